@@ -1,0 +1,51 @@
+// Reed-Solomon check symbols over GF(64).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace hexolan::ecc {
+
+// GF(2^6) on the primitive polynomial x^6 + x + 1 (alpha = 2), with the generators
+// g(x) = (x - alpha^1)...(x - alpha^t) for t = 10, 20 and 28 check symbols, stored as their t
+// coefficients below the leading 1, highest degree first. Immutable after construction;
+// one object serves any sequence of blocks.
+class Reed6 {
+public:
+    Reed6();
+
+    // The field product of two elements 0-63.
+    std::int16_t mult(std::int16_t a, std::int16_t b) const;
+
+    // Selects the generator for t2 check symbols: poly20 for 20, poly28 for 28, poly10 for
+    // any other value. Returns nothing (the selection is kept in `poly`).
+    void setPoly(std::int16_t t2);
+
+    // Writes the t2 check symbols of block[0..k-1] into block[k..k+t2-1], highest degree
+    // first, so that the block polynomial vanishes at alpha^1..alpha^t2. Raises error 9 when
+    // a data symbol is outside 0-63, the block is shorter than k + t2, or t2 exceeds the
+    // selected generator (only 10, 20 and 28 are supported).
+    void calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2);
+
+    const std::array<std::int16_t, 64>& expTable() const noexcept { return expTable_; }
+    const std::array<std::int16_t, 64>& logTable() const noexcept { return logTable_; }
+    const std::vector<std::int16_t>& poly() const noexcept { return poly_; }
+
+    // The stored generators.
+    static const std::array<std::int16_t, 10> poly10;
+    static const std::array<std::int16_t, 20> poly20;
+    static const std::array<std::int16_t, 28> poly28;
+
+    // The generator for t check symbols by the product rule, coefficients below the leading 1.
+    std::vector<std::int16_t> generatorByProduct(int t) const;
+
+private:
+    std::array<std::int16_t, 64> expTable_{};
+    std::array<std::int16_t, 64> logTable_{};
+    std::int16_t logModulus_ = 63;
+    std::vector<std::int16_t> poly_;
+};
+
+} // namespace hexolan::ecc

@@ -1,0 +1,50 @@
+// The secondary message encoder: text to codewords in code sets A-E with numeric compaction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "hexolan/basics.hpp"
+
+namespace hexolan::encoding {
+
+// Codewords with a function of their own in the secondary message.
+namespace cw {
+inline constexpr Codeword kNumericCompaction = 31; // any set: five codewords of nine digits follow
+inline constexpr Codeword kPad = 33;               // after the closing codeword
+inline constexpr Codeword kShiftTwoA = 56;         // in B: two values of set A follow
+inline constexpr Codeword kShiftThreeA = 57;       // in B: three values of set A follow
+inline constexpr Codeword kLatchA = 58;            // in C, D, E: set A from here on
+inline constexpr Codeword kShiftAB = 59;           // in A: one value of B; in B: one value of A
+inline constexpr Codeword kShiftC = 60;            // twice: latch C
+inline constexpr Codeword kShiftD = 61;            // twice: latch D
+inline constexpr Codeword kShiftE = 62;            // twice: latch E
+inline constexpr Codeword kLatchAB = 63;           // in A, C, D, E: latch B; in B: latch A; also the closing codeword
+inline constexpr Codeword kStructuredAppend = 33;  // first codeword of a structured-append pair
+} // namespace cw
+
+// What `encode` produces: 144 codewords (the message's own, the closing 63, then pads 33),
+// how many of them are the message's own (0 to 143), and the set in force at its end.
+struct SecondaryMessage {
+    std::array<Codeword, 144> codewords{};
+    std::int16_t length = 0;
+    char codeSet = 'A';
+};
+
+// Encodes `data` (bytes are ISO-8859-1 character codes) by the fixed rule order: nine
+// digits as numeric compaction first, then the current set, shifts and latches by look-ahead.
+// Raises error 9 when a codeword would pass index 143 (at most 143 message codewords fit,
+// the closing codeword needs one more index) and error 6 for text over 32,767 characters.
+SecondaryMessage encode(std::string_view data);
+
+// Packs nine digits (read by their numeric value) as a 30-bit number into five codewords,
+// most significant first.
+std::array<Codeword, 5> encode9Digits(std::string_view s);
+
+// True when the `count` characters from zero-based `pos` all have a value in `cset`;
+// positions past the end are in no set; a count of 0 or less is true; a negative `pos`
+// raises error 5.
+bool nextIn(std::string_view data, std::int16_t pos, std::int16_t count, std::string_view cset);
+
+} // namespace hexolan::encoding

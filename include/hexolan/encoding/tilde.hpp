@@ -1,0 +1,15 @@
+// Tilde escapes in message text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace hexolan::encoding {
+
+// Replaces the escapes of `code`: "~~" is one "~"; "~d" or "~D" with three characters NNN
+// is the character whose code is the numeric value of NNN (rounded half to even, above 255
+// taken as 255); "~" before anything else, or last, is dropped. Produced characters are not
+// examined again. A negative NNN raises error 5, one beyond 16 bits error 6.
+std::string applyTilde(std::string_view code);
+
+} // namespace hexolan::encoding

@@ -1,0 +1,55 @@
+// The numbered error every member of the library raises.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace hexolan {
+
+// A failure carries the runtime triple a host expects from a control: a stable number, the
+// name of what raised it, and a description a person can act on. Callers recover by
+// correcting the setting named in the description and painting again; nothing is half-done
+// except what the member's contract says (a failed paint leaves what it had drawn).
+class Error : public std::runtime_error {
+public:
+    // Runtime numbers in use.
+    static constexpr std::int32_t kInvalidArgument = 5;     // "Invalid procedure call or argument"
+    static constexpr std::int32_t kOverflow = 6;            // "Overflow"
+    static constexpr std::int32_t kSubscriptOutOfRange = 9; // "Subscript out of range"
+    static constexpr std::int32_t kDivisionByZero = 11;
+    static constexpr std::int32_t kTypeMismatch = 13;
+    static constexpr std::int32_t kBadFileName = 52;
+    static constexpr std::int32_t kDiskFull = 61;
+    static constexpr std::int32_t kPermissionDenied = 70;
+    static constexpr std::int32_t kPathFileAccess = 75;
+    static constexpr std::int32_t kPathNotFound = 76;
+
+    // The source of every error the library raises.
+    static constexpr const char* kSource = "Hexolan";
+
+    Error(std::int32_t number, std::string description, std::string source = kSource);
+
+    std::int32_t number() const noexcept { return number_; }
+    const std::string& description() const noexcept { return description_; }
+    const std::string& source() const noexcept { return source_; }
+
+    // Named constructors. The detail, when given, follows the runtime's standard text.
+    static Error invalidArgument(const std::string& detail = {});
+    static Error overflow(const std::string& detail = {});
+    static Error subscriptOutOfRange(const std::string& detail = {});
+    static Error typeMismatch(const std::string& detail = {});
+    // A file error of the host layer (52, 61, 70, 75, 76) with the runtime's own description,
+    // which hosts match as it stands.
+    static Error file(std::int32_t number);
+
+    // The standard description of a runtime number ("Overflow", "Path not found", ...).
+    static std::string standardDescription(std::int32_t number);
+
+private:
+    std::int32_t number_;
+    std::string description_;
+    std::string source_;
+};
+
+} // namespace hexolan

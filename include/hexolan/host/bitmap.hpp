@@ -1,0 +1,37 @@
+// Windows bitmap files, and the runtime services of a console host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hexolan/host/surface.hpp"
+
+namespace hexolan::host {
+
+// A 24-bit Windows bitmap (BITMAPFILEHEADER + BITMAPINFOHEADER, bottom-up rows padded to
+// four bytes, 2835 pixels per metre) of the whole picture.
+std::vector<std::uint8_t> encodeBmp(const ImageView& picture);
+
+// Writes `bytes` to `path` through a temporary file beside it that is renamed into place,
+// so a failure leaves no partial file and an existing file as it was. Raises the file
+// errors: 76 "Path not found" (no such directory), 70 "Permission denied", 61 "Disk full",
+// 52 "Bad file name or number" (empty or over-long name), 75 "Path/File access error".
+void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The runtime of a console or library host: SavePicture writes a bitmap file atomically,
+// MsgBox hands its text to a sink the host chooses (standard error by default).
+class ConsoleRuntime : public Runtime {
+public:
+    using Sink = std::function<void(const std::string&)>;
+    explicit ConsoleRuntime(Sink sink = {});
+
+    void SavePicture(const ImageView& picture, const std::string& path) override;
+    void MsgBox(const std::string& text) override;
+
+private:
+    Sink sink_;
+};
+
+} // namespace hexolan::host

@@ -1,0 +1,75 @@
+// What the control uses of its host: drawing surface, ambient properties, runtime services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hexolan/basics.hpp"
+
+namespace hexolan::host {
+
+// A non-owning view of a picture: `height` rows of `width` colours, top row first. Valid
+// until the surface it came from is drawn on or resized.
+struct ImageView {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const Colour* pixels = nullptr;
+
+    Colour at(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+};
+
+// The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
+// host's size units. Operations that fail raise hexolan::Error.
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    // Clears the whole surface to BackColor.
+    virtual void Cls() = 0;
+    virtual Colour BackColor() const = 0;
+    virtual void setBackColor(Colour colour) = 0;
+    // 0: later circles are filled solid with FillColor; 1: transparent (outline only).
+    virtual void setFillStyle(std::int16_t style) = 0;
+    virtual void setFillColor(Colour colour) = 0;
+    // A disc centred on (x, y): outline in `colour`, interior in FillColor.
+    virtual void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) = 0;
+    // A line; from a point to itself it sets exactly that pixel.
+    virtual void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) = 0;
+    // Asks the host to raise Paint on the control.
+    virtual void Refresh() = 0;
+    // While true, what is drawn is also kept in Image.
+    virtual void setAutoRedraw(bool on) = 0;
+    virtual ImageView Image() const = 0;
+    virtual float Width() const = 0;
+    virtual float Height() const = 0;
+    virtual void setWidth(float width) = 0;
+    virtual void setHeight(float height) = 0;
+};
+
+// Ambient properties of the container.
+class Ambient {
+public:
+    virtual ~Ambient() = default;
+    // True while an application runs, false in a designer.
+    virtual bool UserMode() const = 0;
+};
+
+// Runtime services.
+class Runtime {
+public:
+    virtual ~Runtime() = default;
+    // Writes the picture to `path` as a Windows bitmap file; raises a file error (52, 61, 70,
+    // 75, 76) on failure, leaving no partial file and any existing file untouched.
+    virtual void SavePicture(const ImageView& picture, const std::string& path) = 0;
+    // Shows a modal message with an OK button.
+    virtual void MsgBox(const std::string& text) = 0;
+};
+
+// Everything a control needs of its container, held by reference: the host outlives it.
+struct Site {
+    Surface& surface;
+    const Ambient& ambient;
+    Runtime& runtime;
+};
+
+} // namespace hexolan::host

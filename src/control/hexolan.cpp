@@ -1,0 +1,169 @@
+// The control's members: creation, properties and the encoding steps it exposes.
+#include "hexolan/hexolan.hpp"
+
+#include "hexolan/ecc/assembly.hpp"
+#include "hexolan/encoding/bits.hpp"
+#include "hexolan/encoding/charset.hpp"
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/encoding/secondary.hpp"
+#include "hexolan/encoding/tilde.hpp"
+
+namespace hexolan {
+
+namespace {
+constexpr double kNominalWidthMm = 25.5;
+constexpr Colour kWhite = 0xFFFFFF;
+} // namespace
+
+Hexolan::Hexolan(host::Site site) : surface_(site.surface), ambient_(site.ambient), runtime_(site.runtime) {
+    // The members start at their creation defaults (see the declarations); the character
+    // table and the built-in patterns are immutable data shared by every control.
+    surface_.setBackColor(kWhite);
+    drawing::setL(geometry_, resolution_, kNominalWidthMm);
+    create_layout();
+}
+
+void Hexolan::requestRepaint() {
+    if (!standAlone_ && designMode_) surface_.Refresh();
+}
+
+void Hexolan::setProcessTilde(bool value) {
+    processTilde_ = value;
+    requestRepaint();
+}
+
+void Hexolan::setHexagonPattern(const drawing::HexagonPattern& p) { userPattern_ = p; }
+
+void Hexolan::setMode(std::int16_t value) {
+    mode_ = value;
+    // Mode asks for a repaint in a running application too.
+    if (!standAlone_) surface_.Refresh();
+}
+
+void Hexolan::setZipCode(std::string value) {
+    zipCode_ = std::move(value);
+    requestRepaint();
+}
+
+void Hexolan::setServiceClass(std::string value) {
+    serviceClass_ = std::move(value);
+    requestRepaint();
+}
+
+std::string Hexolan::ServiceClass() {
+    requestRepaint();
+    return serviceClass_;
+}
+
+void Hexolan::setCountry(std::string value) {
+    country_ = std::move(value);
+    requestRepaint();
+}
+
+void Hexolan::setData(std::string value) {
+    data_ = std::move(value);
+    requestRepaint();
+}
+
+void Hexolan::setResolution(std::int16_t dpi) {
+    drawing::Geometry next = geometry_;
+    drawing::setL(next, dpi, geometry_.nominalWidthMm); // raises before anything changes
+    resolution_ = dpi;
+    geometry_ = next;
+    requestRepaint();
+}
+
+void Hexolan::setNumberOfCodes(std::int16_t value) {
+    numberOfCodes_ = value;
+    requestRepaint();
+}
+
+void Hexolan::setPositionOfCode(std::int16_t value) {
+    positionOfCode_ = value;
+    requestRepaint();
+}
+
+void Hexolan::setBcBackColor(Colour colour) {
+    backColor_ = colour;
+    surface_.setBackColor(colour);
+    requestRepaint();
+}
+
+void Hexolan::setBcBarColor(Colour colour) {
+    barColor_ = colour;
+    requestRepaint();
+}
+
+void Hexolan::setAutoResize(bool value) {
+    autoResize_ = value;
+    requestRepaint();
+}
+
+void Hexolan::setSize(std::int16_t w, std::int16_t h) {
+    surface_.setHeight(static_cast<float>(h));
+    surface_.setWidth(static_cast<float>(w));
+}
+
+bool Hexolan::nextIn(std::string_view data, std::int16_t pos, std::int16_t count, std::string_view cset) const {
+    return encoding::nextIn(data, pos, count, cset);
+}
+
+std::array<Codeword, 144> Hexolan::encode(std::string_view data) {
+    encoding::SecondaryMessage message = encoding::encode(data);
+    currentCodeSet_ = std::string(1, message.codeSet);
+    return message.codewords;
+}
+
+std::string Hexolan::myMid(std::string_view s, std::int16_t i1, std::int16_t i2) const { return encoding::myMid(s, i1, i2); }
+
+std::uint8_t Hexolan::parseBits(std::string_view vStr) const noexcept { return encoding::parseBits(vStr); }
+
+std::array<Codeword, 5> Hexolan::encode9Digits(std::string_view s) const { return encoding::encode9Digits(s); }
+
+void Hexolan::addReedSolomon(SymbolCodewords& data) const { ecc::addReedSolomon(data, mode_); }
+
+std::string Hexolan::applyTilde(std::string_view code) const { return encoding::applyTilde(code); }
+
+bool Hexolan::setL(double pl) { return drawing::setL(geometry_, resolution_, pl); }
+
+std::string Hexolan::IntToBin(std::int32_t IntegerNumber) const { return encoding::intToBin(IntegerNumber); }
+
+std::string Hexolan::getBits(std::int32_t c, std::int16_t num) const { return encoding::getBits(c, num); }
+
+std::array<Codeword, 20> Hexolan::createPrimary() {
+    encoding::PrimaryMessage primary = encoding::createPrimary(mode_, zipCode_, country_, serviceClass_);
+    mode_ = primary.mode;
+    zipCode_ = std::move(primary.postalCode);
+    return primary.codewords;
+}
+
+std::string Hexolan::getCharSet(std::int16_t c) const { return std::string(1, encoding::getCharSet(c)); }
+
+bool Hexolan::isDigit(std::string_view c) const noexcept { return encoding::isDigit(c); }
+
+std::int16_t Hexolan::charSet(std::string_view ca, std::string_view cs) const noexcept { return encoding::charSet(ca, cs); }
+
+std::string Hexolan::extractPrimaryData(std::string& data) {
+    encoding::CarrierFields fields{std::move(zipCode_), std::move(country_), std::move(serviceClass_)};
+    data = encoding::extractPrimaryData(data, fields);
+    zipCode_ = std::move(fields.postalCode);
+    country_ = std::move(fields.country);
+    serviceClass_ = std::move(fields.serviceClass);
+    return data;
+}
+
+void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon(moduleGrid_, x, y, c); }
+
+void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon2(moduleGrid_, x, y, c); }
+
+void Hexolan::hexagonList(std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y) {
+    drawing::hexagonList(moduleGrid_, pstart, pend, x, y);
+}
+
+void Hexolan::create_layout() { moduleGrid_ = drawing::createLayout(); }
+
+drawing::HexagonPattern Hexolan::createPattern() const {
+    return drawing::createPattern(geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap);
+}
+
+} // namespace hexolan

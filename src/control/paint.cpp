@@ -1,0 +1,120 @@
+// The painting pipeline: from the settings to a drawn symbol, and the bitmap export.
+#include <algorithm>
+#include <new>
+
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/encoding/tilde.hpp"
+#include "hexolan/hexolan.hpp"
+#include "hexolan/symbol.hpp"
+
+namespace hexolan {
+
+void Hexolan::Paint() {
+    if (firstPaintPending_) designMode_ = !ambient_.UserMode();
+    paintBarcode();
+    firstPaintPending_ = false;
+}
+
+void Hexolan::paintBarcode() {
+    surface_.Cls();
+    activePattern_ = chooseActivePattern();
+    drawFinder();
+    const SymbolCodewords symbol = symbolCodewords();
+    paintModules(symbol);
+}
+
+std::optional<drawing::HexagonPattern> Hexolan::chooseActivePattern() const {
+    if (userProvidedPattern_) return userPattern_;
+    if (const drawing::HexagonPattern* builtin = drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
+        return *builtin;
+    }
+    return createPattern();
+}
+
+void Hexolan::drawFinder() {
+    // Three dark rings around a light centre, largest circle first.
+    surface_.setFillStyle(0);
+    for (std::size_t k = 6; k-- > 0;) {
+        const bool dark = k % 2 == 1; // ringRadius6, 4 and 2
+        surface_.setFillColor(dark ? barColor_ : surface_.BackColor());
+        surface_.Circle(geometry_.centreX, geometry_.centreY, geometry_.ringRadius[k], dark ? barColor_ : backColor_);
+    }
+}
+
+SymbolCodewords Hexolan::symbolCodewords() {
+    checkMode(mode_);
+    std::string message = processTilde_ ? encoding::applyTilde(data_) : data_;
+    std::array<Codeword, 10> primary{};
+    if (mode_ == 2 || mode_ == 3) {
+        std::array<Codeword, 20> packed{};
+        if (zipCode_.empty()) {
+            // The carrier fields come from the message for this paint alone, so that every
+            // paint of the same settings draws the same symbol.
+            encoding::CarrierFields fields;
+            message = encoding::extractPrimaryData(message, fields);
+            packed = encoding::createPrimary(mode_, fields.postalCode, fields.country, fields.serviceClass).codewords;
+        } else {
+            packed = createPrimary();
+        }
+        std::copy_n(packed.begin(), 10, primary.begin());
+    }
+    const encoding::SecondaryMessage secondary = encoding::encode(message);
+    currentCodeSet_ = std::string(1, secondary.codeSet);
+    return composeSymbol(mode_, primary, secondary, structuredAppendCodeword(numberOfCodes_, positionOfCode_));
+}
+
+void Hexolan::paintModules(const SymbolCodewords& symbol) {
+    const drawing::Geometry& g = geometry_;
+    std::int16_t y = 0;
+    bool evenRow = true;
+    for (std::int16_t r = 0; r < drawing::kGridRows; ++r) {
+        std::int16_t x = evenRow ? 0 : drawing::oddRowOffset(g);
+        for (std::int16_t c = 0; c < drawing::kGridColumns; ++c) {
+            const std::int16_t cell = moduleGrid_.at(r, c);
+            if (cell == drawing::kFixedDark || (cell > 0 && bitIsSet(symbol, cell))) {
+                paintModule(x, y, activePattern_, barColor_);
+            }
+            x = checked16(std::int32_t{x} + g.moduleWidth);
+        }
+        y = checked16(std::int32_t{y} + g.rowPitch);
+        evenRow = !evenRow;
+    }
+}
+
+void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<drawing::HexagonPattern>& pattern, Colour c) {
+    if (!pattern) throw Error::typeMismatch("no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
+    drawing::paintModule(surface_, x, y, *pattern, c);
+}
+
+std::int16_t Hexolan::saveToBMP(const std::string& f) {
+    try {
+        surface_.setAutoRedraw(true);
+        firstPaintPending_ = false;
+        paintBarcode();
+        runtime_.SavePicture(surface_.Image(), f + ".bmp");
+        surface_.Cls();
+        surface_.setAutoRedraw(false);
+        return 0;
+    } catch (...) {
+        Error error(0, "");
+        try {
+            throw;
+        } catch (const Error& e) {
+            error = e;
+        } catch (const std::bad_alloc&) {
+            error = Error(7, "Out of memory");
+        } catch (const std::exception& e) {
+            error = Error(51, std::string("Internal error: ") + e.what());
+        }
+        // Leave the surface as a successful export does, but report the failure.
+        try {
+            surface_.Cls();
+            surface_.setAutoRedraw(false);
+        } catch (...) {
+        }
+        runtime_.MsgBox("Error " + std::to_string(error.number()) + " Desc " + error.description() + " ,  source " + error.source());
+        return static_cast<std::int16_t>(error.number());
+    }
+}
+
+} // namespace hexolan

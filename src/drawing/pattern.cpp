@@ -1,0 +1,101 @@
+#include "hexolan/drawing/pattern.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "hexolan/error.hpp"
+#include "hexolan/host/surface.hpp"
+
+namespace hexolan::drawing {
+
+namespace {
+
+HexagonPattern fromRows(std::initializer_list<std::string_view> rows) {
+    HexagonPattern p;
+    for (std::string_view row : rows) {
+        std::vector<std::int32_t> cells;
+        for (char c : row) cells.push_back(c == '1' ? 1 : 0);
+        p.push_back(std::move(cells));
+    }
+    return p;
+}
+
+std::array<HexagonPattern, 4> makeBuiltins() {
+    return {
+        fromRows({"0000000000", "0000111000", "0001111100", "0011111110", "0111111111", "0111111111", "0111111111",
+                  "0111111111", "0011111110", "0001111100", "0000111000", "0000000000"}),
+        fromRows({"00000000000000", "00000000000000", "00000001100000", "00000111111000", "00011111111110",
+                  "00111111111111", "00111111111111", "00111111111111", "00111111111111", "00111111111111",
+                  "00111111111111", "00111111111111", "00111111111111", "00011111111110", "00000111111000",
+                  "00000001100000"}),
+        fromRows({"00000000000000000", "00000000000000000", "00000000000000000", "00000000011000000",
+                  "00000001111110000", "00000011111111000", "00001111111111110", "00011111111111111",
+                  "00011111111111111", "00011111111111111", "00011111111111111", "00011111111111111",
+                  "00011111111111111", "00011111111111111", "00011111111111111", "00011111111111111",
+                  "00001111111111110", "00000011111111000", "00000001111110000", "00000000011000000"}),
+        fromRows({"0000000", "0001100", "0011110", "0111111", "0111111", "0111111", "0011110", "0001100"}),
+    };
+}
+
+} // namespace
+
+const std::array<HexagonPattern, 4>& builtinPatterns() {
+    static const std::array<HexagonPattern, 4> patterns = makeBuiltins();
+    return patterns;
+}
+
+const HexagonPattern* builtinPattern(std::int16_t width, std::int16_t height) {
+    for (const HexagonPattern& p : builtinPatterns()) {
+        if (static_cast<std::size_t>(height) == p.size() && static_cast<std::size_t>(width) == p.front().size()) return &p;
+    }
+    return nullptr;
+}
+
+HexagonPattern createPattern(std::int16_t width, std::int16_t height, std::int16_t gap) {
+    if (width <= gap || height <= gap || gap < 0) {
+        throw Error::subscriptOutOfRange("hexagon of " + std::to_string(width) + " x " + std::to_string(height) +
+                                         " pixels leaves no room inside a gap of " + std::to_string(gap));
+    }
+    const int w = width - gap;
+    const int h = height - gap;
+    const int t = w / 3;
+    const int s = static_cast<int>(roundHalfEven((w - t) / 2.0));
+    std::vector<std::vector<std::int32_t>> block(static_cast<std::size_t>(h), std::vector<std::int32_t>(static_cast<std::size_t>(w), 1));
+    auto clear = [&](int r, int c) {
+        if (r >= 0 && r < h && c >= 0 && c < w) block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 0;
+    };
+    for (int k = 0; k < s; ++k) {
+        for (int l = 0; l < s - k; ++l) {
+            clear(l, k);
+            clear(l, w - 1 - k);
+            clear(h - 1 - l, k);
+            clear(h - 1 - l, w - 1 - k);
+        }
+    }
+    HexagonPattern out(static_cast<std::size_t>(height), std::vector<std::int32_t>(static_cast<std::size_t>(width), 0));
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            out[static_cast<std::size_t>(gap + r)][static_cast<std::size_t>(gap + c)] = block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        }
+    }
+    return out;
+}
+
+void paintModule(host::Surface& surface, std::int16_t x, std::int16_t y, const HexagonPattern& pattern, Colour c) {
+    if (pattern.empty()) throw Error::subscriptOutOfRange("hexagon pattern has no rows");
+    const std::size_t width = pattern.front().size();
+    for (std::size_t i = 0; i < width; ++i) {
+        for (std::size_t j = 0; j < pattern.size(); ++j) {
+            const std::vector<std::int32_t>& row = pattern[j];
+            if (i >= row.size()) {
+                throw Error::subscriptOutOfRange("hexagon pattern row " + std::to_string(j) + " is shorter than row 0");
+            }
+            if (row[i] != 1) continue;
+            const std::int16_t px = checked16(static_cast<long long>(x) + static_cast<long long>(i));
+            const std::int16_t py = checked16(static_cast<long long>(y) + static_cast<long long>(j));
+            surface.Line(px, py, px, py, c);
+        }
+    }
+}
+
+} // namespace hexolan::drawing

@@ -1,0 +1,37 @@
+#include "hexolan/ecc/assembly.hpp"
+
+#include <array>
+
+#include "hexolan/ecc/reed6.hpp"
+
+namespace hexolan::ecc {
+
+std::int16_t secondaryBlockData(std::int16_t mode) noexcept { return mode == 5 ? 34 : 42; }
+
+void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
+    std::array<std::int16_t, 20> primary{};
+    for (std::size_t i = 0; i < 10; ++i) primary[i] = symbol[i];
+    std::array<std::int16_t, 62> even{};
+    std::array<std::int16_t, 62> odd{};
+    for (std::size_t c = 0; c < 62; ++c) {
+        even[c] = symbol[20 + 2 * c];
+        odd[c] = symbol[21 + 2 * c];
+    }
+    const std::int16_t k = secondaryBlockData(mode);
+    const auto t = static_cast<std::int16_t>(62 - k);
+
+    // The field tables are built once; every block selects its own generator.
+    static const Reed6 tables;
+    Reed6 rs = tables;
+    rs.calcRS(primary, 10, 10);
+    rs.calcRS(even, k, t);
+    rs.calcRS(odd, k, t);
+
+    for (std::size_t i = 0; i < 20; ++i) symbol[i] = static_cast<Codeword>(primary[i]);
+    for (std::size_t i = 0; i < 62; ++i) {
+        symbol[20 + 2 * i] = static_cast<Codeword>(even[i]);
+        symbol[21 + 2 * i] = static_cast<Codeword>(odd[i]);
+    }
+}
+
+} // namespace hexolan::ecc

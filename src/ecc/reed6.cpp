@@ -1,0 +1,86 @@
+#include "hexolan/ecc/reed6.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "hexolan/error.hpp"
+
+namespace hexolan::ecc {
+
+const std::array<std::int16_t, 10> Reed6::poly10 = {31, 28, 39, 42, 57, 2, 3, 49, 44, 46};
+const std::array<std::int16_t, 20> Reed6::poly20 = {23, 44, 11, 33, 27, 8, 22, 37, 57, 36,
+                                                    15, 48, 22, 17, 38, 33, 31, 19, 23, 59};
+const std::array<std::int16_t, 28> Reed6::poly28 = {22, 45, 53, 10, 41, 55, 35, 10, 22, 29, 23, 13, 61, 45,
+                                                    34, 55, 40, 37, 46, 49, 34, 41, 9,  43, 7,  20, 11, 28};
+
+Reed6::Reed6() {
+    std::int16_t x = 1;
+    for (std::int16_t i = 0; i < 63; ++i) {
+        expTable_[static_cast<std::size_t>(i)] = x;
+        logTable_[static_cast<std::size_t>(x)] = i;
+        x = static_cast<std::int16_t>(x << 1);
+        if (x & 64) x ^= 67; // reduce by x^6 + x + 1
+    }
+    expTable_[63] = 0;
+}
+
+std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
+    if (a == 0 || b == 0) return 0;
+    if (a < 0 || a > 63 || b < 0 || b > 63) {
+        throw Error::subscriptOutOfRange("field element outside 0 to 63");
+    }
+    const int e = (logTable_[static_cast<std::size_t>(a)] + logTable_[static_cast<std::size_t>(b)]) % logModulus_;
+    return expTable_[static_cast<std::size_t>(e)];
+}
+
+void Reed6::setPoly(std::int16_t t2) {
+    if (t2 == 20) {
+        poly_.assign(poly20.begin(), poly20.end());
+    } else if (t2 == 28) {
+        poly_.assign(poly28.begin(), poly28.end());
+    } else {
+        poly_.assign(poly10.begin(), poly10.end());
+    }
+}
+
+void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
+    setPoly(t2);
+    if (k < 0 || t2 < 1 || block.size() < static_cast<std::size_t>(k) + static_cast<std::size_t>(t2)) {
+        throw Error::subscriptOutOfRange("block of " + std::to_string(block.size()) + " symbols is shorter than " +
+                                         std::to_string(k) + " + " + std::to_string(t2));
+    }
+    if (static_cast<std::size_t>(t2) > poly_.size()) {
+        throw Error::subscriptOutOfRange(std::to_string(t2) + " check symbols are not supported");
+    }
+    const auto K = static_cast<std::size_t>(k);
+    const auto t = static_cast<std::size_t>(t2);
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(K), block.begin() + static_cast<std::ptrdiff_t>(K + t), 0);
+    for (std::size_t i = 0; i < K; ++i) {
+        if (block[i] < 0 || block[i] > 63) {
+            throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
+                                             " is outside 0 to 63");
+        }
+        const auto f = static_cast<std::int16_t>(block[i] ^ block[K]);
+        for (std::size_t d = 0; d + 1 < t; ++d) {
+            block[K + d] = static_cast<std::int16_t>(block[K + d + 1] ^ mult(f, poly_[d]));
+        }
+        block[K + t - 1] = mult(f, poly_[t - 1]);
+    }
+}
+
+std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {
+    // Coefficients highest degree first, leading 1 included while multiplying.
+    std::vector<std::int16_t> g{1};
+    for (int root = 1; root <= t; ++root) {
+        const std::int16_t a = expTable_[static_cast<std::size_t>(root % 63)];
+        std::vector<std::int16_t> next(g.size() + 1, 0);
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            next[i] = static_cast<std::int16_t>(next[i] ^ g[i]);                // x * g
+            next[i + 1] = static_cast<std::int16_t>(next[i + 1] ^ mult(g[i], a)); // -a * g (minus is plus in GF(2^m))
+        }
+        g = std::move(next);
+    }
+    return {g.begin() + 1, g.end()};
+}
+
+} // namespace hexolan::ecc

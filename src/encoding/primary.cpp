@@ -1,0 +1,79 @@
+#include "hexolan/encoding/primary.hpp"
+
+#include <algorithm>
+
+#include "hexolan/encoding/bits.hpp"
+#include "hexolan/encoding/charset.hpp"
+#include "hexolan/error.hpp"
+
+namespace hexolan::encoding {
+
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields) {
+    const bool hasHeader = data.substr(0, kCarrierHeader.size()) == kCarrierHeader;
+    std::string remaining = hasHeader ? std::string(kCarrierHeader) : std::string();
+    std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
+    int separators = 0;
+    for (std::size_t i = hasHeader ? kCarrierHeader.size() : 0; i < data.size(); ++i) {
+        if (data[i] == kGroupSeparator) {
+            if (++separators == 3) {
+                remaining.append(data.substr(i + 1));
+                break;
+            }
+        } else {
+            *targets[separators] += data[i];
+        }
+    }
+    return remaining;
+}
+
+namespace {
+
+// A country or class of service: its numeric value, which must fit the 10-bit field.
+std::int16_t tenBitField(std::string_view text, const char* name) {
+    const std::int16_t value = roundTo16(numericValue(text));
+    if (value < 0 || value > 1023) {
+        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) + "\" gives " + std::to_string(value) +
+                                     ", outside the 10-bit field (0 to 1023)");
+    }
+    return value;
+}
+
+} // namespace
+
+PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
+                             std::string_view serviceClass) {
+    PrimaryMessage out;
+    if (!std::all_of(postalCode.begin(), postalCode.end(), [](char c) { return c >= '0' && c <= '9'; })) mode = 3;
+    if (mode == 3 && postalCode.size() < 6) postalCode.resize(6, ' ');
+
+    BitString fields = getBits(tenBitField(serviceClass, "ServiceClass"), 10);
+    fields += getBits(tenBitField(country, "Country"), 10);
+    if (mode == 2) {
+        if (postalCode.size() > 9) {
+            throw Error::invalidArgument("mode 2 postal code \"" + postalCode + "\" has " + std::to_string(postalCode.size()) +
+                                         " digits; at most 9");
+        }
+        fields += getBits(static_cast<std::int32_t>(postalCode.size()), 6);
+        fields += getBits(roundTo32(numericValue(postalCode)), 30);
+        fields += "0010";
+    } else {
+        for (std::size_t k = 0; k < postalCode.size() && k < 6; ++k) {
+            const std::int16_t v = charValue(static_cast<unsigned char>(postalCode[k]), 'A');
+            if (v < 0) {
+                throw Error::invalidArgument("postal code \"" + postalCode + "\": character " + std::to_string(k + 1) + " (code " +
+                                             std::to_string(static_cast<unsigned char>(postalCode[k])) +
+                                             ") has no value in code set A");
+            }
+            fields += getBits(v, 6);
+        }
+        fields += "0011";
+    }
+    if (fields.size() == 60) {
+        for (std::size_t k = 0; k < 10; ++k) out.codewords[9 - k] = parseBits(std::string_view(fields).substr(6 * k, 6));
+    }
+    out.mode = mode;
+    out.postalCode = std::move(postalCode);
+    return out;
+}
+
+} // namespace hexolan::encoding

@@ -1,0 +1,188 @@
+#include "hexolan/encoding/secondary.hpp"
+
+#include <string>
+
+#include "hexolan/encoding/bits.hpp"
+#include "hexolan/encoding/charset.hpp"
+#include "hexolan/error.hpp"
+
+namespace hexolan::encoding {
+
+namespace {
+
+// The sets C, D, E with the shift codeword of each.
+struct ExtendedSet {
+    char set;
+    Codeword shift;
+};
+constexpr ExtendedSet kExtended[] = {{'C', cw::kShiftC}, {'D', cw::kShiftD}, {'E', cw::kShiftE}};
+
+class Encoder {
+public:
+    explicit Encoder(std::string_view data) : d_(data), n_(data.size()) {}
+
+    SecondaryMessage run() {
+        while (i_ < n_ && j_ < 144) {
+            if (!pass()) {
+                throw Error::invalidArgument("character code " + std::to_string(code(i_)) + " has no value in any code set");
+            }
+        }
+        put(cw::kLatchAB); // closing codeword
+        out_.length = static_cast<std::int16_t>(j_ - 1);
+        for (std::size_t k = j_; k < 144; ++k) out_.codewords[k] = cw::kPad;
+        out_.codeSet = set_;
+        return out_;
+    }
+
+private:
+    unsigned char code(std::size_t pos) const { return static_cast<unsigned char>(d_[pos]); }
+    std::int16_t value(std::size_t pos, char set) const { return pos < n_ ? charValue(code(pos), set) : -1; }
+    bool in(std::size_t pos, char set) const { return value(pos, set) >= 0; }
+    std::size_t remaining() const { return n_ - i_; }
+    // The k characters from the current position are all in `set`.
+    bool allIn(std::size_t k, char set) const {
+        if (remaining() < k) return false;
+        for (std::size_t q = 0; q < k; ++q) {
+            if (!in(i_ + q, set)) return false;
+        }
+        return true;
+    }
+    bool isDigitAt(std::size_t pos) const { return code(pos) >= '0' && code(pos) <= '9'; }
+
+    void put(std::int32_t codeword) {
+        if (j_ > 143) {
+            throw Error::subscriptOutOfRange("message needs more than 143 codewords");
+        }
+        out_.codewords[j_++] = static_cast<Codeword>(codeword);
+    }
+    // Writes the value of the character at i in `set` and moves past it.
+    void putChar(char set) {
+        put(value(i_, set));
+        ++i_;
+    }
+    bool emit(char set) {
+        putChar(set);
+        return true;
+    }
+
+    // One pass: the first rule that applies writes its codewords. False when none applies.
+    bool pass() {
+        // Numeric compaction comes first in every set.
+        if (remaining() >= 9) {
+            bool digits = true;
+            for (std::size_t q = 0; q < 9 && digits; ++q) digits = isDigitAt(i_ + q);
+            if (digits) {
+                put(cw::kNumericCompaction);
+                for (Codeword c : encode9Digits(d_.substr(i_, 9))) put(c);
+                i_ += 9;
+                return true;
+            }
+        }
+        if (set_ == 'B') {
+            if (in(i_, 'B')) return emit('B');
+            if (allIn(4, 'A')) {
+                put(cw::kLatchAB);
+                set_ = 'A';
+                return emit('A');
+            }
+            for (std::size_t k : {std::size_t{3}, std::size_t{2}}) {
+                if (allIn(k, 'A')) {
+                    put(k == 3 ? cw::kShiftThreeA : cw::kShiftTwoA);
+                    for (std::size_t q = 0; q < k; ++q) putChar('A');
+                    return true;
+                }
+            }
+            if (in(i_, 'A')) {
+                put(cw::kShiftAB);
+                return emit('A');
+            }
+        } else if (set_ == 'A') {
+            if (in(i_, 'A')) return emit('A');
+            if (remaining() >= 2 && in(i_, 'B') && in(i_ + 1, 'B') && !in(i_ + 1, 'A')) {
+                put(cw::kLatchAB);
+                set_ = 'B';
+                return emit('B');
+            }
+            if (in(i_, 'B')) {
+                put(cw::kShiftAB);
+                return emit('B');
+            }
+        }
+        if (set_ == 'A' || set_ == 'B') {
+            for (const ExtendedSet& x : kExtended) {
+                if (allIn(4, x.set)) {
+                    put(x.shift);
+                    put(x.shift);
+                    set_ = x.set;
+                    return emit(x.set);
+                }
+            }
+            for (const ExtendedSet& x : kExtended) {
+                if (in(i_, x.set)) {
+                    put(x.shift);
+                    return emit(x.set);
+                }
+            }
+            return false;
+        }
+        // The set in force is C, D or E.
+        if (in(i_, 'A')) {
+            put(cw::kLatchA);
+            set_ = 'A';
+            return emit('A');
+        }
+        if (in(i_, 'B')) {
+            put(cw::kLatchAB);
+            set_ = 'B';
+            return emit('B');
+        }
+        for (const ExtendedSet& x : kExtended) {
+            if (x.set != set_ && allIn(2, x.set)) {
+                put(x.shift);
+                put(x.shift);
+                set_ = x.set;
+                return emit(x.set);
+            }
+        }
+        for (const ExtendedSet& x : kExtended) {
+            if (in(i_, x.set)) {
+                if (x.set != set_) put(x.shift);
+                return emit(x.set);
+            }
+        }
+        return false;
+    }
+
+    std::string_view d_;
+    std::size_t n_;
+    std::size_t i_ = 0;
+    std::size_t j_ = 0;
+    char set_ = 'A';
+    SecondaryMessage out_;
+};
+
+} // namespace
+
+SecondaryMessage encode(std::string_view data) {
+    if (data.size() > 32767) {
+        throw Error::overflow("message of " + std::to_string(data.size()) + " characters; at most 32767");
+    }
+    return Encoder(data).run();
+}
+
+std::array<Codeword, 5> encode9Digits(std::string_view s) {
+    const BitString bits = getBits(roundTo32(numericValue(s)), 30);
+    std::array<Codeword, 5> out{};
+    for (std::size_t k = 0; k < 5; ++k) out[k] = parseBits(std::string_view(bits).substr(6 * k, 6));
+    return out;
+}
+
+bool nextIn(std::string_view data, std::int16_t pos, std::int16_t count, std::string_view cset) {
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::string ch = myMid(data, checked16(std::int32_t{pos} + k), 1);
+        if (charSet(ch, cset) < 0) return false;
+    }
+    return true;
+}
+
+} // namespace hexolan::encoding

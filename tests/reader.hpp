@@ -1,0 +1,21 @@
+// The real reader in the tests: zxing-cpp decoding a picture drawn by the control.
+#pragma once
+
+#include <string>
+
+#include "hexolan/host/surface.hpp"
+
+namespace hexolan::testing {
+
+struct Decoded {
+    bool valid = false;
+    std::string error;   // the reader's complaint when not valid
+    std::string bytes;   // decoded message, one byte per ISO-8859-1 character
+    std::string mode;    // the reader's error-correction level: the symbol mode
+    int sequenceIndex = -1;
+    int sequenceSize = -1;
+};
+
+Decoded decode(const host::ImageView& picture);
+
+} // namespace hexolan::testing
