@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fakes.hpp"
+
+using namespace hexolan;
+using hexolan::testing::Host;
+
+TEST(Control, CreationDefaults) {
+    Host h;
+    Hexolan& c = h.control;
+    EXPECT_EQ(c.Mode(), 3);
+    EXPECT_EQ(c.ZipCode(), "B1050");
+    EXPECT_EQ(c.ServiceClass(), "999");
+    EXPECT_EQ(c.Country(), "056");
+    EXPECT_EQ(c.data(), "AAA");
+    EXPECT_EQ(c.NumberOfCodes(), 0);
+    EXPECT_EQ(c.PositionOfCode(), 1);
+    EXPECT_TRUE(c.ProcessTilde());
+    EXPECT_EQ(c.Resolution(), 200);
+    EXPECT_FALSE(c.AutoResize());
+    EXPECT_FALSE(c.standAlone());
+    EXPECT_FALSE(c.userProvidedPattern());
+    EXPECT_EQ(c.bcBarColor(), 0u);
+    EXPECT_EQ(c.bcBackColor(), 0u);
+    EXPECT_EQ(h.surface.BackColor(), 0xFFFFFFu);
+    EXPECT_EQ(c.WHexagon(), 7);
+    EXPECT_EQ(c.HHexagon(), 8);
+    EXPECT_EQ(c.PreferredWidth(), 260);
+    EXPECT_EQ(c.PreferredHeight(), 250);
+    EXPECT_EQ(c.currentCodeSet(), "A");
+    EXPECT_FALSE(c.designMode());
+    EXPECT_TRUE(c.firstPaintPending());
+    EXPECT_FALSE(c.userPattern().has_value());
+    EXPECT_EQ(c.geometry().nominalWidthMm, 25.5);
+    EXPECT_EQ(h.surface.refreshes, 0);
+}
+
+TEST(Control, RepaintGate) {
+    struct Access {
+        const char* name;
+        std::function<void(Hexolan&)> run;
+        bool isMode;  // Mode asks outside design mode too
+        bool never;   // standAlone and userProvidedPattern never ask
+    };
+    const Access accesses[] = {
+        {"ProcessTilde", [](Hexolan& c) { c.setProcessTilde(false); }, false, false},
+        {"Mode", [](Hexolan& c) { c.setMode(4); }, true, false},
+        {"ZipCode", [](Hexolan& c) { c.setZipCode("1"); }, false, false},
+        {"ServiceClass", [](Hexolan& c) { c.setServiceClass("1"); }, false, false},
+        {"ServiceClass read", [](Hexolan& c) { (void)c.ServiceClass(); }, false, false},
+        {"Country", [](Hexolan& c) { c.setCountry("1"); }, false, false},
+        {"data", [](Hexolan& c) { c.setData("X"); }, false, false},
+        {"Resolution", [](Hexolan& c) { c.setResolution(300); }, false, false},
+        {"NumberOfCodes", [](Hexolan& c) { c.setNumberOfCodes(-3); }, false, false},
+        {"PositionOfCode", [](Hexolan& c) { c.setPositionOfCode(2); }, false, false},
+        {"AutoResize", [](Hexolan& c) { c.setAutoResize(true); }, false, false},
+        {"bcBackColor", [](Hexolan& c) { c.setBcBackColor(0xFF); }, false, false},
+        {"bcBarColor", [](Hexolan& c) { c.setBcBarColor(0xFF); }, false, false},
+        {"standAlone", [](Hexolan& c) { c.setStandAlone(false); }, false, true},
+        {"userProvidedPattern", [](Hexolan& c) { c.setUserProvidedPattern(true); }, false, true},
+        {"setHexagonPattern", [](Hexolan& c) { c.setHexagonPattern({{1}}); }, false, true},
+        {"Mode read", [](Hexolan& c) { (void)c.Mode(); }, false, true},
+    };
+    struct Situation {
+        const char* name;
+        bool designer;   // UserMode false at the first paint
+        bool painted;    // a first paint has read UserMode
+        bool standAlone;
+    };
+    const Situation situations[] = {
+        {"before the first paint", true, false, false},
+        {"designer", true, true, false},
+        {"designer, standAlone", true, true, true},
+        {"running application", false, true, false},
+        {"running application, standAlone", false, true, true},
+    };
+    for (const Situation& s : situations) {
+        for (const Access& a : accesses) {
+            SCOPED_TRACE(std::string(s.name) + ": " + a.name);
+            Host h(!s.designer);
+            h.control.setStandAlone(s.standAlone);
+            if (s.painted) h.control.Paint();
+            const bool inDesigner = s.designer && s.painted;
+            const int before = h.surface.refreshes;
+            a.run(h.control);
+            const bool expected = !a.never && !s.standAlone && (a.isMode || inDesigner);
+            EXPECT_EQ(h.surface.refreshes - before, expected ? 1 : 0);
+        }
+    }
+}
+
+TEST(Control, SettersWithEffects) {
+    Host h;
+    h.control.setResolution(300);
+    EXPECT_EQ(h.control.WHexagon(), 10);
+    EXPECT_EQ(h.control.HHexagon(), 12);
+    EXPECT_EQ(h.control.PreferredWidth(), 350);
+    EXPECT_EQ(h.control.PreferredHeight(), 350);
+
+    // Refused resolutions keep the previous value and geometry.
+    for (std::int16_t bad : {0, -1, 32000}) {
+        const drawing::Geometry before = h.control.geometry();
+        try {
+            h.control.setResolution(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), bad == 32000 ? 6 : 5);
+        }
+        EXPECT_EQ(h.control.Resolution(), 300);
+        EXPECT_EQ(h.control.geometry(), before);
+    }
+    // A resolution outside tolerance is stored with the consistent second-try geometry.
+    h.control.setResolution(150);
+    EXPECT_EQ(h.control.Resolution(), 150);
+    EXPECT_EQ(h.control.WHexagon(), 6);
+    EXPECT_EQ(h.control.geometry().centreX, 87);
+
+    h.control.setBcBackColor(0x00FF00);
+    EXPECT_EQ(h.surface.BackColor(), 0x00FF00u);
+    EXPECT_EQ(h.control.bcBackColor(), 0x00FF00u);
+
+    h.control.setSize(100, 50);
+    EXPECT_EQ(h.surface.sizeCalls, (std::vector<std::string>{"Height 50", "Width 100"}));
+    h.control.setAutoResize(true);
+    EXPECT_EQ(h.surface.sizeCalls.size(), 2u) << "AutoResize changes nothing about the size";
+
+    // Unpaintable values are accepted when set.
+    EXPECT_NO_THROW(h.control.setNumberOfCodes(-4));
+    EXPECT_NO_THROW(h.control.setMode(0));
+    EXPECT_EQ(h.control.Mode(), 0);
+}
+
+TEST(Control, FirstPaintReadsUserMode) {
+    Host designer(false);
+    designer.control.Paint();
+    EXPECT_TRUE(designer.control.designMode());
+    EXPECT_FALSE(designer.control.firstPaintPending());
+    designer.ambient.userMode = true; // not read again
+    designer.control.Paint();
+    EXPECT_TRUE(designer.control.designMode());
+
+    // A failed first paint leaves the read pending.
+    Host failing(false);
+    failing.control.setStandAlone(true);
+    failing.control.setMode(9);
+    EXPECT_THROW(failing.control.Paint(), Error);
+    EXPECT_TRUE(failing.control.firstPaintPending());
+    failing.ambient.userMode = true;
+    failing.control.setMode(4);
+    failing.control.Paint();
+    EXPECT_FALSE(failing.control.designMode());
+}
+
+TEST(Control, EncodingMembersDelegate) {
+    Host h;
+    Hexolan& c = h.control;
+    EXPECT_EQ(c.encode("abc")[0], 63);
+    EXPECT_EQ(c.currentCodeSet(), "B");
+    EXPECT_EQ(c.charSet("A", "A"), 1);
+    EXPECT_EQ(c.getCharSet(97), "B");
+    EXPECT_EQ(c.getCharSet(300), " ");
+    EXPECT_EQ(c.IntToBin(5), "101");
+    EXPECT_EQ(c.getBits(-1, 3), "0-1");
+    EXPECT_EQ(c.applyTilde("A~d065B"), "AAB");
+
+    c.setZipCode("");
+    c.setCountry("");
+    c.setServiceClass("");
+    std::string text = "[)>\x1e" "01\x1d" "12345\x1d" "840\x1d" "001\x1d" "TEXT";
+    EXPECT_EQ(c.extractPrimaryData(text), std::string("[)>\x1e" "01\x1d" "TEXT"));
+    EXPECT_EQ(text, std::string("[)>\x1e" "01\x1d" "TEXT"));
+    EXPECT_EQ(c.ZipCode(), "12345");
+    EXPECT_EQ(c.Country(), "840");
+    EXPECT_EQ(c.ServiceClass(), "001");
+
+    c.setMode(2);
+    c.setZipCode("AB12");
+    c.setCountry("0");
+    c.setServiceClass("0");
+    c.createPrimary();
+    EXPECT_EQ(c.Mode(), 3) << "a non-numeric postal code switches to mode 3";
+    EXPECT_EQ(c.ZipCode(), "AB12  ");
+
+    std::int16_t x = 0;
+    c.hexagonList(21, 23, x, 0);
+    EXPECT_EQ(x, 4);
+    c.layoutHexagon(0, 0, 1);
+    EXPECT_EQ(c.moduleGrid().at(0, 0), 2);
+    c.create_layout();
+    EXPECT_EQ(c.moduleGrid(), drawing::createLayout());
+    EXPECT_EQ(c.createPattern(), drawing::builtinPatterns()[3]);
+}

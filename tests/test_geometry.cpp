@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "hexolan/drawing/geometry.hpp"
+#include "hexolan/error.hpp"
+
+using namespace hexolan;
+using namespace hexolan::drawing;
+
+TEST(Geometry, TableOfResolutions) {
+    struct Case {
+        std::int16_t dpi;
+        double ppm;
+        std::int16_t w, h, pitch, gap, cx, cy;
+        std::array<std::int16_t, 6> rings;
+        std::int16_t pw, ph;
+        bool ok;
+    };
+    const Case cases[] = {
+        {200, 8, 7, 8, 6, 1, 102, 100, {4, 9, 15, 20, 26, 31}, 260, 250, true},
+        {300, 12, 10, 12, 9, 1, 145, 150, {6, 14, 22, 30, 38, 46}, 350, 350, true},
+        {400, 16, 14, 16, 12, 2, 203, 200, {8, 19, 30, 40, 51, 62}, 470, 450, true},
+        {600, 24, 21, 24, 18, 3, 304, 300, {12, 28, 45, 61, 77, 93}, 680, 650, true},
+        // Neither try fits: every value comes from the second try (module width 6).
+        {150, 6, 6, 7, 5, 1, 87, 84, {3, 7, 11, 15, 19, 23}, 230, 217, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        Geometry g;
+        EXPECT_EQ(setL(g, c.dpi, 25.5), c.ok);
+        EXPECT_EQ(g.pixelsPerMm, c.ppm);
+        EXPECT_EQ(g.nominalWidthMm, 25.5);
+        EXPECT_EQ(g.moduleWidth, c.w);
+        EXPECT_EQ(g.hexagonHeight, c.h);
+        EXPECT_EQ(g.rowPitch, c.pitch);
+        EXPECT_EQ(g.hexagonGap, c.gap);
+        EXPECT_EQ(g.centreX, c.cx);
+        EXPECT_EQ(g.centreY, c.cy);
+        EXPECT_EQ(g.ringRadius, c.rings);
+        EXPECT_EQ(g.preferredWidth, c.pw);
+        EXPECT_EQ(g.preferredHeight, c.ph);
+    }
+}
+
+TEST(Geometry, AcceptedAndRejectedRangesFor25_5mm) {
+    const std::pair<int, int> rejected[] = {{1, 134}, {140, 161}, {175, 187}, {210, 217}, {242, 248}, {272, 279}, {303, 310}};
+    const std::pair<int, int> accepted[] = {{135, 139}, {162, 174}, {188, 209}, {218, 241}, {249, 271}, {280, 302}, {311, 31004}};
+    for (const auto& [from, to] : rejected) {
+        for (int dpi = from; dpi <= to; ++dpi) {
+            Geometry g;
+            EXPECT_FALSE(setL(g, static_cast<std::int16_t>(dpi), 25.5)) << dpi;
+        }
+    }
+    for (const auto& [from, to] : accepted) {
+        for (int dpi = from; dpi <= to; ++dpi) {
+            Geometry g;
+            ASSERT_TRUE(setL(g, static_cast<std::int16_t>(dpi), 25.5)) << dpi;
+        }
+    }
+}
+
+TEST(Geometry, OddRowsAndLimits) {
+    Geometry g;
+    setL(g, 250, 25.5);
+    EXPECT_EQ(g.moduleWidth, 9);
+    EXPECT_EQ(oddRowOffset(g), 4);
+    for (std::int16_t w : {7, 8, 9, 10}) {
+        g.moduleWidth = w;
+        EXPECT_EQ(oddRowOffset(g), w == 10 ? 5 : 4) << w;
+    }
+    struct Bad {
+        std::int16_t dpi;
+        int number;
+    };
+    for (const Bad b : {Bad{0, 5}, {-200, 5}, {31005, 6}, {32114, 6}, {32125, 6}, {32767, 6}}) {
+        Geometry before;
+        setL(before, 200, 25.5);
+        Geometry after = before;
+        try {
+            setL(after, b.dpi, 25.5);
+            ADD_FAILURE() << b.dpi;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), b.number) << b.dpi;
+        }
+        EXPECT_EQ(after, before) << "unchanged after an error at " << b.dpi;
+    }
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/error.hpp"
+
+using namespace hexolan;
+using namespace hexolan::encoding;
+
+namespace {
+std::vector<int> ten(const PrimaryMessage& p) {
+    for (std::size_t k = 10; k < 20; ++k) EXPECT_EQ(p.codewords[k], 0);
+    return {p.codewords.begin(), p.codewords.begin() + 10};
+}
+const std::string kHeader = "[)>\x1e" "01\x1d";
+} // namespace
+
+TEST(CreatePrimary, PacksTheCarrierFields) {
+    struct Case {
+        std::int16_t mode;
+        std::string zip, country, service;
+        std::vector<int> codewords;
+        std::int16_t modeAfter;
+        std::string zipAfter;
+    };
+    const Case cases[] = {
+        {3, "B1050", "056", "999", {3, 8, 28, 13, 28, 44, 0, 14, 28, 62}, 3, "B1050 "},
+        {2, "123456789", "840", "001", {18, 5, 13, 47, 53, 17, 2, 18, 7, 0}, 2, "123456789"},
+        {2, "01234", "840", "001", {34, 52, 4, 0, 0, 16, 1, 18, 7, 0}, 2, "01234"},
+        {2, "", "0", "0", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, ""},
+        {2, "AB12", "0", "0", {}, 3, "AB12  "},
+        // An over-long mode-3 postal code: only its first six characters are carried.
+        {3, "ABCDEFGH", "1", "1", {}, 3, "ABCDEFGH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        const PrimaryMessage p = createPrimary(c.mode, c.zip, c.country, c.service);
+        if (!c.codewords.empty()) {
+            EXPECT_EQ(ten(p), c.codewords);
+        }
+        EXPECT_EQ(p.mode, c.modeAfter);
+        EXPECT_EQ(p.postalCode, c.zipAfter);
+        if (c.modeAfter == 3) {
+            EXPECT_EQ(p.codewords[0] & 0xF, 3) << "mode field 0011";
+        }
+    }
+}
+
+TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
+    struct Case {
+        std::int16_t mode;
+        std::string zip, country, service;
+        int number;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {3, "b1", "056", "999", 5, "b1"},             // no value in code set A
+        {3, "AB\x01", "056", "999", 5, "code 1"},     // control character
+        {2, "1234567890", "840", "001", 5, "1234567890"},
+        {2, "12345", "-1", "001", 5, "Country"},
+        {3, "B1050", "1024", "001", 5, "Country"},
+        {3, "B1050", "056", "1024", 5, "ServiceClass"},
+        {3, "B1050", "056", "-5", 5, "ServiceClass"},
+        {3, "B1050", "40000", "1", 6, ""},           // beyond 16 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip + " / " + c.country + " / " + c.service);
+        try {
+            createPrimary(c.mode, c.zip, c.country, c.service);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_NE(e.description().find(c.mentions), std::string::npos) << e.description();
+        }
+    }
+    // The largest values that fit are accepted, and so is a blank-padded or space-holding code.
+    EXPECT_NO_THROW(createPrimary(3, "AB 1", "1023", "0"));
+}
+
+TEST(ExtractPrimaryData, TakesTheFieldsFromTheFront) {
+    struct Case {
+        std::string in;
+        CarrierFields before, after;
+        std::string rest;
+    };
+    const std::string fields = "12345\x1d" "840\x1d" "001\x1d" "TEXT";
+    const Case cases[] = {
+        {kHeader + fields, {}, {"12345", "840", "001"}, kHeader + "TEXT"},
+        {fields, {}, {"12345", "840", "001"}, "TEXT"},
+        {"NO SEPARATOR", {}, {"NO SEPARATOR", "", ""}, ""},
+        {kHeader + "ABC", {}, {"ABC", "", ""}, kHeader},
+        {"1\x1d" "2", {}, {"1", "2", ""}, ""},
+        {fields, {"", "056", "999"}, {"12345", "056840", "999001"}, "TEXT"}, // appends to what is stored
+        {"A\x1e" "B\x1d" "C\x1d" "D\x1d\x1d" "E", {}, {"A\x1e" "B", "C", "D"}, "\x1d" "E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.in));
+        CarrierFields f = c.before;
+        EXPECT_EQ(extractPrimaryData(c.in, f), c.rest);
+        EXPECT_EQ(f.postalCode, c.after.postalCode);
+        EXPECT_EQ(f.country, c.after.country);
+        EXPECT_EQ(f.serviceClass, c.after.serviceClass);
+    }
+}

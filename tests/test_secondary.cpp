@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hexolan/encoding/secondary.hpp"
+#include "hexolan/error.hpp"
+
+using namespace hexolan;
+using namespace hexolan::encoding;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> codes) {
+    std::string s;
+    for (int c : codes) s += static_cast<char>(c);
+    return s;
+}
+
+// The codewords up to and including the closing 63; every later one must be a pad.
+std::vector<int> upToClosing(const SecondaryMessage& m) {
+    std::vector<int> out(m.codewords.begin(), m.codewords.begin() + m.length + 1);
+    for (std::size_t k = static_cast<std::size_t>(m.length) + 1; k < 144; ++k) EXPECT_EQ(m.codewords[k], 33) << "pad at " << k;
+    return out;
+}
+
+} // namespace
+
+TEST(Encode, RuleOrderExamples) {
+    struct Case {
+        std::string text;
+        std::vector<int> codewords;
+        char endSet;
+    };
+    const Case cases[] = {
+        {"", {63}, 'A'},
+        {"A", {1, 63}, 'A'},
+        {"ABC", {1, 2, 3, 63}, 'A'},
+        {"a", {59, 1, 63}, 'A'},
+        {"aB", {59, 1, 2, 63}, 'A'},
+        {"abc", {63, 1, 2, 3, 63}, 'B'},
+        {"ab1", {63, 1, 2, 59, 49, 63}, 'B'},
+        {"ab12", {63, 1, 2, 56, 49, 50, 63}, 'B'},
+        {"ab123", {63, 1, 2, 57, 49, 50, 51, 63}, 'B'},
+        {"abcd1234", {63, 1, 2, 3, 4, 63, 49, 50, 51, 52, 63}, 'A'},
+        {"123456789", {31, 7, 22, 60, 52, 21, 63}, 'A'},
+        {"A123456789", {1, 31, 7, 22, 60, 52, 21, 63}, 'A'},
+        {"1234567890", {31, 7, 22, 60, 52, 21, 48, 63}, 'A'},
+        {"12345678", {49, 50, 51, 52, 53, 54, 55, 56, 63}, 'A'},
+        {bytes({192, 193, 194, 195}), {60, 60, 0, 1, 2, 3, 63}, 'C'},
+        {bytes({192}), {60, 0, 63}, 'A'},
+        {bytes({192, 193}), {60, 0, 60, 1, 63}, 'A'},
+        {bytes({192, 193, 194, 195, 32}), {60, 60, 0, 1, 2, 3, 58, 32, 63}, 'A'},
+        {bytes({224, 225, 226, 227, 'x'}), {61, 61, 0, 1, 2, 3, 63, 24, 63}, 'B'},
+        {bytes({192, 224, 225, 'X'}), {60, 0, 61, 0, 61, 1, 24, 63}, 'A'},
+        {bytes({0}), {62, 0, 63}, 'A'},
+        {bytes({166}), {62, 42, 63}, 'A'},
+        {bytes({252}), {61, 33, 63}, 'A'},
+        {bytes({192, 193, 194, 195, 224, 225}), {60, 60, 0, 1, 2, 3, 61, 61, 0, 1, 63}, 'D'},
+        {bytes({224, 225, 226, 227, 192}), {61, 61, 0, 1, 2, 3, 60, 0, 63}, 'D'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        const SecondaryMessage m = encode(c.text);
+        EXPECT_EQ(upToClosing(m), c.codewords);
+        EXPECT_EQ(m.codeSet, c.endSet);
+    }
+}
+
+TEST(Encode, CapacityIs143Codewords) {
+    const SecondaryMessage full = encode(std::string(143, 'A'));
+    EXPECT_EQ(full.length, 143);
+    for (int k = 0; k < 143; ++k) EXPECT_EQ(full.codewords[static_cast<std::size_t>(k)], 1);
+    EXPECT_EQ(full.codewords[143], 63);
+    for (std::size_t n : {std::size_t{144}, std::size_t{200}}) {
+        try {
+            encode(std::string(n, 'A'));
+            ADD_FAILURE() << n << " letters fitted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), 9);
+        }
+    }
+    try {
+        encode(std::string(32768, '1'));
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+}
+
+TEST(Encode, NineDigitsAndLookAhead) {
+    using Five = std::array<Codeword, 5>;
+    EXPECT_EQ(encode9Digits("000000000"), (Five{0, 0, 0, 0, 0}));
+    EXPECT_EQ(encode9Digits("999999999"), (Five{59, 38, 44, 39, 63}));
+    EXPECT_EQ(encode9Digits("000000001"), (Five{0, 0, 0, 0, 1}));
+    EXPECT_TRUE(nextIn("abc", 0, 3, "B"));
+    EXPECT_FALSE(nextIn("aBc", 0, 3, "B"));
+    EXPECT_FALSE(nextIn("abc", 2, 2, "B"));
+    EXPECT_TRUE(nextIn("xyz", 0, 0, "A"));
+    EXPECT_TRUE(nextIn("", 5, -1, "A"));
+    EXPECT_THROW(nextIn("abc", -1, 1, "B"), Error);
+}

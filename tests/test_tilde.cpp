@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "hexolan/encoding/tilde.hpp"
+#include "hexolan/error.hpp"
+
+using namespace hexolan;
+using hexolan::encoding::applyTilde;
+
+TEST(Tilde, Escapes) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"A~d065B", "AAB"},
+        {"~D065", "A"},
+        {"~d029", "\x1d"},
+        {"[)>~d030", "[)>\x1e"},
+        {"~~d065", "~d065"},
+        {"100~~", "100~"},
+        {"abc~", "abc"},
+        {"~x", "x"},
+        {"~", ""},
+        {"~d12", "d12"},
+        {"X~d065", "XA"},
+        {"~d999", "\xff"},
+        {"~d256", "\xff"},
+        {"~dab1", std::string(1, '\0')},
+        {"~d 65", "A"},
+        {"~d126", "~"},
+        {"~d126d065", "~d065"},
+        {"~d1.5", "\x02"},
+        {"no escapes", "no escapes"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(applyTilde(c.in), c.out) << c.in;
+}
+
+TEST(Tilde, NegativeCodesAreRefused) {
+    for (const char* bad : {"~d-12", "ok~D -1"}) {
+        try {
+            applyTilde(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), 5) << bad;
+        }
+    }
+}
