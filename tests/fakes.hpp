@@ -9,7 +9,7 @@
 #include "hexolan/host/bitmap.hpp"
 #include "hexolan/host/raster_surface.hpp"
 
-namespace hexolan::testing {
+namespace hexolan::testkit {
 
 // A raster surface that counts repaint requests instead of raising Paint.
 class RecordingSurface : public host::RasterSurface {
@@ -77,4 +77,4 @@ inline std::vector<Colour> pixelsOf(const host::ImageView& image) {
     return {image.pixels, image.pixels + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)};
 }
 
-} // namespace hexolan::testing
+} // namespace hexolan::testkit

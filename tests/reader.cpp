@@ -3,7 +3,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
-namespace hexolan::testing {
+namespace hexolan::testkit {
 
 Decoded decode(const host::ImageView& picture) {
     // Colour 0x00BBGGRR lies in memory as R, G, B, X.
@@ -25,4 +25,4 @@ Decoded decode(const host::ImageView& picture) {
     return out;
 }
 
-} // namespace hexolan::testing
+} // namespace hexolan::testkit

@@ -5,7 +5,7 @@
 
 #include "hexolan/host/surface.hpp"
 
-namespace hexolan::testing {
+namespace hexolan::testkit {
 
 struct Decoded {
     bool valid = false;
@@ -18,4 +18,4 @@ struct Decoded {
 
 Decoded decode(const host::ImageView& picture);
 
-} // namespace hexolan::testing
+} // namespace hexolan::testkit

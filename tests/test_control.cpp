@@ -5,7 +5,7 @@
 #include "fakes.hpp"
 
 using namespace hexolan;
-using hexolan::testing::Host;
+using hexolan::testkit::Host;
 
 TEST(Control, CreationDefaults) {
     Host h;

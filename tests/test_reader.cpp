@@ -1,29 +1,184 @@
+// Symbols drawn by the control, read back by a real reader.
 #include <gtest/gtest.h>
 
-#include "hexolan/hexolan.hpp"
-#include "hexolan/host/bitmap.hpp"
-#include "hexolan/host/raster_surface.hpp"
+#include <string>
+#include <vector>
+
+#include "fakes.hpp"
 #include "reader.hpp"
 
+using namespace hexolan;
+using hexolan::testkit::Host;
+
 namespace {
-struct App : hexolan::host::Ambient {
-    bool UserMode() const override { return true; }
+
+const std::string GS = "\x1d";
+const std::string kHeader = "[)>\x1e" "01" + GS + "96";
+
+struct Message {
+    const char* note;
+    std::string data;      // as set on the control
+    std::string expected;  // what the reader must return (the data after tilde processing)
 };
+
+const std::vector<Message>& messages() {
+    static const std::vector<Message> list = {
+        {"plain text", "HELLO WORLD", "HELLO WORLD"},
+        {"mixed case and punctuation", "Parcel #42 (fragile): handle with care!", "Parcel #42 (fragile): handle with care!"},
+        {"digits in numeric compaction", "1234567890123456789", "1234567890123456789"},
+        {"ISO-8859-1 letters", "M\xfcller Stra\xdf" "e 5, K\xf6ln \xc9\xe8\xff", "M\xfcller Stra\xdf" "e 5, K\xf6ln \xc9\xe8\xff"},
+        {"control characters", "A\x01\x02\x03\tB\x7f" + GS, "A\x01\x02\x03\tB\x7f" + GS},
+        {"carrier-style text", kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E", kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E"},
+        {"tilde escapes", "A~d065~d029B~~", "AA" + GS + "B~"},
+    };
+    return list;
 }
 
-TEST(Reader, Smoke) {
-    hexolan::host::RasterSurface surface;
-    App app;
-    hexolan::host::ConsoleRuntime runtime;
-    hexolan::Hexolan c({surface, app, runtime});
-    c.setStandAlone(true);
-    c.setMode(4);
-    c.setData("HELLO WORLD");
-    c.setSize(c.PreferredWidth(), c.PreferredHeight());
-    c.paintBarcode();
-    auto d = hexolan::testing::decode(surface.Image());
-    EXPECT_TRUE(d.valid) << d.error;
-    EXPECT_EQ(d.bytes, "HELLO WORLD");
-    EXPECT_EQ(d.mode, "4");
-    hexolan::host::writeFileAtomically("/tmp/smoke.bmp", hexolan::host::encodeBmp(surface.Image()));
+// Resolutions with built-in patterns (200, 300, 400, 600: 7x8, 10x12, 14x16, 21x24 computed)
+// and with computed ones (250: 9x10, 500: 18x21).
+const std::int16_t kResolutions[] = {200, 250, 300, 400, 500, 600};
+
+testkit::Decoded paintAndRead(Host& h) {
+    h.paintSized();
+    return testkit::decode(h.surface.Image());
+}
+
+} // namespace
+
+TEST(Reader, ModesFourToSixEveryResolution) {
+    for (std::int16_t mode : {4, 5, 6}) {
+        for (std::int16_t dpi : kResolutions) {
+            for (const Message& m : messages()) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(dpi) + " dpi, " + m.note);
+                Host h;
+                h.control.setStandAlone(true);
+                h.control.setMode(mode);
+                h.control.setResolution(dpi);
+                h.control.setData(m.data);
+                const auto d = paintAndRead(h);
+                ASSERT_TRUE(d.valid) << d.error;
+                EXPECT_EQ(d.bytes, m.expected);
+                EXPECT_EQ(d.mode, std::to_string(mode));
+                EXPECT_EQ(d.sequenceSize, -1);
+            }
+        }
+    }
+}
+
+TEST(Reader, ModesTwoAndThreeCarryTheCarrierFields) {
+    struct Carrier {
+        std::int16_t mode;
+        std::string zip, country, service;
+        std::string readZip; // mode 3 postal codes are six characters, blank-padded
+        bool fromMessage = false; // ZipCode empty: the fields lead the message
+    };
+    const Carrier carriers[] = {
+        {2, "152382802", "840", "001", "152382802"},
+        {2, "01234", "276", "999", "01234"},
+        {2, "98765", "001", "000", "98765", true},
+        {3, "AB1", "250", "000", "AB1   ", true},
+        {3, "B1050", "056", "999", "B1050 "},
+        {3, "W1T 1J", "826", "023", "W1T 1J"},
+        {2, "AB12CD", "124", "100", "AB12CD"}, // not all digits: drawn as mode 3
+    };
+    for (const Carrier& c : carriers) {
+        for (std::int16_t dpi : kResolutions) {
+            for (const Message& m : messages()) {
+                SCOPED_TRACE(c.zip + ", " + std::to_string(dpi) + " dpi, " + m.note);
+                Host h;
+                h.control.setStandAlone(true);
+                h.control.setMode(c.mode);
+                h.control.setZipCode(c.fromMessage ? std::string() : c.zip);
+                h.control.setCountry(c.country);
+                h.control.setServiceClass(c.service);
+                h.control.setResolution(dpi);
+                h.control.setData(m.data);
+                if (c.fromMessage) {
+                    h.control.setData(c.zip + GS + c.country + GS + c.service + GS + m.data);
+                }
+                const auto d = paintAndRead(h);
+                ASSERT_TRUE(d.valid) << d.error;
+                const std::string fields = c.readZip + GS + c.country + GS + c.service + GS;
+                const std::string expected = m.expected.rfind(kHeader, 0) == 0
+                                                 ? kHeader + fields + m.expected.substr(kHeader.size())
+                                                 : fields + m.expected;
+                EXPECT_EQ(d.bytes, expected);
+                const bool numeric = c.zip.find_first_not_of("0123456789") == std::string::npos;
+                EXPECT_EQ(d.mode, c.mode == 2 && numeric ? "2" : "3");
+            }
+        }
+    }
+}
+
+TEST(Reader, CarrierFieldsTakenFromAStructuredMessage) {
+    struct Case {
+        std::int16_t mode;
+        std::string data, expected;
+    };
+    const std::string rest = "1Z00004951" + GS + "UPSN" + GS + "06X610" + GS + "159" + GS + "1234567" + GS + "1/1";
+    const Case cases[] = {
+        {2, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
+        {3, kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest, kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest},
+        {2, "12345" + GS + "840" + GS + "001" + GS + "plain rest", "12345" + GS + "840" + GS + "001" + GS + "plain rest"},
+        {2, "[)>~d03001~d02996" "152382802~d029840~d029001~d029" + rest, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.data));
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setZipCode("");
+        h.control.setCountry("");
+        h.control.setServiceClass("");
+        h.control.setData(c.data);
+        const auto d = paintAndRead(h);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, c.expected);
+        EXPECT_EQ(d.mode, std::to_string(c.mode));
+    }
+}
+
+TEST(Reader, FullSymbolsAtTheCapacityBoundary) {
+    struct Case {
+        std::int16_t mode;
+        std::size_t letters;
+    };
+    for (const Case c : {Case{2, 84}, {3, 84}, {4, 93}, {5, 77}, {6, 93}}) {
+        SCOPED_TRACE(c.mode);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setZipCode("123456");
+        h.control.setData(std::string(c.letters, 'Q'));
+        const auto d = paintAndRead(h);
+        ASSERT_TRUE(d.valid) << d.error;
+        const std::string fields = c.mode <= 3 ? "123456" + GS + "056" + GS + "999" + GS : "";
+        EXPECT_EQ(d.bytes, fields + std::string(c.letters, 'Q'));
+    }
+}
+
+TEST(Reader, StructuredAppendSets) {
+    struct Set {
+        std::int16_t mode;
+        std::int16_t count;
+    };
+    for (const Set s : {Set{4, 2}, {4, 3}, {2, 8}, {3, 4}, {5, 5}, {6, 2}}) {
+        for (std::int16_t position = 1; position <= s.count; ++position) {
+            SCOPED_TRACE("mode " + std::to_string(s.mode) + ", " + std::to_string(position) + " of " + std::to_string(s.count));
+            Host h;
+            h.control.setStandAlone(true);
+            h.control.setMode(s.mode);
+            h.control.setZipCode("123456");
+            h.control.setNumberOfCodes(s.count);
+            h.control.setPositionOfCode(position);
+            const std::string part = "PART " + std::to_string(position) + " of the message";
+            h.control.setData(part);
+            const auto d = paintAndRead(h);
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.sequenceIndex, position - 1);
+            EXPECT_EQ(d.sequenceSize, s.count);
+            const std::string fields = s.mode <= 3 ? "123456" + GS + "056" + GS + "999" + GS : "";
+            EXPECT_EQ(d.bytes, fields + part);
+        }
+    }
 }

@@ -49,9 +49,10 @@ SymbolCodewords Hexolan::symbolCodewords() {
         std::array<Codeword, 20> packed{};
         if (zipCode_.empty()) {
             // The carrier fields come from the message for this paint alone, so that every
-            // paint of the same settings draws the same symbol.
+            // paint of the same settings draws the same symbol; the header keeps its year
+            // in front, where readers put the fields back.
             encoding::CarrierFields fields;
-            message = encoding::extractPrimaryData(message, fields);
+            message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear);
             packed = encoding::createPrimary(mode_, fields.postalCode, fields.country, fields.serviceClass).codewords;
         } else {
             packed = createPrimary();

@@ -8,12 +8,16 @@
 
 namespace hexolan::encoding {
 
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields) {
-    const bool hasHeader = data.substr(0, kCarrierHeader.size()) == kCarrierHeader;
-    std::string remaining = hasHeader ? std::string(kCarrierHeader) : std::string();
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule) {
+    std::size_t front = 0;
+    if (data.substr(0, kCarrierHeader.size()) == kCarrierHeader) {
+        front = kCarrierHeader.size();
+        if (rule == HeaderRule::WithYear) front = std::min(data.size(), front + 2);
+    }
+    std::string remaining(data.substr(0, front));
     std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
     int separators = 0;
-    for (std::size_t i = hasHeader ? kCarrierHeader.size() : 0; i < data.size(); ++i) {
+    for (std::size_t i = front; i < data.size(); ++i) {
         if (data[i] == kGroupSeparator) {
             if (++separators == 3) {
                 remaining.append(data.substr(i + 1));

@@ -21,11 +21,21 @@ struct CarrierFields {
     std::string serviceClass;
 };
 
+// What stays in front of the carrier fields when a message starts with the header.
+enum class HeaderRule {
+    // The seven header characters alone: the classic behaviour of extractPrimaryData.
+    Bare,
+    // The header and the two characters after it (the year of the format, "[)>" RS "01" GS
+    // "96"). Readers put the fields back after these nine characters, so a symbol drawn with
+    // this rule decodes to the text that went in.
+    WithYear,
+};
+
 // Takes the three fields from the front of `data` (after the header, which stays in front):
 // characters up to the first, second and third group separator are appended to
 // `fields.postalCode`, `country` and `serviceClass`. Returns the header (when present)
 // followed by what comes after the third separator; if the text ends first, only the header.
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields);
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule = HeaderRule::Bare);
 
 // The ten primary codewords, with the mode and postal code as packing left them.
 struct PrimaryMessage {

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fakes.hpp"
+#include "reader.hpp"
+
+using namespace hexolan;
+using hexolan::testkit::Host;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("hexolan-export-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::vector<std::uint8_t> bytesOf(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(Export, WritesAWindowsBitmapOfTheWholeSurface) {
+    Host h;
+    h.control.setStandAlone(true); // exports work on never-painted, stand-alone controls
+    h.control.setBcBarColor(0x0000FF);
+    h.control.setSize(261, 250); // an odd width needs row padding
+    const std::string name = (dir / "symbol").string();
+    EXPECT_EQ(h.control.saveToBMP(name), 0);
+    EXPECT_TRUE(h.runtime.messages.empty());
+    EXPECT_FALSE(h.control.firstPaintPending());
+    EXPECT_FALSE(h.surface.autoRedraw());
+
+    const auto b = bytesOf(dir / "symbol.bmp");
+    ASSERT_GE(b.size(), 54u);
+    const std::uint32_t stride = (3 * 261 + 3) & ~3u;
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32(b, 2), b.size());
+    EXPECT_EQ(le32(b, 10), 54u);
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(le32(b, 18), 261u);
+    EXPECT_EQ(le32(b, 22), 250u);
+    EXPECT_EQ(b[28], 24);
+    EXPECT_EQ(b.size(), 54u + stride * 250);
+
+    // Repaint and compare every pixel of the file (bottom-up, blue-green-red).
+    h.control.paintBarcode();
+    const host::ImageView image = h.surface.Image();
+    int red = 0;
+    for (int y = 0; y < 250; ++y) {
+        for (int x = 0; x < 261; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(249 - y) * stride + 3 * static_cast<std::size_t>(x);
+            const Colour c = image.at(x, y);
+            ASSERT_EQ(b[at], (c >> 16) & 0xFF);
+            ASSERT_EQ(b[at + 1], (c >> 8) & 0xFF);
+            ASSERT_EQ(b[at + 2], c & 0xFF);
+            red += c == 0x0000FF;
+        }
+    }
+    EXPECT_GT(red, 1000);
+    EXPECT_EQ(h.control.activePattern(), drawing::builtinPatterns()[3]);
+}
+
+TEST_F(Export, NamesAlwaysGetTheExtension) {
+    Host h;
+    EXPECT_EQ(h.control.saveToBMP((dir / "twice.bmp").string()), 0);
+    EXPECT_TRUE(fs::exists(dir / "twice.bmp.bmp"));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_EQ(h.control.saveToBMP(""), 0);
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(dir / ".bmp"));
+}
+
+TEST_F(Export, AStandardToolReadsTheFile) {
+    if (std::system("command -v file >/dev/null 2>&1") != 0) GTEST_SKIP() << "the file tool is not installed";
+    Host h;
+    ASSERT_EQ(h.control.saveToBMP((dir / "tool").string()), 0);
+    const std::string command = "file -b '" + (dir / "tool.bmp").string() + "' > '" + (dir / "out.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(dir / "out.txt");
+    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(said.find("PC bitmap"), std::string::npos) << said;
+    EXPECT_NE(said.find("320 x 240 x 24"), std::string::npos) << said;
+}
+
+TEST_F(Export, FailuresAreShownAndReturnedNeverRaised) {
+    Host h;
+    EXPECT_EQ(h.control.saveToBMP((dir / "missing" / "symbol").string()), 76);
+    ASSERT_EQ(h.runtime.messages.size(), 1u);
+    EXPECT_EQ(h.runtime.messages[0], "Error 76 Desc Path not found ,  source Hexolan");
+    EXPECT_FALSE(h.surface.autoRedraw());
+
+    // A paint error is reported the same way.
+    h.control.setMode(9);
+    EXPECT_EQ(h.control.saveToBMP((dir / "bad").string()), 5);
+    EXPECT_EQ(h.runtime.messages[1], "Error 5 Desc Invalid procedure call or argument: Mode 9; Mode must be 2 to 6 ,  source Hexolan");
+    EXPECT_FALSE(fs::exists(dir / "bad.bmp"));
+
+    // A failed export leaves an existing file as it was and no temporary beside it.
+    {
+        std::ofstream keep(dir / "keep.bmp");
+        keep << "old contents";
+    }
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool enforced = ::access(dir.c_str(), W_OK) != 0; // root may write anyway
+    if (enforced) {
+        h.control.setMode(4);
+        EXPECT_EQ(h.control.saveToBMP((dir / "keep").string()), 70);
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    h.control.setMode(9);
+    EXPECT_EQ(h.control.saveToBMP((dir / "keep").string()), 5);
+    EXPECT_EQ(bytesOf(dir / "keep.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(Export, WriteFailureKeepsTheOldFile) {
+    // The bitmap writer on its own: a target that is a directory fails with 75 and touches nothing.
+    fs::create_directories(dir / "taken.bmp");
+    try {
+        host::writeFileAtomically((dir / "taken.bmp").string(), {1, 2, 3});
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 75);
+        EXPECT_EQ(e.description(), "Path/File access error");
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "taken.bmp"));
+    host::writeFileAtomically((dir / "new.bin").string(), {1, 2, 3});
+    host::writeFileAtomically((dir / "new.bin").string(), {4, 5});
+    EXPECT_EQ(bytesOf(dir / "new.bin"), (std::vector<std::uint8_t>{4, 5}));
+}

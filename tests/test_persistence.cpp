@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "fakes.hpp"
+
+using namespace hexolan;
+using hexolan::testkit::Host;
+
+namespace {
+
+const char* const kKeys[] = {"bcCode",        "bcStructuredAppendCounter", "bcStructuredAppendIndex", "bcCountry",
+                             "bcServiceClass", "bcZipCode",                "bcAutoResize",            "bcResolution",
+                             "bcProcessTilde", "bcMode",                   "bcStandalone",            "bcBackColor",
+                             "bcColor"};
+
+struct Settings {
+    std::string data, country, service, zip;
+    std::int16_t codes, position, resolution, mode;
+    bool autoResize, tilde, standAlone;
+    Colour back, bar;
+};
+
+Settings read(Hexolan& c) {
+    return {c.data(), c.Country(), c.ServiceClass(), c.ZipCode(), c.NumberOfCodes(), c.PositionOfCode(), c.Resolution(),
+            c.Mode(), c.AutoResize(), c.ProcessTilde(), c.standAlone(), c.bcBackColor(), c.bcBarColor()};
+}
+
+void expectEqual(const Settings& a, const Settings& b) {
+    EXPECT_EQ(a.data, b.data);
+    EXPECT_EQ(a.country, b.country);
+    EXPECT_EQ(a.service, b.service);
+    EXPECT_EQ(a.zip, b.zip);
+    EXPECT_EQ(a.codes, b.codes);
+    EXPECT_EQ(a.position, b.position);
+    EXPECT_EQ(a.resolution, b.resolution);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.autoResize, b.autoResize);
+    EXPECT_EQ(a.tilde, b.tilde);
+    EXPECT_EQ(a.standAlone, b.standAlone);
+    EXPECT_EQ(a.back, b.back);
+    EXPECT_EQ(a.bar, b.bar);
+}
+
+} // namespace
+
+TEST(Persistence, WritesThirteenTypedKeysInOrder) {
+    Host h;
+    host::MemoryPropertyBag bag;
+    h.control.WriteProperties(bag);
+    ASSERT_EQ(bag.keys().size(), 13u);
+    for (std::size_t k = 0; k < 13; ++k) EXPECT_EQ(bag.keys()[k], kKeys[k]);
+    EXPECT_EQ(std::get<std::string>(bag.at("bcCode")), "AAA");
+    EXPECT_EQ(std::get<std::int16_t>(bag.at("bcResolution")), 200);
+    EXPECT_EQ(std::get<bool>(bag.at("bcProcessTilde")), true);
+    EXPECT_EQ(std::get<std::int32_t>(bag.at("bcColor")), 0);
+}
+
+TEST(Persistence, RoundTripIntoANewControl) {
+    Host h;
+    Hexolan& c = h.control;
+    c.setData("");
+    c.setCountry("");
+    c.setServiceClass("-7");
+    c.setZipCode("");
+    c.setNumberOfCodes(-3);
+    c.setPositionOfCode(-32768);
+    c.setResolution(400);
+    c.setMode(-2);
+    c.setAutoResize(true);
+    c.setProcessTilde(false);
+    c.setStandAlone(true);
+    c.setBcBackColor(0x123456);
+    c.setBcBarColor(0xFEDCBA);
+    host::MemoryPropertyBag bag;
+    c.WriteProperties(bag);
+
+    Host fresh;
+    fresh.control.ReadProperties(bag);
+    expectEqual(read(fresh.control), read(c));
+    EXPECT_EQ(fresh.control.WHexagon(), 14) << "geometry follows the restored resolution";
+    EXPECT_EQ(fresh.surface.BackColor(), 0xFFFFFFu) << "the surface keeps its own background";
+    EXPECT_EQ(fresh.surface.refreshes, 0);
+}
+
+TEST(Persistence, PartialBags) {
+    Host empty;
+    const Settings defaults = read(empty.control);
+    host::MemoryPropertyBag none;
+    empty.control.ReadProperties(none);
+    expectEqual(read(empty.control), defaults);
+
+    Host h;
+    host::MemoryPropertyBag bag;
+    bag.WriteProperty("bcResolution", std::int16_t{300});
+    h.control.ReadProperties(bag);
+    EXPECT_EQ(h.control.Resolution(), 300);
+    EXPECT_EQ(h.control.WHexagon(), 10);
+    EXPECT_EQ(h.control.HHexagon(), 12);
+    EXPECT_EQ(h.control.PreferredWidth(), 350);
+    EXPECT_EQ(h.control.PreferredHeight(), 350);
+
+    // In a designer too, restoring requests no repaint.
+    Host designer(false);
+    designer.control.Paint();
+    host::MemoryPropertyBag modes;
+    modes.WriteProperty("bcMode", std::int16_t{4});
+    modes.WriteProperty("bcCode", std::string("X"));
+    designer.control.ReadProperties(modes);
+    EXPECT_EQ(designer.control.Mode(), 4);
+    EXPECT_EQ(designer.surface.refreshes, 0);
+}
+
+TEST(Persistence, ConversionsAndBadValues) {
+    struct Case {
+        const char* key;
+        host::PropertyValue value;
+        int number; // 0: restored
+    };
+    const Case cases[] = {
+        {"bcMode", std::string("4"), 0},
+        {"bcMode", std::string(" 5 "), 0},
+        {"bcMode", std::string("four"), 13},
+        {"bcMode", std::int32_t{40000}, 6},
+        {"bcMode", true, 0},
+        {"bcProcessTilde", std::string("False"), 0},
+        {"bcProcessTilde", std::string("maybe"), 13},
+        {"bcProcessTilde", std::int16_t{0}, 0},
+        {"bcCode", std::int16_t{42}, 0},
+        {"bcResolution", std::int16_t{0}, 5},
+        {"bcResolution", std::string("-300"), 5},
+        {"bcBackColor", std::string("255"), 0},
+        {"bcColor", std::string("red"), 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + host::toText(c.value));
+        Host h;
+        host::MemoryPropertyBag bag;
+        bag.WriteProperty("bcCode", std::string("BEFORE"));     // key 1, restored before any failure
+        bag.WriteProperty("bcResolution", std::int16_t{300});   // key 8
+        bag.WriteProperty(c.key, c.value);
+        int number = 0;
+        try {
+            h.control.ReadProperties(bag);
+        } catch (const Error& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, c.number);
+        if (number != 0) {
+            if (std::string(c.key) != "bcCode") {
+                EXPECT_EQ(h.control.data(), "BEFORE");
+            }
+            EXPECT_EQ(h.control.WHexagon(), 7) << "no geometry step after a failure";
+        }
+    }
+    Host h;
+    host::MemoryPropertyBag bag;
+    bag.WriteProperty("bcMode", std::string("4"));
+    bag.WriteProperty("bcProcessTilde", std::string("False"));
+    bag.WriteProperty("bcCode", std::int16_t{42});
+    h.control.ReadProperties(bag);
+    EXPECT_EQ(h.control.Mode(), 4);
+    EXPECT_FALSE(h.control.ProcessTilde());
+    EXPECT_EQ(h.control.data(), "42");
+}

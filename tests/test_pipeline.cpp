@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes.hpp"
+#include "hexolan/encoding/secondary.hpp"
+#include "hexolan/symbol.hpp"
+
+using namespace hexolan;
+using hexolan::testkit::Host;
+using hexolan::testkit::pixelsOf;
+
+namespace {
+
+std::vector<int> slice(const SymbolCodewords& s, std::size_t from, std::size_t count) {
+    return {s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+std::vector<int> encoded(const std::string& text, std::size_t from, std::size_t count) {
+    const auto m = encoding::encode(text);
+    return {m.codewords.begin() + static_cast<std::ptrdiff_t>(from), m.codewords.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+int errorNumber(const std::function<void()>& f, std::string* description = nullptr) {
+    try {
+        f();
+    } catch (const Error& e) {
+        if (description) *description = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Pipeline, DefaultSymbol) {
+    Host h;
+    const SymbolCodewords s = h.control.symbolCodewords();
+    EXPECT_EQ(slice(s, 0, 10), (std::vector<int>{3, 8, 28, 13, 28, 44, 0, 14, 28, 62}));
+    EXPECT_EQ(slice(s, 10, 10), (std::vector<int>{7, 44, 61, 33, 7, 61, 39, 49, 40, 54}));
+    EXPECT_EQ(slice(s, 20, 5), (std::vector<int>{1, 1, 1, 63, 33}));
+    EXPECT_EQ(h.control.ZipCode(), "B1050 ") << "the stored postal code is padded by createPrimary";
+}
+
+TEST(Pipeline, ModesFourToSixCarryTheFirstNineCodewordsInThePrimary) {
+    const std::string text = "THE QUICK BROWN FOX 1234";
+    for (std::int16_t mode : {4, 5, 6}) {
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(mode);
+        h.control.setData(text);
+        const SymbolCodewords s = h.control.symbolCodewords();
+        EXPECT_EQ(s[0], mode);
+        EXPECT_EQ(slice(s, 1, 9), encoded(text, 0, 9));
+        EXPECT_EQ(slice(s, 20, 10), encoded(text, 9, 10));
+    }
+    Host h;
+    h.control.setStandAlone(true);
+    h.control.setMode(4);
+    h.control.setData(text);
+    h.control.setNumberOfCodes(3);
+    h.control.setPositionOfCode(2);
+    const SymbolCodewords s = h.control.symbolCodewords();
+    EXPECT_EQ(slice(s, 0, 3), (std::vector<int>{4, 33, 10}));
+    EXPECT_EQ(slice(s, 3, 7), encoded(text, 0, 7));
+    EXPECT_EQ(slice(s, 20, 3), encoded(text, 7, 3));
+
+    // With 0 or 1 symbols in the set nothing is inserted.
+    for (std::int16_t count : {0, 1, -5}) {
+        h.control.setNumberOfCodes(count);
+        EXPECT_EQ(slice(h.control.symbolCodewords(), 1, 9), encoded(text, 0, 9)) << count;
+    }
+}
+
+TEST(Pipeline, CapacityPerModeWithoutSilentTruncation) {
+    struct Case {
+        std::int16_t mode;
+        int codes;
+        int holds;
+    };
+    const Case cases[] = {{2, 0, 84}, {3, 0, 84}, {4, 0, 93}, {5, 0, 77}, {6, 0, 93}, {4, 2, 91}, {5, 8, 75}, {3, 3, 82}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " codes " + std::to_string(c.codes));
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setZipCode("123456");
+        h.control.setNumberOfCodes(static_cast<std::int16_t>(c.codes));
+        h.control.setData(std::string(static_cast<std::size_t>(c.holds), 'A'));
+        EXPECT_NO_THROW(h.control.symbolCodewords());
+        h.control.setData(std::string(static_cast<std::size_t>(c.holds + 1), 'A'));
+        std::string description;
+        EXPECT_EQ(errorNumber([&] { h.control.symbolCodewords(); }, &description), 9);
+        const int needed = c.holds + 1 + (c.codes >= 2 ? 2 : 0);
+        const int modeHolds = c.holds + (c.codes >= 2 ? 2 : 0);
+        EXPECT_EQ(description, "Subscript out of range: message needs " + std::to_string(needed) + " codewords; mode " +
+                                   std::to_string(c.mode) + " holds " + std::to_string(modeHolds));
+    }
+}
+
+TEST(Pipeline, RefusesSymbolsNoReaderAccepts) {
+    struct Case {
+        const char* note;
+        std::int16_t mode, codes, position;
+        int number;
+    };
+    const Case cases[] = {
+        {"obsolete mode 0", 0, 0, 1, 5},
+        {"obsolete mode 1", 1, 0, 1, 5},
+        {"reserved mode 7", 7, 0, 1, 5},
+        {"mode 64", 64, 0, 1, 5},
+        {"mode 300", 300, 0, 1, 5},
+        {"negative mode", -1, 0, 1, 5},
+        {"nine symbols", 4, 9, 1, 5},
+        {"position 0", 4, 3, 0, 5},
+        {"position past the count", 4, 3, 4, 5},
+        {"negative position", 4, 2, -1, 5},
+        {"position - 1 leaves 16 bits", 4, 0, -32768, 6},
+        {"eight symbols, last", 4, 8, 8, 0},
+        {"negative count is no set", 4, -2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setNumberOfCodes(c.codes);
+        h.control.setPositionOfCode(c.position);
+        EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
+        if (c.number != 0) {
+            EXPECT_EQ(h.surface.circles.size(), 6u) << "the finder stays drawn";
+        }
+    }
+}
+
+TEST(Pipeline, FinderCirclesInOrderAndColour) {
+    Host h;
+    h.control.setStandAlone(true);
+    h.control.setBcBarColor(0x0000FF);
+    h.control.setBcBackColor(0x00FF00); // also the surface background
+    h.paintSized();
+    const auto& c = h.surface.circles;
+    ASSERT_EQ(c.size(), 6u);
+    const std::int16_t radii[] = {31, 26, 20, 15, 9, 4};
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(c[k].x, 102);
+        EXPECT_EQ(c[k].y, 100);
+        EXPECT_EQ(c[k].radius, radii[k]);
+        EXPECT_EQ(c[k].outline, k % 2 == 0 ? 0x0000FFu : 0x00FF00u);
+        EXPECT_EQ(c[k].fill, k % 2 == 0 ? 0x0000FFu : 0x00FF00u);
+    }
+    EXPECT_EQ(h.surface.pixel(102, 100), 0x00FF00u) << "light centre";
+    EXPECT_EQ(h.surface.pixel(102 + 7, 100), 0x0000FFu) << "inner dark ring";
+
+    // bcBackColor restored without its setter: light rings outlined in it, filled in the surface colour.
+    Host r;
+    host::MemoryPropertyBag bag;
+    bag.WriteProperty("bcBackColor", std::int32_t{255});
+    r.control.ReadProperties(bag);
+    r.paintSized();
+    EXPECT_EQ(r.surface.circles[1].outline, 255u);
+    EXPECT_EQ(r.surface.circles[1].fill, 0xFFFFFFu);
+    EXPECT_EQ(r.surface.pixel(0, 0), 0xFFFFFFu);
+}
+
+TEST(Pipeline, EveryDarkModuleAtItsPosition) {
+    for (std::int16_t dpi : {200, 250, 300}) {
+        SCOPED_TRACE(dpi);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(4);
+        h.control.setData("POSITIONS 0123456789 abc");
+        h.control.setResolution(dpi);
+        h.control.setHexagonPattern({{1}}); // one pixel at each module's top-left corner
+        h.control.setUserProvidedPattern(true);
+        h.control.setBcBarColor(0x0000FF);
+        h.paintSized();
+        const SymbolCodewords s = h.control.symbolCodewords();
+        const auto& g = h.control.geometry();
+        const int offset = dpi == 300 ? 5 : 4;
+        int dark = 0;
+        for (std::int16_t r = 0; r < 33; ++r) {
+            for (std::int16_t c = 0; c < 30; ++c) {
+                const int v = h.control.moduleGrid().at(r, c);
+                const bool isDark = v == -1 || (v > 0 && bitIsSet(s, static_cast<std::int16_t>(v)));
+                const int x = c * g.moduleWidth + (r % 2 ? offset : 0);
+                const int y = r * g.rowPitch;
+                // Inside the finder the rings are red too; only the module positions outside it are compared.
+                const int dx = x - g.centreX, dy = y - g.centreY;
+                if (dx * dx + dy * dy <= g.ringRadius[5] * g.ringRadius[5]) continue;
+                EXPECT_EQ(h.surface.pixel(x, y) == 0x0000FF, isDark) << "row " << r << " column " << c;
+                dark += isDark;
+            }
+        }
+        EXPECT_GT(dark, 200);
+    }
+}
+
+TEST(Pipeline, PatternChoice) {
+    Host h;
+    h.control.setStandAlone(true);
+    h.paintSized();
+    EXPECT_EQ(h.control.activePattern(), drawing::builtinPatterns()[3]);
+    h.control.setResolution(250); // 9 x 10: computed
+    h.paintSized();
+    EXPECT_EQ(h.control.activePattern(), drawing::createPattern(9, 10, 1));
+    h.control.setResolution(300); // 10 x 12: the built-in one, not the computed one
+    h.paintSized();
+    EXPECT_EQ(h.control.activePattern(), drawing::builtinPatterns()[0]);
+    h.control.setHexagonPattern({{1, 1}, {1, 1}});
+    h.control.setUserProvidedPattern(true);
+    h.paintSized();
+    EXPECT_EQ(h.control.activePattern(), (drawing::HexagonPattern{{1, 1}, {1, 1}}));
+
+    Host none;
+    none.control.setStandAlone(true);
+    none.control.setUserProvidedPattern(true);
+    EXPECT_EQ(errorNumber([&] { none.paintSized(); }), 13);
+    EXPECT_EQ(none.surface.circles.size(), 6u);
+}
+
+TEST(Pipeline, RepaintsOfTheSameSettingsAreIdentical) {
+    const std::string carrier = "[)>\x1e" "01\x1d" "96" "152382802\x1d" "840\x1d" "001\x1d" "1Z00004951\x1dUPSN";
+    struct Case {
+        std::int16_t mode;
+        std::string zip, data;
+    };
+    const Case cases[] = {{2, "", carrier}, {3, "", "B1050A\x1d" "056\x1d" "999\x1dREST"}, {2, "12345", "X"},
+                          {3, "B1050", "AAA"}, {4, "", "mode four"}, {5, "", "mode five"}, {6, "", "mode six"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setZipCode(c.zip);
+        h.control.setData(c.data);
+        h.paintSized();
+        const std::string zip = h.control.ZipCode(), country = h.control.Country(), service = h.control.ServiceClass();
+        const auto first = pixelsOf(h.surface.Image());
+        for (int again = 0; again < 3; ++again) {
+            h.control.Paint();
+            EXPECT_EQ(pixelsOf(h.surface.Image()), first);
+        }
+        EXPECT_EQ(h.control.ZipCode(), zip);
+        EXPECT_EQ(h.control.Country(), country);
+        EXPECT_EQ(h.control.ServiceClass(), service);
+        EXPECT_EQ(h.control.Mode(), c.mode);
+        if (c.zip.empty()) {
+            EXPECT_EQ(h.control.ZipCode(), "") << "carrier fields taken from the message are not stored";
+            EXPECT_EQ(h.control.Country(), "056");
+        }
+    }
+}
+
+TEST(Pipeline, PaintErrorsGoToTheCaller) {
+    struct Case {
+        const char* note;
+        std::int16_t mode;
+        std::string zip, country, data;
+        bool tilde;
+        int number;
+    };
+    const Case cases[] = {
+        {"negative tilde code", 4, "", "056", "~d-01", true, 5},
+        {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0},
+        {"postal code outside set A", 3, "b1050", "056", "X", true, 5},
+        {"country too large", 3, "B1050", "2000", "X", true, 5},
+        {"extracted postal code too long", 2, "", "056", "1234567890\x1d" "840\x1d" "001\x1d", true, 5},
+        {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setMode(c.mode);
+        h.control.setZipCode(c.zip);
+        h.control.setCountry(c.country);
+        h.control.setData(c.data);
+        h.control.setProcessTilde(c.tilde);
+        EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
+    }
+}
