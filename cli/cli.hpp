@@ -1,0 +1,109 @@
+// The command-line host: shared pieces of the hexolan tool.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hexolan/hexolan.hpp"
+#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/raster_surface.hpp"
+
+namespace hexolan::cli {
+
+// ---- Text: what people type (UTF-8) and what the symbol carries (ISO-8859-1) ----
+
+// Converts UTF-8 to ISO-8859-1. Raises error 5 naming `what`, the character and its
+// position (counted in characters from 1) for a character above U+00FF or invalid UTF-8.
+std::string utf8ToLatin1(std::string_view text, std::string_view what);
+std::string latin1ToUtf8(std::string_view text);
+
+// "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
+std::optional<Colour> parseColour(std::string_view text);
+
+// ---- What one symbol is made of ----
+
+// Every setting the tool gives a control, starting at the control's own defaults. Texts are
+// ISO-8859-1. Colours left empty keep what the control holds (a restored bcBackColor only
+// outlines the light rings; setting one also paints the background).
+struct SymbolSpec {
+    std::string data = "AAA";
+    std::int16_t mode = 3;
+    std::string zip = "B1050", country = "056", service = "999";
+    std::int16_t codes = 0, position = 1, dpi = 200;
+    bool tilde = true, autoResize = false, standAlone = false;
+    std::optional<Colour> fg, bg;
+};
+
+// Values the user gave (on the command line or in a batch record); unset ones keep the base.
+struct Overrides {
+    std::optional<std::string> data, zip, country, service;
+    std::optional<std::int16_t> mode, codes, position;
+    // With none of mode, zip, country and service given, the symbol is mode 4; with mode 2
+    // or 3 and no zip, the postal code is empty so the carrier fields come from the message.
+    bool carrierGiven() const { return mode || zip || country || service; }
+};
+
+// The base settings with `o` applied. Unless the base comes from a settings file, a symbol
+// with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
+SymbolSpec resolve(SymbolSpec base, const Overrides& o, bool fromSettingsFile);
+
+// A control on an in-memory surface, as every output of the tool is made.
+struct Canvas {
+    host::RasterSurface surface;
+    struct : host::Ambient {
+        bool UserMode() const override { return true; }
+    } ambient;
+    // Keeps the last failure of SavePicture, so the tool can print it with its number.
+    struct Runtime : host::ConsoleRuntime {
+        Runtime() : host::ConsoleRuntime([this](const std::string& text) { lastMessage = text; }) {}
+        void SavePicture(const host::ImageView& picture, const std::string& path) override;
+        std::optional<Error> lastSaveError;
+        std::string lastMessage;
+    } runtime;
+    Hexolan control{{surface, ambient, runtime}};
+
+    // Sets every property of `spec` through the setters and sizes the surface to the symbol.
+    void apply(const SymbolSpec& spec);
+    SymbolSpec read();
+};
+
+enum class Format { Bmp, Png };
+
+// Paints and writes `stem` + ".bmp" or ".png". Raises the numbered error of whatever failed;
+// no partial file is left behind.
+void writeSymbol(Canvas& canvas, const std::string& stem, Format format);
+
+// The PNG of a picture (8-bit RGB).
+std::vector<std::uint8_t> encodePng(const host::ImageView& picture);
+
+// ---- Settings files ----
+
+// Restores `canvas` from a JSON object of the thirteen keys. Raises error 13/6/5 with the
+// line and key for a malformed file, an unknown key or a value of the wrong type.
+void readSettingsFile(Canvas& canvas, const std::string& path);
+void writeSettingsFile(const Canvas& canvas, const std::string& path);
+
+// ---- Inspection ----
+enum class Dump { Codewords, Grid, Geometry };
+std::string dump(Canvas& canvas, Dump what);
+
+// ---- Batches ----
+struct BatchOptions {
+    std::string input, outputDir;
+    SymbolSpec base;
+    Overrides overrides;
+    std::string settingsFile; // restored into every worker's control first, when given
+    bool fromSettingsFile = false;
+    bool latin1 = false;
+    Format format = Format::Bmp;
+    unsigned jobs = 1;
+};
+
+// Writes one symbol per record; returns the number of records that failed (each reported
+// on standard error with its line). Raises for an input that cannot be read at all.
+std::size_t runBatch(const BatchOptions& options);
+
+} // namespace hexolan::cli

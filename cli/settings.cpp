@@ -1,0 +1,119 @@
+// Settings files: the control's thirteen persisted values as a JSON object.
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "cli.hpp"
+
+namespace hexolan::cli {
+
+namespace {
+
+enum class Kind { Text, Int16, Boolean, Int32 };
+
+struct Key {
+    const char* name;
+    Kind kind;
+};
+
+constexpr Key kKeys[] = {
+    {"bcCode", Kind::Text},          {"bcStructuredAppendCounter", Kind::Int16}, {"bcStructuredAppendIndex", Kind::Int16},
+    {"bcCountry", Kind::Text},       {"bcServiceClass", Kind::Text},            {"bcZipCode", Kind::Text},
+    {"bcAutoResize", Kind::Boolean}, {"bcResolution", Kind::Int16},             {"bcProcessTilde", Kind::Boolean},
+    {"bcMode", Kind::Int16},         {"bcStandalone", Kind::Boolean},           {"bcBackColor", Kind::Int32},
+    {"bcColor", Kind::Int32},
+};
+
+const Key* findKey(const std::string& name) {
+    for (const Key& k : kKeys) {
+        if (name == k.name) return &k;
+    }
+    return nullptr;
+}
+
+std::size_t lineOfOffset(const std::string& text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+std::size_t lineOfKey(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find('"' + key + '"');
+    return at == std::string::npos ? 0 : lineOfOffset(text, at);
+}
+
+Error located(const Error& e, const std::string& path, std::size_t line, const std::string& key) {
+    return Error(e.number(), path + ":" + std::to_string(line) + ": " + key + ": " + e.description());
+}
+
+} // namespace
+
+void readSettingsFile(Canvas& canvas, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(53, path + ": File not found");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Error(Error::kTypeMismatch, path + ":" + std::to_string(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)) +
+                                              ": malformed JSON: " + e.what());
+    }
+    if (!document.is_object()) throw Error(Error::kTypeMismatch, path + ":1: a settings file is one JSON object");
+
+    // Every value is converted and checked before anything reaches the control.
+    host::MemoryPropertyBag bag;
+    for (const auto& [name, value] : document.items()) {
+        const std::size_t line = lineOfKey(text, name);
+        const Key* key = findKey(name);
+        try {
+            if (!key) throw Error::invalidArgument("unknown key");
+            host::PropertyValue stored;
+            if (value.is_string()) {
+                stored = utf8ToLatin1(value.get<std::string>(), name);
+            } else if (value.is_boolean()) {
+                stored = value.get<bool>();
+            } else if (value.is_number_integer()) {
+                const auto n = value.get<std::int64_t>();
+                if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
+                stored = static_cast<std::int32_t>(n);
+            } else {
+                throw Error::typeMismatch("expected text, a whole number or true/false, found " + std::string(value.type_name()));
+            }
+            switch (key->kind) {
+            case Kind::Text: host::toText(stored); break;
+            case Kind::Int16: host::toInt16(stored); break;
+            case Kind::Boolean: host::toBool(stored); break;
+            case Kind::Int32: host::toInt32(stored); break;
+            }
+            if (name == "bcResolution" && host::toInt16(stored) <= 0) throw Error::invalidArgument("a resolution must be above 0");
+            bag.WriteProperty(name, stored);
+        } catch (const Error& e) {
+            throw located(e, path, line, name);
+        }
+    }
+    canvas.control.ReadProperties(bag);
+}
+
+void writeSettingsFile(const Canvas& canvas, const std::string& path) {
+    host::MemoryPropertyBag bag;
+    canvas.control.WriteProperties(bag);
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    for (const std::string& key : bag.keys()) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    document[key] = latin1ToUtf8(v);
+                } else {
+                    document[key] = v;
+                }
+            },
+            bag.at(key));
+    }
+    const std::string text = document.dump(2) + "\n";
+    host::writeFileAtomically(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+} // namespace hexolan::cli

@@ -1,0 +1,316 @@
+// The hexolan executable, run as people and label pipelines run it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "reader.hpp"
+
+namespace fs = std::filesystem;
+using hexolan::Colour;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("hexolan-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool in the test directory; arguments are passed through the shell, quoted.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+        std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
+        for (const std::string& a : args) {
+            std::string quoted;
+            for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            command += " '" + quoted + "'";
+        }
+        const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        command += " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    // Reads a 24-bit bottom-up bitmap written by the tool and decodes it.
+    hexolan::testkit::Decoded decodeBmp(const fs::path& p) {
+        const std::string b = slurp(dir / p);
+        if (b.size() < 54) return {};
+        auto le32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                                              static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+        };
+        const auto w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
+        const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+        std::vector<Colour> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::size_t at = le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
+                const auto blue = static_cast<unsigned char>(b[at]), green = static_cast<unsigned char>(b[at + 1]),
+                           red = static_cast<unsigned char>(b[at + 2]);
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                    static_cast<Colour>(blue) << 16 | static_cast<Colour>(green) << 8 | red;
+            }
+        }
+        return hexolan::testkit::decode({w, h, pixels.data()});
+    }
+
+    fs::path dir;
+};
+
+const std::string GS = "\x1d";
+
+} // namespace
+
+TEST_F(Cli, EveryModeDecodes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string text, mode;
+    };
+    const Case cases[] = {
+        {{"-d", "HELLO WORLD"}, "HELLO WORLD", "4"},
+        {{"--mode", "2", "--zip", "152382802", "--country", "840", "--service", "001", "-d", "PARCEL"},
+         "152382802" + GS + "840" + GS + "001" + GS + "PARCEL", "2"},
+        {{"--mode", "3", "--zip", "B1050A", "--country", "056", "--service", "999", "-d", "Stück"},
+         "B1050A" + GS + "056" + GS + "999" + GS + "St\xfc" "ck", "3"},
+        {{"--mode", "2", "-d", "12345~d029840~d029001~d029REST"}, "12345" + GS + "840" + GS + "001" + GS + "REST", "2"},
+        {{"--mode", "5", "-d", "ECC", "--dpi", "300"}, "ECC", "5"},
+        {{"--mode", "6", "-d", "program", "--dpi", "600", "--fg", "#000080", "--bg", "#FFFFE0"}, "program", "6"},
+        {{"-d", "literal ~d065", "--no-tilde"}, "literal ~d065", "4"},
+        {{"--latin1", "-d", "caf\xe9"}, "caf\xe9", "4"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> args = c.args;
+        const std::string name = "s" + std::to_string(n++);
+        args.insert(args.end(), {"-o", name});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto d = decodeBmp(name + ".bmp");
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, c.text);
+        EXPECT_EQ(d.mode, c.mode);
+    }
+    // The same symbol as PNG.
+    const Outcome png = run({"-d", "PNG", "-o", "p", "--format", "png"});
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(slurp(dir / "p.png").substr(1, 3), "PNG");
+}
+
+TEST_F(Cli, DataFromFilesAndStandardInput) {
+    std::ofstream(dir / "msg.bin", std::ios::binary) << std::string("BYTES\xe9\x01", 7);
+    ASSERT_EQ(run({"--data-file", "msg.bin", "-o", "f"}).status, 0);
+    EXPECT_EQ(decodeBmp("f.bmp").bytes, std::string("BYTES\xe9\x01", 7));
+    ASSERT_EQ(run({"--data-file", "-", "-o", "g"}, "FROM STDIN").status, 0);
+    EXPECT_EQ(decodeBmp("g.bmp").bytes, "FROM STDIN");
+}
+
+TEST_F(Cli, DumpFormats) {
+    const Outcome codewords = run({"-d", "ABC", "--dump", "codewords"});
+    ASSERT_EQ(codewords.status, 0);
+    std::istringstream numbers(codewords.out);
+    std::vector<int> values{std::istream_iterator<int>(numbers), {}};
+    ASSERT_EQ(values.size(), 144u);
+    EXPECT_EQ(std::vector<int>(values.begin(), values.begin() + 5), (std::vector<int>{4, 1, 2, 3, 63}));
+    EXPECT_EQ(codewords.out.back(), '\n');
+    EXPECT_EQ(codewords.out.find("  "), std::string::npos);
+
+    const Outcome grid = run({"-d", "ABC", "--dump", "grid"});
+    ASSERT_EQ(grid.status, 0);
+    std::istringstream lines(grid.out);
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.size(), 30u);
+        EXPECT_EQ(line.find_first_not_of("01"), std::string::npos);
+        if (rows == 0) {
+            EXPECT_EQ(line.substr(28), "11");
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 33);
+
+    const Outcome geometry = run({"-d", "ABC", "--dump", "geometry", "--dpi", "300"});
+    EXPECT_EQ(geometry.out, "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
+                            "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
+                            "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\n");
+    EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
+
+    const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "hexolan: error 9: Subscript out of range: message needs 100 codewords; mode 4 holds 93\n");
+}
+
+TEST_F(Cli, SettingsRoundTrip) {
+    const std::vector<std::string> args = {"--mode", "2", "--zip", "", "-d", "12345~d029840~d029001~d029Gru\xc3\x9f" "e",
+                                           "--dpi", "400", "--codes", "2", "--position", "2"};
+    std::vector<std::string> save = args;
+    save.insert(save.end(), {"--save-settings", "label.json"});
+    ASSERT_EQ(run(save).status, 0);
+    const std::string json = slurp(dir / "label.json");
+    EXPECT_NE(json.find("\"bcMode\": 2"), std::string::npos) << json;
+    EXPECT_NE(json.find("Gru\xc3\x9f" "e"), std::string::npos) << "texts are UTF-8 in the file";
+
+    std::vector<std::string> direct = args;
+    direct.insert(direct.end(), {"--dump", "codewords"});
+    const Outcome a = run(direct);
+    const Outcome b = run({"--settings", "label.json", "--dump", "codewords"});
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+
+    // Control characters survive as escapes.
+    ASSERT_EQ(run({"--latin1", "-d", "A\x1d" "B", "--no-tilde", "--save-settings", "ctl.json"}).status, 0);
+    EXPECT_NE(slurp(dir / "ctl.json").find("A\\u001dB"), std::string::npos);
+}
+
+TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
+    struct Case {
+        std::string json, mentions;
+    };
+    const Case cases[] = {
+        {"{\n  \"bcMode\": 4,\n  \"bcCode\": \"X\",,\n}", "bad.json:3: malformed JSON"},
+        {"{\n  \"bcCode\": \"X\",\n  \"bcMode\": \"four\"\n}", "bad.json:3: bcMode: Type mismatch"},
+        {"{\n  \"bcResolution\": 0\n}", "bad.json:2: bcResolution"},
+        {"{\n\n  \"bcColour\": 1\n}", "bad.json:3: bcColour: Invalid procedure call or argument: unknown key"},
+        {"{\"bcMode\": [4]}", "bad.json:1: bcMode: Type mismatch"},
+        {"{\"bcMode\": 70000}", "bad.json:1: bcMode: Overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::ofstream(dir / "bad.json") << c.json;
+        const Outcome r = run({"--settings", "bad.json", "-o", "never"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "never.bmp"));
+    }
+}
+
+TEST_F(Cli, ErrorsPeopleCanActOn) {
+    const Outcome euro = run({"-d", "5 \xe2\x82\xac", "-o", "euro"});
+    EXPECT_EQ(euro.status, 1);
+    EXPECT_EQ(euro.err, "hexolan: error 5: Invalid procedure call or argument: data: character U+20AC '\xe2\x82\xac' at "
+                        "position 3 has no ISO-8859-1 code\n");
+    EXPECT_FALSE(fs::exists(dir / "euro.bmp"));
+
+    const Outcome missing = run({"-d", "X", "-o", "no/such/dir/x"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "hexolan: error 76: Path not found\n");
+
+    const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
+    EXPECT_EQ(mode.status, 1);
+    EXPECT_NE(mode.err.find("error 5: Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "m.bmp"));
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"-d", "X"}, {"-o", "x"},
+                                                  {"-d", "X", "--fg", "red", "-o", "x"}, {"--mode", "two", "-d", "X", "-o", "x"}}) {
+        EXPECT_EQ(run(args).status, 2) << args[0];
+    }
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--mode", "--zip", "--country", "--service", "--codes", "--position", "--no-tilde", "--dpi",
+                               "--fg", "--bg", "--data-file", "--format", "--latin1", "--settings", "--save-settings",
+                               "--dump", "--batch", "--jobs", "--version", "hexolan -d"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(run({"--version"}).out, "hexolan 0.1.0\n");
+}
+
+TEST_F(Cli, BatchesInCsvAndJsonLines) {
+    {
+        std::ofstream csv(dir / "in.csv");
+        csv << "data,mode,zip,country,service,name\n";
+        std::ofstream jsonl(dir / "in.jsonl");
+        for (int i = 0; i < 1000; ++i) {
+            if (i % 3 == 0) {
+                csv << "\"Parcel " << i << ", fragile\",2," << 10000 + i << ",840,001,\n";
+                jsonl << R"({"data": "Parcel )" << i << R"(", "mode": 2, "zip": ")" << 10000 + i
+                      << R"(", "country": "840", "service": 1})" << '\n';
+            } else {
+                csv << "Stück " << i << ",,,,,label" << i << '\n';
+                jsonl << R"({"data": "Stück )" << i << R"(", "name": "label)" << i << R"("})" << '\n';
+            }
+        }
+    }
+    for (const char* input : {"in.csv", "in.jsonl"}) {
+        SCOPED_TRACE(input);
+        const fs::path out = dir / (std::string(input) + ".out");
+        fs::create_directories(out);
+        const Outcome r = run({"--batch", input, "-o", out.filename().string(), "--jobs", "4"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("1000 symbols written, 0 failed"), std::string::npos) << r.err;
+        for (int i = 0; i < 1000; ++i) {
+            const bool carrier = i % 3 == 0;
+            char number[16];
+            std::snprintf(number, sizeof number, "%06d", i + 1);
+            const fs::path file = out.filename() / ((carrier ? std::string(number) : "label" + std::to_string(i)) + ".bmp");
+            const auto d = decodeBmp(file);
+            ASSERT_TRUE(d.valid) << file << ": " << d.error;
+            const std::string expected =
+                carrier ? std::to_string(10000 + i) + GS + "840" + GS + "001" + GS + "Parcel " + std::to_string(i) +
+                              (std::string(input) == "in.csv" ? ", fragile" : "")
+                        : "St\xfc" "ck " + std::to_string(i);
+            ASSERT_EQ(d.bytes, expected) << file;
+            ASSERT_EQ(d.mode, carrier ? "2" : "4");
+        }
+    }
+}
+
+TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "mixed.csv") << "data,mode,name\n"
+                                        "good one,,a\n"
+                                        "\"multi\nline\",4,b\n"
+                                        "bad mode,9,c\n"
+                                        "euro \xe2\x82\xac,,d\n"
+                                        "escape,,../../evil\n"
+                                        "too,many,fields,here\n"
+                                        "last good,5,e\n";
+    const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mixed.csv:5: error 5: Invalid procedure call or argument: Mode 9"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mixed.csv:6: error 5"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mixed.csv:7: error 5: Invalid procedure call or argument: name \"../../evil\" must be a plain file name"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mixed.csv:8: error 5"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 symbols written, 4 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(decodeBmp("out/a.bmp").bytes, "good one");
+    EXPECT_EQ(decodeBmp("out/b.bmp").bytes, "multi\nline");
+    EXPECT_EQ(decodeBmp("out/e.bmp").mode, "5");
+    for (const char* never : {"out/c.bmp", "out/d.bmp", "evil.bmp"}) EXPECT_FALSE(fs::exists(dir / never)) << never;
+
+    const Outcome noDir = run({"--batch", "mixed.csv", "-o", "missing"});
+    EXPECT_EQ(noDir.status, 1);
+    EXPECT_EQ(noDir.err, "hexolan: error 76: Path not found\n");
+    std::ofstream(dir / "header.csv") << "data,colour\nx,red\n";
+    const Outcome header = run({"--batch", "header.csv", "-o", "out"});
+    EXPECT_EQ(header.status, 1);
+    EXPECT_NE(header.err.find("line 1: unknown column \"colour\""), std::string::npos) << header.err;
+}
