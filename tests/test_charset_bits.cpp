@@ -109,3 +109,14 @@ TEST(Bits, MyMidIsZeroBased) {
     EXPECT_THROW(myMid("abc", -1, 1), Error);
     EXPECT_THROW(myMid("abc", 0, -1), Error);
 }
+
+TEST(CharacterTable, EncoderValueTableAgreesWithTheRowScan) {
+    const ValueTable& values = valueTable();
+    for (int code = 0; code < 256; ++code) {
+        for (int set = 0; set < 5; ++set) {
+            ASSERT_EQ(values[static_cast<std::size_t>(code)][static_cast<std::size_t>(set)],
+                      charValue(static_cast<unsigned char>(code), static_cast<char>('A' + set)))
+                << code << " in " << static_cast<char>('A' + set);
+        }
+    }
+}

@@ -109,7 +109,7 @@ TEST_F(Cli, EveryModeDecodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> args = c.args;
-        const std::string name = "s" + std::to_string(n++);
+        const std::string name = std::string("s").append(std::to_string(n++));
         args.insert(args.end(), {"-o", name});
         const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;

@@ -22,9 +22,15 @@ using SymbolCodewords = std::array<Codeword, 144>;
 // 4.5 -> 4), on the 64-bit value. Every float-to-integer conversion uses it.
 double roundHalfEven(double value) noexcept;
 
+// Raises the overflow error (6) for `value`, which does not fit 16 bits.
+[[noreturn]] void throwOverflow16(long long value);
+
 // Converts a whole number to 16 bits, raising the overflow error (6) outside
 // -32768..32767 instead of wrapping.
-std::int16_t checked16(long long value);
+inline std::int16_t checked16(long long value) {
+    if (value < -32768 || value > 32767) throwOverflow16(value);
+    return static_cast<std::int16_t>(value);
+}
 
 // Rounds half to even, then converts to 16 or 32 bits with the overflow check.
 std::int16_t roundTo16(double value);

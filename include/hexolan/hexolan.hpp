@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/drawing/geometry.hpp"
@@ -140,7 +141,7 @@ public:
 
 private:
     void requestRepaint();
-    std::optional<drawing::HexagonPattern> chooseActivePattern() const;
+    void selectActivePattern();
     void drawFinder();
     void paintModules(const SymbolCodewords& symbol);
 
@@ -159,6 +160,21 @@ private:
     drawing::Geometry geometry_;
     std::optional<drawing::HexagonPattern> userPattern_;
     std::optional<drawing::HexagonPattern> activePattern_;
+    // Working storage kept between paints so that a paint allocates (almost) nothing: the
+    // computed pattern for the geometry it was made for, and the stamp of the active pattern.
+    drawing::HexagonPattern computedPattern_;
+    std::array<std::int16_t, 3> computedFor_{-1, -1, -1};
+    drawing::PatternStamp stamp_;
+    // Where each module that can be dark lies for the current geometry and grid: pixel
+    // position, codeword index and bit mask (0 for a fixed dark module).
+    struct ModuleSpot {
+        std::int16_t x, y;
+        std::uint8_t index, mask;
+    };
+    std::vector<ModuleSpot> modulePlan_;
+    std::vector<host::Surface::Origin> darkModules_; // of the current paint
+    std::array<std::int16_t, 2> planFor_{-1, -1}; // moduleWidth, rowPitch of modulePlan_
+    void planModules();
     std::int16_t mode_ = 3;
     std::string zipCode_ = "B1050";
     std::string serviceClass_ = "999";

@@ -19,12 +19,7 @@ double roundHalfEven(double value) noexcept {
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
-std::int16_t checked16(long long value) {
-    if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()) {
-        throw Error::overflow(std::to_string(value) + " does not fit 16 bits");
-    }
-    return static_cast<std::int16_t>(value);
-}
+void throwOverflow16(long long value) { throw Error::overflow(std::to_string(value) + " does not fit 16 bits"); }
 
 std::int16_t roundTo16(double value) {
     const double r = roundHalfEven(value);

@@ -152,15 +152,25 @@ std::string Hexolan::extractPrimaryData(std::string& data) {
     return data;
 }
 
-void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon(moduleGrid_, x, y, c); }
+void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) {
+    planFor_ = {-1, -1}; // the grid changes
+    drawing::layoutHexagon(moduleGrid_, x, y, c);
+}
 
-void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon2(moduleGrid_, x, y, c); }
+void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) {
+    planFor_ = {-1, -1}; // the grid changes
+    drawing::layoutHexagon2(moduleGrid_, x, y, c);
+}
 
 void Hexolan::hexagonList(std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y) {
+    planFor_ = {-1, -1};
     drawing::hexagonList(moduleGrid_, pstart, pend, x, y);
 }
 
-void Hexolan::create_layout() { moduleGrid_ = drawing::createLayout(); }
+void Hexolan::create_layout() {
+    planFor_ = {-1, -1};
+    moduleGrid_ = drawing::createLayout();
+}
 
 drawing::HexagonPattern Hexolan::createPattern() const {
     return drawing::createPattern(geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap);

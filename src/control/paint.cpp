@@ -17,18 +17,26 @@ void Hexolan::Paint() {
 
 void Hexolan::paintBarcode() {
     surface_.Cls();
-    activePattern_ = chooseActivePattern();
+    selectActivePattern();
     drawFinder();
     const SymbolCodewords symbol = symbolCodewords();
     paintModules(symbol);
 }
 
-std::optional<drawing::HexagonPattern> Hexolan::chooseActivePattern() const {
-    if (userProvidedPattern_) return userPattern_;
-    if (const drawing::HexagonPattern* builtin = drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
-        return *builtin;
+void Hexolan::selectActivePattern() {
+    if (userProvidedPattern_) {
+        activePattern_ = userPattern_;
+    } else if (const drawing::HexagonPattern* builtin = drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
+        activePattern_ = *builtin;
+    } else {
+        // createPattern depends only on these three values: compute it again only when they change.
+        const std::array<std::int16_t, 3> key{geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap};
+        if (key != computedFor_) {
+            computedPattern_ = createPattern();
+            computedFor_ = key;
+        }
+        activePattern_ = computedPattern_;
     }
-    return createPattern();
 }
 
 void Hexolan::drawFinder() {
@@ -64,26 +72,46 @@ SymbolCodewords Hexolan::symbolCodewords() {
     return composeSymbol(mode_, primary, secondary, structuredAppendCodeword(numberOfCodes_, positionOfCode_));
 }
 
-void Hexolan::paintModules(const SymbolCodewords& symbol) {
+void Hexolan::planModules() {
     const drawing::Geometry& g = geometry_;
+    const std::array<std::int16_t, 2> key{g.moduleWidth, g.rowPitch};
+    if (key == planFor_) return;
+    modulePlan_.clear();
+    const auto& cells = moduleGrid_.cells();
     std::int16_t y = 0;
     bool evenRow = true;
     for (std::int16_t r = 0; r < drawing::kGridRows; ++r) {
         std::int16_t x = evenRow ? 0 : drawing::oddRowOffset(g);
         for (std::int16_t c = 0; c < drawing::kGridColumns; ++c) {
-            const std::int16_t cell = moduleGrid_.at(r, c);
-            if (cell == drawing::kFixedDark || (cell > 0 && bitIsSet(symbol, cell))) {
-                paintModule(x, y, activePattern_, barColor_);
+            const std::int16_t cell = cells[static_cast<std::size_t>(r * drawing::kGridColumns + c)];
+            if (cell == drawing::kFixedDark) {
+                modulePlan_.push_back({x, y, 0, 0});
+            } else if (cell > 0 && cell <= 864) {
+                const int bit = (cell - 1) % 6; // 0 = most significant
+                modulePlan_.push_back({x, y, static_cast<std::uint8_t>((cell - 1) / 6), static_cast<std::uint8_t>(32 >> bit)});
             }
             x = checked16(std::int32_t{x} + g.moduleWidth);
         }
         y = checked16(std::int32_t{y} + g.rowPitch);
         evenRow = !evenRow;
     }
+    planFor_ = key;
+}
+
+void Hexolan::paintModules(const SymbolCodewords& symbol) {
+    if (!activePattern_) throw Error::typeMismatch("no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
+    stamp_.compile(*activePattern_);
+    planModules();
+    // Every dark module gets the pixels paintModule(x, y, activePattern, barColor) draws.
+    darkModules_.clear();
+    for (const ModuleSpot& m : modulePlan_) {
+        if (m.mask == 0 || (symbol[m.index] & m.mask)) darkModules_.push_back({m.x, m.y});
+    }
+    stamp_.stampAll(surface_, darkModules_, barColor_);
 }
 
 void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<drawing::HexagonPattern>& pattern, Colour c) {
-    if (!pattern) throw Error::typeMismatch("no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
+    if (!pattern) throw Error::typeMismatch("no hexagon pattern given");
     drawing::paintModule(surface_, x, y, *pattern, c);
 }
 

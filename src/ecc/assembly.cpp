@@ -22,7 +22,7 @@ void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
 
     // The field tables are built once; every block selects its own generator.
     static const Reed6 tables;
-    Reed6 rs = tables;
+    Reed6 rs = tables; // a copy of fixed-size tables: no allocation
     rs.calcRS(primary, 10, 10);
     rs.calcRS(even, k, t);
     rs.calcRS(odd, k, t);

@@ -22,6 +22,13 @@ Reed6::Reed6() {
         if (x & 64) x ^= 67; // reduce by x^6 + x + 1
     }
     expTable_[63] = 0;
+    for (std::size_t i = 0; i < expTwice_.size(); ++i) expTwice_[i] = expTable_[i % 63];
+    auto logs = [&](std::span<const std::int16_t> g, std::array<std::int16_t, 28>& out) {
+        for (std::size_t d = 0; d < g.size(); ++d) out[d] = logTable_[static_cast<std::size_t>(g[d])];
+    };
+    logs(poly10, logPoly10_);
+    logs(poly20, logPoly20_);
+    logs(poly28, logPoly28_);
 }
 
 std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
@@ -35,11 +42,14 @@ std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
 
 void Reed6::setPoly(std::int16_t t2) {
     if (t2 == 20) {
-        poly_.assign(poly20.begin(), poly20.end());
+        poly_ = poly20;
+        logPoly_ = logPoly20_.data();
     } else if (t2 == 28) {
-        poly_.assign(poly28.begin(), poly28.end());
+        poly_ = poly28;
+        logPoly_ = logPoly28_.data();
     } else {
-        poly_.assign(poly10.begin(), poly10.end());
+        poly_ = poly10;
+        logPoly_ = logPoly10_.data();
     }
 }
 
@@ -60,11 +70,19 @@ void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t
             throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
                                              " is outside 0 to 63");
         }
+        // block[K + d] = block[K + d + 1] XOR mult(f, g[d]), with the product taken from logarithms
+        // (no coefficient of a generator is 0).
         const auto f = static_cast<std::int16_t>(block[i] ^ block[K]);
-        for (std::size_t d = 0; d + 1 < t; ++d) {
-            block[K + d] = static_cast<std::int16_t>(block[K + d + 1] ^ mult(f, poly_[d]));
+        if (f == 0) {
+            for (std::size_t d = 0; d + 1 < t; ++d) block[K + d] = block[K + d + 1];
+            block[K + t - 1] = 0;
+            continue;
         }
-        block[K + t - 1] = mult(f, poly_[t - 1]);
+        const std::int16_t logF = logTable_[static_cast<std::size_t>(f)];
+        for (std::size_t d = 0; d + 1 < t; ++d) {
+            block[K + d] = static_cast<std::int16_t>(block[K + d + 1] ^ expTwice_[static_cast<std::size_t>(logF + logPoly_[d])]);
+        }
+        block[K + t - 1] = expTwice_[static_cast<std::size_t>(logF + logPoly_[t - 1])];
     }
 }
 

@@ -43,11 +43,24 @@ constexpr std::array<CharRow, kCharRows> expand() {
 
 constexpr std::array<CharRow, kCharRows> kTable = expand();
 
+constexpr ValueTable makeValueTable() {
+    ValueTable values{};
+    for (auto& code : values) code.fill(-1);
+    for (const CharRow& row : kTable) {
+        values[static_cast<std::size_t>(row.code)][static_cast<std::size_t>(row.set - 'A')] = static_cast<std::int8_t>(row.value);
+    }
+    return values;
+}
+
+constexpr ValueTable kValues = makeValueTable();
+
 constexpr std::size_t startRow(std::int32_t code) noexcept { return code > 0 ? static_cast<std::size_t>(code - 1) : 0; }
 
 } // namespace
 
 const std::array<CharRow, kCharRows>& characterTable() noexcept { return kTable; }
+
+const ValueTable& valueTable() noexcept { return kValues; }
 
 std::int16_t charValue(unsigned char code, char set) noexcept {
     for (std::size_t r = startRow(code); r < kCharRows; ++r) {

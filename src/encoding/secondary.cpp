@@ -36,7 +36,9 @@ public:
 
 private:
     unsigned char code(std::size_t pos) const { return static_cast<unsigned char>(d_[pos]); }
-    std::int16_t value(std::size_t pos, char set) const { return pos < n_ ? charValue(code(pos), set) : -1; }
+    std::int16_t value(std::size_t pos, char set) const {
+        return pos < n_ ? values_[code(pos)][static_cast<std::size_t>(set - 'A')] : -1;
+    }
     bool in(std::size_t pos, char set) const { return value(pos, set) >= 0; }
     std::size_t remaining() const { return n_ - i_; }
     // The k characters from the current position are all in `set`.
@@ -153,6 +155,7 @@ private:
         return false;
     }
 
+    const ValueTable& values_ = valueTable();
     std::string_view d_;
     std::size_t n_;
     std::size_t i_ = 0;

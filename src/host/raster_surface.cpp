@@ -1,8 +1,10 @@
 #include "hexolan/host/raster_surface.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "hexolan/error.hpp"
 
@@ -17,12 +19,25 @@ std::int32_t toPixels(float units) {
     return static_cast<std::int32_t>(r);
 }
 
-// Largest d >= 0 with d^2 <= n, for n >= 0.
-std::int32_t isqrt(std::int64_t n) {
-    auto d = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-    while (d * d > n) --d;
-    while ((d + 1) * (d + 1) <= n) ++d;
-    return static_cast<std::int32_t>(d);
+} // namespace
+
+namespace {
+
+// Fills n pixels with at most two overlapping wide stores for the short runs of a hexagon;
+// without a loop per run, stamping is bound by the stores rather than by loop overhead.
+inline void fillShort(Colour* p, std::int32_t n, const Colour (&c4)[4]) {
+    if (n > 8) {
+        for (std::int32_t i = 0; i + 4 < n; i += 4) std::memcpy(p + i, c4, sizeof c4);
+        std::memcpy(p + n - 4, c4, sizeof c4);
+    } else if (n >= 4) {
+        std::memcpy(p, c4, sizeof c4);
+        std::memcpy(p + n - 4, c4, sizeof c4);
+    } else if (n >= 2) {
+        std::memcpy(p, c4, 2 * sizeof(Colour));
+        std::memcpy(p + n - 2, c4, 2 * sizeof(Colour));
+    } else if (n == 1) {
+        p[0] = c4[0];
+    }
 }
 
 } // namespace
@@ -48,25 +63,64 @@ void RasterSurface::span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colou
     x1 = std::min(x1, width_ - 1);
     if (x0 > x1) return;
     Colour* row = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    std::fill(row + x0, row + x1 + 1, colour);
+    if (x1 - x0 < 8) {
+        const Colour c4[4] = {colour, colour, colour, colour};
+        fillShort(row + x0, x1 - x0 + 1, c4);
+    } else {
+        std::fill(row + x0, row + x1 + 1, colour);
+    }
+}
+
+
+void RasterSurface::fillRuns(const RunSet& set, std::int16_t x, std::int16_t y, Colour colour) {
+    fillRunsAt(set, std::array<Origin, 1>{Origin{x, y}}.data(), 1, colour);
+}
+
+void RasterSurface::fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) {
+    // Each run as an offset from the hexagon's top-left pixel and a length, for this width.
+    runOffsets_.clear();
+    for (std::size_t r = 0; r < set.count; ++r) {
+        const PixelRun& run = set.runs[r];
+        runOffsets_.push_back({static_cast<std::ptrdiff_t>(run.dy) * width_ + run.dx0, run.dx1 - run.dx0 + 1});
+    }
+    const Colour c4[4] = {colour, colour, colour, colour};
+    for (std::size_t k = 0; k < count; ++k) {
+        const Origin& o = origins[k];
+        if (o.x >= 0 && o.y >= 0 && o.x + set.reachX < width_ && o.y + set.reachY < height_) {
+            Colour* base = pixels_.data() + static_cast<std::size_t>(o.y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(o.x);
+            for (const RunOffset& r : runOffsets_) fillShort(base + r.offset, r.length, c4);
+        } else {
+            for (std::size_t r = 0; r < set.count; ++r) {
+                const PixelRun& run = set.runs[r];
+                span(o.y + run.dy, o.x + run.dx0, o.x + run.dx1, colour); // clipped
+            }
+        }
+    }
 }
 
 void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) {
     if (radius < 0) throw Error::invalidArgument("negative circle radius");
     const std::int64_t r = radius;
     const bool filled = fillStyle_ == 0;
-    for (std::int64_t dy = -r; dy <= r; ++dy) {
-        const std::int32_t outer = isqrt(r * r - dy * dy);
-        const std::int64_t innerSq = (r - 1) * (r - 1) - dy * dy;
-        const std::int32_t py = y + static_cast<std::int32_t>(dy);
-        if (r == 0 || innerSq < 0) {
-            span(py, x - outer, x + outer, colour); // the whole row is outline
-            continue;
+    // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
+    // stepping down from the previous row's value.
+    std::int64_t outer = r, inner = r - 1;
+    for (std::int64_t dy = 0; dy <= r; ++dy) {
+        while (outer * outer + dy * dy > r * r) --outer;
+        while (inner >= 0 && inner * inner + dy * dy > (r - 1) * (r - 1)) --inner;
+        const bool allOutline = r == 0 || inner < 0 || dy > r - 1;
+        for (const std::int64_t sy : {dy, -dy}) {
+            const std::int32_t py = y + static_cast<std::int32_t>(sy);
+            const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
+            if (allOutline) {
+                span(py, x - o, x + o, colour);
+            } else {
+                span(py, x - o, x - i - 1, colour);
+                span(py, x + i + 1, x + o, colour);
+                if (filled) span(py, x - i, x + i, fillColor_);
+            }
+            if (dy == 0) break;
         }
-        const std::int32_t inner = isqrt(innerSq);
-        span(py, x - outer, x - inner - 1, colour);
-        span(py, x + inner + 1, x + outer, colour);
-        if (filled) span(py, x - inner, x + inner, fillColor_);
     }
 }
 

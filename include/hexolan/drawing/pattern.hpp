@@ -7,9 +7,7 @@
 
 #include "hexolan/basics.hpp"
 
-namespace hexolan::host {
-class Surface;
-}
+#include "hexolan/host/surface.hpp"
 
 namespace hexolan::drawing {
 
@@ -35,5 +33,27 @@ HexagonPattern createPattern(std::int16_t width, std::int16_t height, std::int16
 // walk reaches it), raises error 9; a pixel position past 32767 raises error 6. Pixels off
 // the surface are clipped by the surface.
 void paintModule(host::Surface& surface, std::int16_t x, std::int16_t y, const HexagonPattern& pattern, Colour c);
+
+// A pattern's dark cells as horizontal runs, compiled once per paint and stamped at every
+// dark module. Stamping draws exactly the pixels paintModule draws.
+class PatternStamp {
+public:
+    using Run = host::PixelRun;
+
+    // Replaces the runs with those of `pattern`, reusing the storage. Raises error 9 for a
+    // pattern without rows or with a row shorter than row 0 (before anything is drawn).
+    void compile(const HexagonPattern& pattern);
+    // Raises error 6 when the pattern would reach past pixel 32767.
+    void stamp(host::Surface& surface, std::int16_t x, std::int16_t y, Colour c) const;
+    // Stamps at every origin, in one call to the surface. Raises error 6 first when the
+    // pattern at any of them would reach past pixel 32767.
+    void stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const;
+
+    const std::vector<Run>& runs() const noexcept { return runs_; }
+
+private:
+    std::vector<Run> runs_;
+    std::int16_t reachX_ = 0, reachY_ = 0; // furthest dark cell from the top-left corner
+};
 
 } // namespace hexolan::drawing

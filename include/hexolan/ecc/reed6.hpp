@@ -31,7 +31,7 @@ public:
 
     const std::array<std::int16_t, 64>& expTable() const noexcept { return expTable_; }
     const std::array<std::int16_t, 64>& logTable() const noexcept { return logTable_; }
-    const std::vector<std::int16_t>& poly() const noexcept { return poly_; }
+    std::span<const std::int16_t> poly() const noexcept { return poly_; }
 
     // The stored generators.
     static const std::array<std::int16_t, 10> poly10;
@@ -45,7 +45,12 @@ private:
     std::array<std::int16_t, 64> expTable_{};
     std::array<std::int16_t, 64> logTable_{};
     std::int16_t logModulus_ = 63;
-    std::vector<std::int16_t> poly_;
+    std::span<const std::int16_t> poly_;
+    // For the shift register: alpha^i for i up to 125, so a sum of two logarithms needs no
+    // modulus, and the logarithms of each generator's coefficients.
+    std::array<std::int16_t, 126> expTwice_{};
+    std::array<std::int16_t, 28> logPoly10_{}, logPoly20_{}, logPoly28_{};
+    const std::int16_t* logPoly_ = nullptr;
 };
 
 } // namespace hexolan::ecc

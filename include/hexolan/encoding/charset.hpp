@@ -26,6 +26,11 @@ const std::array<CharRow, kCharRows>& characterTable() noexcept;
 // its code).
 std::int16_t charValue(unsigned char code, char set) noexcept;
 
+// The value of every code (0-255) in each set A-E (index 0-4), -1 where it has none: the
+// same answers as charValue, made from the rows at compile time for the encoder's many lookups.
+using ValueTable = std::array<std::array<std::int8_t, 5>, 256>;
+const ValueTable& valueTable() noexcept;
+
 // charSet(ca, cs): value of the first character of `ca` in set `cs` (exactly one of the
 // capitals "A"-"E"; anything else matches nothing), or -1; empty `ca` gives -1.
 std::int16_t charSet(std::string_view ca, std::string_view cs) noexcept;

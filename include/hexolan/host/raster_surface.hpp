@@ -31,6 +31,9 @@ public:
     void setFillColor(Colour colour) override { fillColor_ = colour; }
     void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) override;
     void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) override;
+    void fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour colour) override { span(y, x0, x1, colour); }
+    void fillRuns(const RunSet& set, std::int16_t x, std::int16_t y, Colour colour) override;
+    void fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) override;
     // Calls the paint handler, when the host has set one.
     void Refresh() override;
     void setAutoRedraw(bool on) override { autoRedraw_ = on; }
@@ -65,6 +68,11 @@ private:
     std::int16_t fillStyle_ = 1;
     bool autoRedraw_ = false;
     std::function<void()> paintHandler_;
+    struct RunOffset {
+        std::ptrdiff_t offset;
+        std::int32_t length;
+    };
+    std::vector<RunOffset> runOffsets_; // working storage of fillRunsAt
 };
 
 } // namespace hexolan::host

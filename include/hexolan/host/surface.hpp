@@ -18,6 +18,18 @@ struct ImageView {
     Colour at(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
 };
 
+// A horizontal run of pixels relative to an origin: row dy, columns dx0 to dx1 (included).
+struct PixelRun {
+    std::int16_t dy, dx0, dx1;
+};
+
+// The runs of one hexagon, with the furthest column and row any of them reaches.
+struct RunSet {
+    const PixelRun* runs = nullptr;
+    std::size_t count = 0;
+    std::int16_t reachX = 0, reachY = 0;
+};
+
 // The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
 // host's size units. Operations that fail raise hexolan::Error.
 class Surface {
@@ -35,6 +47,31 @@ public:
     virtual void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) = 0;
     // A line; from a point to itself it sets exactly that pixel.
     virtual void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) = 0;
+    // Sets pixels x0..x1 (both included) of row y, as Line from each to itself would. Hosts
+    // with direct pixel access override it; the control stamps modules with it.
+    virtual void fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour colour) {
+        for (std::int32_t x = x0; x <= x1; ++x) {
+            const auto px = static_cast<std::int16_t>(x);
+            Line(px, y, px, y, colour);
+        }
+    }
+    // Fills every run of `runs` at the origin (x, y); the caller has checked that the runs
+    // stay within 16-bit coordinates. One call per hexagon, so hosts can stamp it in one go.
+    virtual void fillRuns(const RunSet& set, std::int16_t x, std::int16_t y, Colour colour) {
+        for (std::size_t k = 0; k < set.count; ++k) {
+            const PixelRun& run = set.runs[k];
+            fillRun(static_cast<std::int16_t>(y + run.dy), static_cast<std::int16_t>(x + run.dx0),
+                    static_cast<std::int16_t>(x + run.dx1), colour);
+        }
+    }
+    // Fills the runs at every origin; the caller has checked that they stay within 16-bit
+    // coordinates. The control stamps all dark modules of a symbol in one call.
+    struct Origin {
+        std::int16_t x, y;
+    };
+    virtual void fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) {
+        for (std::size_t k = 0; k < count; ++k) fillRuns(set, origins[k].x, origins[k].y, colour);
+    }
     // Asks the host to raise Paint on the control.
     virtual void Refresh() = 0;
     // While true, what is drawn is also kept in Image.

@@ -1,0 +1,237 @@
+// Speed of the encoder, the paint and the export, beside the peer MaxiCode encoder where it
+// is installed, and the floor no paint can beat: clearing the surface once.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+
+#include "hexolan/encoding/secondary.hpp"
+#include "hexolan/hexolan.hpp"
+#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/raster_surface.hpp"
+
+#ifdef HEXOLAN_BENCH_PEER
+#include <zint.h>
+#endif
+
+// ---- Counting allocator: heap allocations made while a benchmark runs ----
+namespace {
+std::atomic<std::size_t> allocations{0};
+}
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A typical shipping message: carrier header, tracking number, addresses, weight.
+const std::string kMessage = "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d" "1/1\x1d"
+                             "10.1\x1dY\x1d" "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04";
+
+struct App : hexolan::host::Ambient {
+    bool UserMode() const override { return true; }
+};
+
+struct Bench {
+    hexolan::host::RasterSurface surface;
+    App app;
+    hexolan::host::ConsoleRuntime runtime{[](const std::string&) {}};
+    hexolan::Hexolan control{{surface, app, runtime}};
+
+    explicit Bench(std::int16_t dpi) {
+        control.setStandAlone(true);
+        control.setMode(4);
+        control.setData(kMessage);
+        control.setResolution(dpi);
+        control.setSize(control.PreferredWidth(), control.PreferredHeight());
+    }
+};
+
+void Encode(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(hexolan::encoding::encode(kMessage));
+    state.SetLabel(std::to_string(kMessage.size()) + " characters");
+}
+BENCHMARK(Encode);
+
+// Everything but the pixels: tilde escapes, primary, encoding, structured append, error correction.
+void SymbolCodewords(benchmark::State& state) {
+    Bench b(200);
+    for (auto _ : state) benchmark::DoNotOptimize(b.control.symbolCodewords());
+}
+BENCHMARK(SymbolCodewords);
+
+void Paint(benchmark::State& state) {
+    Bench b(static_cast<std::int16_t>(state.range(0)));
+    b.control.paintBarcode();
+    const std::size_t before = allocations.load();
+    for (auto _ : state) b.control.paintBarcode();
+    state.counters["allocs/paint"] =
+        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["pixels"] = static_cast<double>(b.surface.pixelWidth()) * b.surface.pixelHeight();
+}
+BENCHMARK(Paint)->Arg(200)->Arg(300)->Arg(600);
+
+// The floor: filling every pixel of a surface of the same size once.
+void Clear(benchmark::State& state) {
+    Bench b(static_cast<std::int16_t>(state.range(0)));
+    for (auto _ : state) {
+        b.surface.Cls();
+        benchmark::DoNotOptimize(b.surface.Image().pixels);
+    }
+}
+BENCHMARK(Clear)->Arg(200)->Arg(300)->Arg(600);
+
+void SaveToBMP(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("hexolan-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Bench b(200);
+    const std::string name = (dir / "symbol").string();
+    for (auto _ : state) {
+        if (b.control.saveToBMP(name) != 0) state.SkipWithError("export failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(SaveToBMP);
+
+#ifdef HEXOLAN_BENCH_PEER
+// The peer's encode-and-buffer of the same message, at the scale whose bitmap is nearest
+// in pixel count to ours.
+float nearestScale(std::int16_t dpi) {
+    Bench ours(dpi);
+    const double target = static_cast<double>(ours.surface.pixelWidth()) * ours.surface.pixelHeight();
+    float best = 1.0f;
+    double bestDiff = 1e300;
+    for (float scale = 0.5f; scale <= 20.0f; scale += 0.5f) {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_MAXICODE;
+        z->option_1 = 4;
+        z->scale = scale;
+        ZBarcode_Encode_and_Buffer(z, reinterpret_cast<const unsigned char*>(kMessage.data()), static_cast<int>(kMessage.size()), 0);
+        const double size = static_cast<double>(z->bitmap_width) * z->bitmap_height;
+        ZBarcode_Delete(z);
+        if (std::abs(size - target) < bestDiff) {
+            bestDiff = std::abs(size - target);
+            best = scale;
+        }
+    }
+    return best;
+}
+
+void PeerEncodeAndBuffer(benchmark::State& state) {
+    const float scale = nearestScale(static_cast<std::int16_t>(state.range(0)));
+    int w = 0, h = 0;
+    for (auto _ : state) {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_MAXICODE;
+        z->option_1 = 4;
+        z->scale = scale;
+        if (ZBarcode_Encode_and_Buffer(z, reinterpret_cast<const unsigned char*>(kMessage.data()),
+                                       static_cast<int>(kMessage.size()), 0) >= 5) {
+            state.SkipWithError(z->errtxt);
+        }
+        w = z->bitmap_width;
+        h = z->bitmap_height;
+        ZBarcode_Delete(z);
+    }
+    state.counters["pixels"] = static_cast<double>(w) * h;
+    state.counters["scale"] = scale;
+}
+BENCHMARK(PeerEncodeAndBuffer)->Arg(200)->Arg(300)->Arg(600);
+#endif
+
+// Whole-process batch: the tool on N records, and the peer's own batch mode on the same data.
+const char* tool() {
+    const char* t = std::getenv("HEXOLAN_TOOL");
+    return t ? t : HEXOLAN_CLI_PATH;
+}
+
+void runCommand(benchmark::State& state, const std::string& command) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+}
+
+struct BatchFiles {
+    std::filesystem::path dir;
+    explicit BatchFiles(int records) {
+        dir = std::filesystem::temp_directory_path() / ("hexolan-bench-batch-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "ours");
+        std::filesystem::create_directories(dir / "peer");
+        std::ofstream csv(dir / "records.csv"), txt(dir / "records.txt");
+        csv << "data\n";
+        for (int i = 0; i < records; ++i) {
+            const std::string data = "PARCEL " + std::to_string(100000 + i) + " TO 634 ALPHA DR PITTSBURGH PA";
+            csv << data << '\n';
+            txt << data << '\n';
+        }
+    }
+    ~BatchFiles() { std::filesystem::remove_all(dir); }
+};
+
+void Batch(benchmark::State& state) {
+    BatchFiles files(static_cast<int>(state.range(0)));
+    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() + "' -o '" +
+                                (files.dir / "ours").string() + "' --jobs 1 2>/dev/null";
+    for (auto _ : state) runCommand(state, command);
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(Batch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef HEXOLAN_BENCH_PEER
+void PeerBatch(benchmark::State& state) {
+    BatchFiles files(static_cast<int>(state.range(0)));
+    const std::string command = "cd '" + (files.dir / "peer").string() + "' && zint -b 57 --mode=4 --filetype=BMP --batch -i '" +
+                                (files.dir / "records.txt").string() + "' -o '~~~~~~.bmp' >/dev/null 2>&1";
+    for (auto _ : state) runCommand(state, command);
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(PeerBatch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// Prints the usual table, then the ratios the targets are stated in.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nRatios (real time; higher is better for us):\n");
+        for (const char* dpi : {"200", "300", "600"}) {
+            ratio(std::string("PeerEncodeAndBuffer/") + dpi, std::string("Paint/") + dpi,
+                  std::string("peer encode-and-buffer / our paint at ") + dpi + " dpi");
+            ratio(std::string("Clear/") + dpi, std::string("Paint/") + dpi,
+                  std::string("clear floor / our paint at ") + dpi + " dpi (1/x = paint in multiples of the floor)");
+        }
+        ratio("PeerBatch/1000/real_time", "Batch/1000/real_time", "peer --batch / our --batch, 1000 records, whole process");
+    }
+
+private:
+    void ratio(const std::string& num, const std::string& den, const std::string& label) {
+        const auto a = times_.find(num), b = times_.find(den);
+        if (a == times_.end() || b == times_.end()) return;
+        std::printf("  %-90s %8.2f\n", label.c_str(), a->second / b->second);
+    }
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
