@@ -155,7 +155,16 @@ const char* tool() {
     return t ? t : HEXOLAN_CLI_PATH;
 }
 
-void runCommand(benchmark::State& state, const std::string& command) {
+// Runs `command` with OUT replaced by a new, empty directory, as a batch run into a fresh
+// directory does. Nothing is deleted while the clock runs (deleting thousands of files leaves
+// the file system busy); all goes when the benchmark ends.
+void runCommand(benchmark::State& state, std::string command, const std::filesystem::path& parent) {
+    state.PauseTiming();
+    static int run = 0;
+    const std::filesystem::path out = parent / ("run" + std::to_string(run++));
+    std::filesystem::create_directories(out);
+    command.replace(command.find("OUT"), 3, out.string());
+    state.ResumeTiming();
     if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
 
@@ -164,8 +173,7 @@ struct BatchFiles {
     explicit BatchFiles(int records) {
         dir = std::filesystem::temp_directory_path() / ("hexolan-bench-batch-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "ours");
-        std::filesystem::create_directories(dir / "peer");
+        std::filesystem::create_directories(dir);
         std::ofstream csv(dir / "records.csv"), txt(dir / "records.txt");
         csv << "data\n";
         for (int i = 0; i < records; ++i) {
@@ -177,21 +185,22 @@ struct BatchFiles {
     ~BatchFiles() { std::filesystem::remove_all(dir); }
 };
 
+// Batch/N/J: N records with J workers (0: the tool's default, all cores).
 void Batch(benchmark::State& state) {
     BatchFiles files(static_cast<int>(state.range(0)));
-    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() + "' -o '" +
-                                (files.dir / "ours").string() + "' --jobs 1 2>/dev/null";
-    for (auto _ : state) runCommand(state, command);
+    const std::string jobs = state.range(1) == 0 ? "" : " --jobs " + std::to_string(state.range(1));
+    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() + "' -o 'OUT'" + jobs + " 2>/dev/null";
+    for (auto _ : state) runCommand(state, command, files.dir / "ours");
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(Batch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Batch)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef HEXOLAN_BENCH_PEER
 void PeerBatch(benchmark::State& state) {
     BatchFiles files(static_cast<int>(state.range(0)));
-    const std::string command = "cd '" + (files.dir / "peer").string() + "' && zint -b 57 --mode=4 --filetype=BMP --batch -i '" +
+    const std::string command = "cd 'OUT' && zint -b 57 --mode=4 --filetype=BMP --batch -i '" +
                                 (files.dir / "records.txt").string() + "' -o '~~~~~~.bmp' >/dev/null 2>&1";
-    for (auto _ : state) runCommand(state, command);
+    for (auto _ : state) runCommand(state, command, files.dir / "peer");
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(PeerBatch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -215,7 +224,8 @@ public:
             ratio(std::string("Clear/") + dpi, std::string("Paint/") + dpi,
                   std::string("clear floor / our paint at ") + dpi + " dpi (1/x = paint in multiples of the floor)");
         }
-        ratio("PeerBatch/1000/real_time", "Batch/1000/real_time", "peer --batch / our --batch, 1000 records, whole process");
+        ratio("PeerBatch/1000/real_time", "Batch/1000/1/real_time", "peer --batch / our --batch --jobs 1, 1000 records, whole process");
+        ratio("PeerBatch/1000/real_time", "Batch/1000/0/real_time", "peer --batch / our --batch (all cores), 1000 records, whole process");
     }
 
 private:

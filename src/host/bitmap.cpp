@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -46,7 +47,7 @@ std::vector<std::uint8_t> encodeBmp(const ImageView& picture) {
     const std::uint32_t stride = (3 * w + 3) & ~3u;
     const std::uint32_t imageSize = stride * h;
     std::vector<std::uint8_t> out;
-    out.reserve(54 + imageSize);
+    out.reserve(54);
     out.push_back('B');
     out.push_back('M');
     put32(out, 54 + imageSize); // file size
@@ -63,15 +64,16 @@ std::vector<std::uint8_t> encodeBmp(const ImageView& picture) {
     put32(out, 2835);
     put32(out, 0);
     put32(out, 0);
-    for (std::uint32_t row = h; row-- > 0;) {
+    out.resize(54 + static_cast<std::size_t>(imageSize), 0); // row padding stays 0
+    std::uint8_t* dst = out.data() + 54;
+    for (std::uint32_t row = h; row-- > 0; dst += stride) {
         const Colour* line = picture.pixels + static_cast<std::size_t>(row) * w;
         for (std::uint32_t x = 0; x < w; ++x) {
             const Colour c = line[x]; // 0x00BBGGRR; the file wants blue, green, red
-            out.push_back(static_cast<std::uint8_t>((c >> 16) & 0xFF));
-            out.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
-            out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+            dst[3 * x] = static_cast<std::uint8_t>(c >> 16);
+            dst[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
+            dst[3 * x + 2] = static_cast<std::uint8_t>(c);
         }
-        for (std::uint32_t p = 3 * w; p < stride; ++p) out.push_back(0);
     }
     return out;
 }

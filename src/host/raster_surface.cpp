@@ -45,8 +45,11 @@ inline void fillShort(Colour* p, std::int32_t n, const Colour (&c4)[4]) {
 RasterSurface::RasterSurface(std::int32_t width, std::int32_t height) : width_(0), height_(0) { resize(width, height); }
 
 void RasterSurface::resize(std::int32_t width, std::int32_t height) {
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_ && !pixels_.empty()) return; // no change of size
+    width_ = width;
+    height_ = height;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), backColor_);
 }
 
