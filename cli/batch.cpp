@@ -19,137 +19,122 @@ namespace {
 
 const char* const kColumns[] = {"data", "mode", "zip", "country", "service", "codes", "position", "name"};
 
+} // namespace
+
 bool knownColumn(const std::string& name) {
     return std::find(std::begin(kColumns), std::end(kColumns), name) != std::end(kColumns);
 }
 
-struct Record {
-    std::size_t line = 0;   // where the record starts in the input (the header is line 1)
-    std::size_t number = 0; // 1 for the first record
-    std::map<std::string, std::string> fields;
-    std::string error;      // a record that could not be read
-};
-
-// Reads records one at a time, so memory does not grow with the input.
-class RecordReader {
-public:
-    RecordReader(std::istream& in, bool jsonLines) : in_(in), jsonLines_(jsonLines) {
-        if (!jsonLines_) {
-            std::vector<std::string> header;
-            if (!readCsvRow(header)) throw Error::invalidArgument("line 1: the CSV file has no header row");
-            for (const std::string& h : header) {
-                if (!knownColumn(h)) throw Error::invalidArgument("line 1: unknown column \"" + h + "\"");
-            }
-            if (std::find(header.begin(), header.end(), "data") == header.end()) {
-                throw Error::invalidArgument("line 1: the header has no data column");
-            }
-            columns_ = header;
+RecordReader::RecordReader(std::istream& in, bool jsonLines) : in_(in), jsonLines_(jsonLines) {
+    if (!jsonLines_) {
+        std::vector<std::string> header;
+        if (!readCsvRow(header)) throw Error::invalidArgument("line 1: the CSV file has no header row");
+        for (const std::string& h : header) {
+            if (!knownColumn(h)) throw Error::invalidArgument("line 1: unknown column \"" + h + "\"");
         }
+        if (std::find(header.begin(), header.end(), "data") == header.end()) {
+            throw Error::invalidArgument("line 1: the header has no data column");
+        }
+        columns_ = header;
     }
+}
 
-    bool next(Record& r) {
-        r = Record{};
-        return jsonLines_ ? nextJson(r) : nextCsv(r);
-    }
+bool RecordReader::next(Record& r) {
+    r = Record{};
+    return jsonLines_ ? nextJson(r) : nextCsv(r);
+}
 
-private:
-    // One CSV row (RFC 4180: commas, double quotes, "" inside quotes, LF or CRLF); false at the end.
-    bool readCsvRow(std::vector<std::string>& row) {
-        row.clear();
-        rowLine_ = line_;
-        std::string field;
-        bool quoted = false, any = false, wasQuoted = false;
-        int c;
-        while ((c = in_.get()) != EOF) {
-            any = true;
-            if (quoted) {
-                if (c == '"') {
-                    if (in_.peek() == '"') {
-                        field += '"';
-                        in_.get();
-                    } else {
-                        quoted = false;
-                    }
+// One CSV row (RFC 4180: commas, double quotes, "" inside quotes, LF or CRLF); false at the end.
+bool RecordReader::readCsvRow(std::vector<std::string>& row) {
+    row.clear();
+    rowLine_ = line_;
+    std::string field;
+    bool quoted = false, any = false, wasQuoted = false;
+    int c;
+    while ((c = in_.get()) != EOF) {
+        any = true;
+        if (quoted) {
+            if (c == '"') {
+                if (in_.peek() == '"') {
+                    field += '"';
+                    in_.get();
                 } else {
-                    if (c == '\n') ++line_;
-                    field += static_cast<char>(c);
+                    quoted = false;
                 }
-                continue;
-            }
-            if (c == '"' && field.empty() && !wasQuoted) {
-                quoted = wasQuoted = true;
-            } else if (c == ',') {
-                row.push_back(std::move(field));
-                field.clear();
-                wasQuoted = false;
-            } else if (c == '\n') {
-                ++line_;
-                if (!field.empty() && field.back() == '\r' && !wasQuoted) field.pop_back();
-                row.push_back(std::move(field));
-                return true;
             } else {
+                if (c == '\n') ++line_;
                 field += static_cast<char>(c);
             }
+            continue;
         }
-        if (!any) return false;
-        if (!field.empty() && field.back() == '\r') field.pop_back();
-        row.push_back(std::move(field));
-        return true;
-    }
-
-    bool nextCsv(Record& r) {
-        std::vector<std::string> row;
-        do {
-            if (!readCsvRow(row)) return false;
-        } while (row.size() == 1 && row[0].empty()); // blank lines
-        r.line = rowLine_;
-        r.number = ++records_;
-        if (row.size() != columns_.size()) {
-            r.error = "the record has " + std::to_string(row.size()) + " fields; the header has " + std::to_string(columns_.size());
-            return true;
-        }
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            if (!row[k].empty() || columns_[k] == "data") r.fields[columns_[k]] = row[k];
-        }
-        return true;
-    }
-
-    bool nextJson(Record& r) {
-        std::string text;
-        do {
-            if (!std::getline(in_, text)) return false;
+        if (c == '"' && field.empty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+            wasQuoted = false;
+        } else if (c == '\n') {
             ++line_;
-        } while (text.find_first_not_of(" \t\r") == std::string::npos);
-        r.line = line_ - 1;
-        r.number = ++records_;
-        try {
-            const nlohmann::json object = nlohmann::json::parse(text);
-            if (!object.is_object()) throw Error::typeMismatch("a record is one JSON object");
-            for (const auto& [key, value] : object.items()) {
-                if (!knownColumn(key)) throw Error::invalidArgument("unknown field \"" + key + "\"");
-                if (value.is_string()) {
-                    r.fields[key] = value.get<std::string>();
-                } else if (value.is_number_integer()) {
-                    r.fields[key] = std::to_string(value.get<std::int64_t>());
-                } else if (!value.is_null()) {
-                    throw Error::typeMismatch("field \"" + key + "\" must be text or a whole number");
-                }
-            }
-        } catch (const nlohmann::json::exception& e) {
-            r.error = std::string("malformed JSON: ") + e.what();
-        } catch (const Error& e) {
-            r.error = e.description();
+            if (!field.empty() && field.back() == '\r' && !wasQuoted) field.pop_back();
+            row.push_back(std::move(field));
+            return true;
+        } else {
+            field += static_cast<char>(c);
         }
+    }
+    if (!any) return false;
+    if (!field.empty() && field.back() == '\r') field.pop_back();
+    row.push_back(std::move(field));
+    return true;
+}
+
+bool RecordReader::nextCsv(Record& r) {
+    std::vector<std::string> row;
+    do {
+        if (!readCsvRow(row)) return false;
+    } while (row.size() == 1 && row[0].empty()); // blank lines
+    r.line = rowLine_;
+    r.number = ++records_;
+    if (row.size() != columns_.size()) {
+        r.error = "the record has " + std::to_string(row.size()) + " fields; the header has " + std::to_string(columns_.size());
         return true;
     }
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (!row[k].empty() || columns_[k] == "data") r.fields[columns_[k]] = row[k];
+    }
+    return true;
+}
 
-    std::istream& in_;
-    bool jsonLines_;
-    std::vector<std::string> columns_;
-    std::size_t line_ = 1; // the line the reader is on
-    std::size_t rowLine_ = 1;
-    std::size_t records_ = 0;
-};
+bool RecordReader::nextJson(Record& r) {
+    std::string text;
+    do {
+        if (!std::getline(in_, text)) return false;
+        ++line_;
+    } while (text.find_first_not_of(" \t\r") == std::string::npos);
+    r.line = line_ - 1;
+    r.number = ++records_;
+    try {
+        const nlohmann::json object = nlohmann::json::parse(text);
+        if (!object.is_object()) throw Error::typeMismatch("a record is one JSON object");
+        for (const auto& [key, value] : object.items()) {
+            if (!knownColumn(key)) throw Error::invalidArgument("unknown field \"" + key + "\"");
+            if (value.is_string()) {
+                r.fields[key] = value.get<std::string>();
+            } else if (value.is_number_integer()) {
+                r.fields[key] = std::to_string(value.get<std::int64_t>());
+            } else if (!value.is_null()) {
+                throw Error::typeMismatch("field \"" + key + "\" must be text or a whole number");
+            }
+        }
+    } catch (const nlohmann::json::exception& e) {
+        r.error = std::string("malformed JSON: ") + e.what();
+    } catch (const Error& e) {
+        r.error = e.description();
+    }
+    return true;
+}
+
+namespace {
 
 std::int16_t wholeField(const std::string& text, const std::string& name) {
     double v = 0;

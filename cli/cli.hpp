@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
+#include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +84,12 @@ std::vector<std::uint8_t> encodePng(const host::ImageView& picture);
 
 // ---- Settings files ----
 
+// The batch columns (and JSON Lines fields).
+bool knownColumn(const std::string& name);
+
+// Restores `canvas` from the JSON text of a settings file called `name` (see readSettingsFile).
+void readSettingsText(Canvas& canvas, const std::string& text, const std::string& name);
+
 // Restores `canvas` from a JSON object of the thirteen keys. Raises error 13/6/5 with the
 // line and key for a malformed file, an unknown key or a value of the wrong type.
 void readSettingsFile(Canvas& canvas, const std::string& path);
@@ -100,6 +109,35 @@ struct BatchOptions {
     bool latin1 = false;
     Format format = Format::Bmp;
     unsigned jobs = 1;
+};
+
+// One record of a batch file: its fields by column name, or why it could not be read.
+struct Record {
+    std::size_t line = 0;   // where the record starts in the input (the header is line 1)
+    std::size_t number = 0; // 1 for the first record
+    std::map<std::string, std::string> fields;
+    std::string error;      // a record that could not be read
+};
+
+// Reads CSV (RFC 4180, with a header row of known columns) or JSON Lines records one at a
+// time, so memory does not grow with the input. A header it cannot use raises error 5.
+class RecordReader {
+public:
+    RecordReader(std::istream& in, bool jsonLines);
+    // The next record; false at the end of the input.
+    bool next(Record& r);
+
+private:
+    bool readCsvRow(std::vector<std::string>& row);
+    bool nextCsv(Record& r);
+    bool nextJson(Record& r);
+
+    std::istream& in_;
+    bool jsonLines_;
+    std::vector<std::string> columns_;
+    std::size_t line_ = 1; // the line the reader is on
+    std::size_t rowLine_ = 1;
+    std::size_t records_ = 0;
 };
 
 // Writes one symbol per record; returns the number of records that failed (each reported

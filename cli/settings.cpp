@@ -51,8 +51,10 @@ Error located(const Error& e, const std::string& path, std::size_t line, const s
 void readSettingsFile(Canvas& canvas, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(53, path + ": File not found");
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    readSettingsText(canvas, std::string{std::istreambuf_iterator<char>(in), {}}, path);
+}
 
+void readSettingsText(Canvas& canvas, const std::string& text, const std::string& path) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text);
