@@ -65,6 +65,13 @@ struct Host {
     RecordingRuntime runtime;
     Hexolan control{{surface, ambient, runtime}};
 
+    // A control that asks for no repaints, in `mode`.
+    Hexolan& standAloneIn(std::int16_t mode) {
+        control.setStandAlone(true);
+        control.setMode(mode);
+        return control;
+    }
+
     // Sizes the surface to the symbol and paints.
     void paintSized() {
         control.setSize(control.PreferredWidth(), control.PreferredHeight());

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "reader.hpp"
+#include "scratch.hpp"
 
 namespace fs = std::filesystem;
 using hexolan::Colour;
@@ -21,21 +22,8 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class Cli : public ::testing::Test {
+class Cli : public hexolan::testkit::ScratchDir {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("hexolan-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs the tool in the test directory; arguments are passed through the shell, quoted.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
@@ -80,8 +68,6 @@ protected:
         }
         return hexolan::testkit::decode({w, h, pixels.data()});
     }
-
-    fs::path dir;
 };
 
 const std::string GS = "\x1d";

@@ -143,8 +143,7 @@ TEST(Control, FirstPaintReadsUserMode) {
 
     // A failed first paint leaves the read pending.
     Host failing(false);
-    failing.control.setStandAlone(true);
-    failing.control.setMode(9);
+    failing.standAloneIn(9);
     EXPECT_THROW(failing.control.Paint(), Error);
     EXPECT_TRUE(failing.control.firstPaintPending());
     failing.ambient.userMode = true;

@@ -7,6 +7,7 @@
 
 #include "fakes.hpp"
 #include "reader.hpp"
+#include "scratch.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::Host;
@@ -14,24 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Export : public ::testing::Test {
+class Export : public hexolan::testkit::ScratchDir {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("hexolan-export-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     static std::vector<std::uint8_t> bytesOf(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        const std::string text = slurp(p);
+        return {text.begin(), text.end()};
     }
     static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
         return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
     }
-    fs::path dir;
 };
 
 } // namespace

@@ -47,8 +47,7 @@ TEST(Pipeline, ModesFourToSixCarryTheFirstNineCodewordsInThePrimary) {
     const std::string text = "THE QUICK BROWN FOX 1234";
     for (std::int16_t mode : {4, 5, 6}) {
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(mode);
+        h.standAloneIn(mode);
         h.control.setData(text);
         const SymbolCodewords s = h.control.symbolCodewords();
         EXPECT_EQ(s[0], mode);
@@ -56,8 +55,7 @@ TEST(Pipeline, ModesFourToSixCarryTheFirstNineCodewordsInThePrimary) {
         EXPECT_EQ(slice(s, 20, 10), encoded(text, 9, 10));
     }
     Host h;
-    h.control.setStandAlone(true);
-    h.control.setMode(4);
+    h.standAloneIn(4);
     h.control.setData(text);
     h.control.setNumberOfCodes(3);
     h.control.setPositionOfCode(2);
@@ -83,8 +81,7 @@ TEST(Pipeline, CapacityPerModeWithoutSilentTruncation) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " codes " + std::to_string(c.codes));
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setZipCode("123456");
         h.control.setNumberOfCodes(static_cast<std::int16_t>(c.codes));
         h.control.setData(std::string(static_cast<std::size_t>(c.holds), 'A'));
@@ -123,8 +120,7 @@ TEST(Pipeline, RefusesSymbolsNoReaderAccepts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setNumberOfCodes(c.codes);
         h.control.setPositionOfCode(c.position);
         EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
@@ -168,8 +164,7 @@ TEST(Pipeline, EveryDarkModuleAtItsPosition) {
     for (std::int16_t dpi : {200, 250, 300}) {
         SCOPED_TRACE(dpi);
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(4);
+        h.standAloneIn(4);
         h.control.setData("POSITIONS 0123456789 abc");
         h.control.setResolution(dpi);
         h.control.setHexagonPattern({{1}}); // one pixel at each module's top-left corner
@@ -231,8 +226,7 @@ TEST(Pipeline, RepaintsOfTheSameSettingsAreIdentical) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setZipCode(c.zip);
         h.control.setData(c.data);
         h.paintSized();
@@ -272,8 +266,7 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setZipCode(c.zip);
         h.control.setCountry(c.country);
         h.control.setData(c.data);

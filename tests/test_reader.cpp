@@ -51,8 +51,7 @@ TEST(Reader, ModesFourToSixEveryResolution) {
             for (const Message& m : messages()) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(dpi) + " dpi, " + m.note);
                 Host h;
-                h.control.setStandAlone(true);
-                h.control.setMode(mode);
+                h.standAloneIn(mode);
                 h.control.setResolution(dpi);
                 h.control.setData(m.data);
                 const auto d = paintAndRead(h);
@@ -86,8 +85,7 @@ TEST(Reader, ModesTwoAndThreeCarryTheCarrierFields) {
             for (const Message& m : messages()) {
                 SCOPED_TRACE(c.zip + ", " + std::to_string(dpi) + " dpi, " + m.note);
                 Host h;
-                h.control.setStandAlone(true);
-                h.control.setMode(c.mode);
+                h.standAloneIn(c.mode);
                 h.control.setZipCode(c.fromMessage ? std::string() : c.zip);
                 h.control.setCountry(c.country);
                 h.control.setServiceClass(c.service);
@@ -125,8 +123,7 @@ TEST(Reader, CarrierFieldsTakenFromAStructuredMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.data));
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setZipCode("");
         h.control.setCountry("");
         h.control.setServiceClass("");
@@ -146,8 +143,7 @@ TEST(Reader, FullSymbolsAtTheCapacityBoundary) {
     for (const Case c : {Case{2, 84}, {3, 84}, {4, 93}, {5, 77}, {6, 93}}) {
         SCOPED_TRACE(c.mode);
         Host h;
-        h.control.setStandAlone(true);
-        h.control.setMode(c.mode);
+        h.standAloneIn(c.mode);
         h.control.setZipCode("123456");
         h.control.setData(std::string(c.letters, 'Q'));
         const auto d = paintAndRead(h);
@@ -166,8 +162,7 @@ TEST(Reader, StructuredAppendSets) {
         for (std::int16_t position = 1; position <= s.count; ++position) {
             SCOPED_TRACE("mode " + std::to_string(s.mode) + ", " + std::to_string(position) + " of " + std::to_string(s.count));
             Host h;
-            h.control.setStandAlone(true);
-            h.control.setMode(s.mode);
+            h.standAloneIn(s.mode);
             h.control.setZipCode("123456");
             h.control.setNumberOfCodes(s.count);
             h.control.setPositionOfCode(position);
