@@ -61,6 +61,9 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
     } catch (const nlohmann::json::parse_error& e) {
         throw Error(Error::kTypeMismatch, path + ":" + std::to_string(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)) +
                                               ": malformed JSON: " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+        // A number beyond the range of a double, for instance; the parser gives no position.
+        throw Error(Error::kTypeMismatch, path + ": malformed JSON: " + e.what());
     }
     if (!document.is_object()) throw Error(Error::kTypeMismatch, path + ":1: a settings file is one JSON object");
 

@@ -188,6 +188,7 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
         {"{\n\n  \"bcColour\": 1\n}", "bad.json:3: bcColour: Invalid procedure call or argument: unknown key"},
         {"{\"bcMode\": [4]}", "bad.json:1: bcMode: Type mismatch"},
         {"{\"bcMode\": 70000}", "bad.json:1: bcMode: Overflow"},
+        {"{\"bcMode\": 4444E777}", "bad.json: malformed JSON"}, // a fuzz finding: a number beyond a double
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
