@@ -111,7 +111,8 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     for (std::int64_t dy = 0; dy <= r; ++dy) {
         while (outer * outer + dy * dy > r * r) --outer;
         while (inner >= 0 && inner * inner + dy * dy > (r - 1) * (r - 1)) --inner;
-        const bool allOutline = r == 0 || inner < 0 || dy > r - 1;
+        // A row with no interior, or a solid disc whose fill is the outline colour, is one span.
+        const bool allOutline = r == 0 || inner < 0 || dy > r - 1 || (filled && fillColor_ == colour);
         for (const std::int64_t sy : {dy, -dy}) {
             const std::int32_t py = y + static_cast<std::int32_t>(sy);
             const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
