@@ -20,9 +20,9 @@ void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
     const std::int16_t k = secondaryBlockData(mode);
     const auto t = static_cast<std::int16_t>(62 - k);
 
-    // The field tables are built once; every block selects its own generator.
-    static const Reed6 tables;
-    Reed6 rs = tables; // a copy of fixed-size tables: no allocation
+    // The field tables are built once; every block selects its own generator. The tables
+    // are immutable, so one copy per thread serves every call.
+    thread_local Reed6 rs;
     rs.calcRS(primary, 10, 10);
     rs.calcRS(even, k, t);
     rs.calcRS(odd, k, t);

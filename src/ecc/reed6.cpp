@@ -22,13 +22,14 @@ Reed6::Reed6() {
         if (x & 64) x ^= 67; // reduce by x^6 + x + 1
     }
     expTable_[63] = 0;
-    for (std::size_t i = 0; i < expTwice_.size(); ++i) expTwice_[i] = expTable_[i % 63];
-    auto logs = [&](std::span<const std::int16_t> g, std::array<std::int16_t, 28>& out) {
-        for (std::size_t d = 0; d < g.size(); ++d) out[d] = logTable_[static_cast<std::size_t>(g[d])];
+    auto products = [&](std::span<const std::int16_t> g, ProductTable& out) {
+        for (std::size_t f = 0; f < 64; ++f) {
+            for (std::size_t d = 0; d < g.size(); ++d) out[f][d] = static_cast<std::uint8_t>(mult(static_cast<std::int16_t>(f), g[d]));
+        }
     };
-    logs(poly10, logPoly10_);
-    logs(poly20, logPoly20_);
-    logs(poly28, logPoly28_);
+    products(poly10, products10_);
+    products(poly20, products20_);
+    products(poly28, products28_);
 }
 
 std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
@@ -43,13 +44,13 @@ std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
 void Reed6::setPoly(std::int16_t t2) {
     if (t2 == 20) {
         poly_ = poly20;
-        logPoly_ = logPoly20_.data();
+        products_ = &products20_;
     } else if (t2 == 28) {
         poly_ = poly28;
-        logPoly_ = logPoly28_.data();
+        products_ = &products28_;
     } else {
         poly_ = poly10;
-        logPoly_ = logPoly10_.data();
+        products_ = &products10_;
     }
 }
 
@@ -62,28 +63,21 @@ void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t
     if (static_cast<std::size_t>(t2) > poly_.size()) {
         throw Error::subscriptOutOfRange(std::to_string(t2) + " check symbols are not supported");
     }
+    // The shift register lives in a small local array; each step XORs in the products of the
+    // feedback with every generator coefficient, read from the table of f * g[d].
     const auto K = static_cast<std::size_t>(k);
     const auto t = static_cast<std::size_t>(t2);
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(K), block.begin() + static_cast<std::ptrdiff_t>(K + t), 0);
+    std::array<std::uint8_t, 29> reg{};
     for (std::size_t i = 0; i < K; ++i) {
         if (block[i] < 0 || block[i] > 63) {
             throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
                                              " is outside 0 to 63");
         }
-        // block[K + d] = block[K + d + 1] XOR mult(f, g[d]), with the product taken from logarithms
-        // (no coefficient of a generator is 0).
-        const auto f = static_cast<std::int16_t>(block[i] ^ block[K]);
-        if (f == 0) {
-            for (std::size_t d = 0; d + 1 < t; ++d) block[K + d] = block[K + d + 1];
-            block[K + t - 1] = 0;
-            continue;
-        }
-        const std::int16_t logF = logTable_[static_cast<std::size_t>(f)];
-        for (std::size_t d = 0; d + 1 < t; ++d) {
-            block[K + d] = static_cast<std::int16_t>(block[K + d + 1] ^ expTwice_[static_cast<std::size_t>(logF + logPoly_[d])]);
-        }
-        block[K + t - 1] = expTwice_[static_cast<std::size_t>(logF + logPoly_[t - 1])];
+        const std::uint8_t* product = (*products_)[static_cast<std::size_t>(block[i] ^ reg[0])].data();
+        for (std::size_t d = 0; d + 1 < t; ++d) reg[d] = static_cast<std::uint8_t>(reg[d + 1] ^ product[d]);
+        reg[t - 1] = product[t - 1];
     }
+    for (std::size_t d = 0; d < t; ++d) block[K + d] = reg[d];
 }
 
 std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {

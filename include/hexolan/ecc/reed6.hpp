@@ -46,11 +46,11 @@ private:
     std::array<std::int16_t, 64> logTable_{};
     std::int16_t logModulus_ = 63;
     std::span<const std::int16_t> poly_;
-    // For the shift register: alpha^i for i up to 125, so a sum of two logarithms needs no
-    // modulus, and the logarithms of each generator's coefficients.
-    std::array<std::int16_t, 126> expTwice_{};
-    std::array<std::int16_t, 28> logPoly10_{}, logPoly20_{}, logPoly28_{};
-    const std::int16_t* logPoly_ = nullptr;
+    // For the shift register: the product f * g[d] of every feedback value f with every
+    // coefficient of each generator.
+    using ProductTable = std::array<std::array<std::uint8_t, 28>, 64>;
+    ProductTable products10_{}, products20_{}, products28_{};
+    const ProductTable* products_ = &products10_;
 };
 
 } // namespace hexolan::ecc
