@@ -191,3 +191,24 @@ TEST(Control, EncodingMembersDelegate) {
     EXPECT_EQ(c.moduleGrid(), drawing::createLayout());
     EXPECT_EQ(c.createPattern(), drawing::builtinPatterns()[3]);
 }
+
+TEST(Control, RefreshMakesTheHostRaisePaint) {
+    // A host that answers Refresh by raising Paint, as a designer does.
+    host::RasterSurface surface;
+    testkit::FixedAmbient designer;
+    designer.userMode = false;
+    testkit::RecordingRuntime runtime;
+    Hexolan control({surface, designer, runtime});
+    int paints = 0;
+    surface.setPaintHandler([&] {
+        ++paints;
+        control.Paint();
+    });
+    control.setMode(4); // Mode asks for a repaint even before the first paint
+    EXPECT_EQ(paints, 1);
+    EXPECT_TRUE(control.designMode());
+    const auto before = testkit::pixelsOf(surface.Image());
+    control.setData("CHANGED IN THE DESIGNER");
+    EXPECT_EQ(paints, 2);
+    EXPECT_NE(testkit::pixelsOf(surface.Image()), before) << "the repaint drew the new symbol";
+}
