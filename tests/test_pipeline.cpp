@@ -274,3 +274,32 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
     }
 }
+
+TEST(Pipeline, StampingDrawsWhatLineByLineDraws) {
+    // A host that draws only through Line gets the same pixels as the raster's fast path.
+    struct LineOnly : testkit::RecordingSurface {
+        void fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour c) override { Surface::fillRun(y, x0, x1, c); }
+        void fillRuns(const host::RunSet& set, std::int16_t x, std::int16_t y, Colour c) override { Surface::fillRuns(set, x, y, c); }
+        void fillRunsAt(const host::RunSet& set, const Origin* o, std::size_t n, Colour c) override {
+            Surface::fillRunsAt(set, o, n, c);
+        }
+    };
+    for (std::int16_t dpi : {200, 250, 600}) {
+        SCOPED_TRACE(dpi);
+        Host fast;
+        LineOnly slowSurface;
+        testkit::FixedAmbient app;
+        testkit::RecordingRuntime runtime;
+        Hexolan slow({slowSurface, app, runtime});
+        for (Hexolan* c : {&fast.control, &slow}) {
+            c->setStandAlone(true);
+            c->setMode(4);
+            c->setResolution(dpi);
+            c->setData("SAME PIXELS 1234567890");
+            c->setBcBarColor(0x123456);
+            c->setSize(static_cast<std::int16_t>(c->PreferredWidth() - 40), c->PreferredHeight()); // clipped on the right
+            c->paintBarcode();
+        }
+        EXPECT_EQ(pixelsOf(fast.surface.Image()), pixelsOf(slowSurface.Image()));
+    }
+}

@@ -124,13 +124,6 @@ void PatternStamp::compile(const HexagonPattern& pattern) {
     }
 }
 
-void PatternStamp::stamp(host::Surface& surface, std::int16_t x, std::int16_t y, Colour c) const {
-    if (runs_.empty()) return;
-    checked16(static_cast<long long>(x) + reachX_);
-    checked16(static_cast<long long>(y) + reachY_);
-    surface.fillRuns({runs_.data(), runs_.size(), reachX_, reachY_}, x, y, c);
-}
-
 void PatternStamp::stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const {
     if (runs_.empty() || origins.empty()) return;
     std::int16_t maxX = origins.front().x, maxY = origins.front().y;

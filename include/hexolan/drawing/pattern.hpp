@@ -43,8 +43,6 @@ public:
     // Replaces the runs with those of `pattern`, reusing the storage. Raises error 9 for a
     // pattern without rows or with a row shorter than row 0 (before anything is drawn).
     void compile(const HexagonPattern& pattern);
-    // Raises error 6 when the pattern would reach past pixel 32767.
-    void stamp(host::Surface& surface, std::int16_t x, std::int16_t y, Colour c) const;
     // Stamps at every origin, in one call to the surface. Raises error 6 first when the
     // pattern at any of them would reach past pixel 32767.
     void stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const;
