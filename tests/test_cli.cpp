@@ -211,6 +211,11 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "hexolan: error 76: Path not found\n");
 
+    const Outcome huge = run({"-d", "X", "--dpi", "20000", "-o", "huge"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_NE(huge.err.find("hexolan: error 7: Out of memory: a surface of"), std::string::npos) << huge.err;
+    EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
+
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
     EXPECT_EQ(mode.status, 1);
     EXPECT_NE(mode.err.find("error 5: Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"), std::string::npos);

@@ -149,4 +149,13 @@ TEST(RasterSurface, CircleAndLineRules) {
     EXPECT_EQ(s.Image().width, 4);
     EXPECT_EQ(s.Image().height, 2);
     EXPECT_EQ(s.pixel(3, 1), 0x000080u);
+
+    try {
+        s.setWidth(30000);
+        s.setHeight(30000);
+        ADD_FAILURE() << "900 M pixels accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 7);
+    }
+    EXPECT_EQ(s.Image().height, 2) << "a refused size leaves the surface as it was";
 }

@@ -48,6 +48,13 @@ void RasterSurface::resize(std::int32_t width, std::int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_ && !pixels_.empty()) return; // no change of size
+    // 64 M pixels (256 MB) hold a symbol drawn at about 7000 dpi; a larger request is refused
+    // with the runtime's out-of-memory error rather than left to exhaust the machine.
+    constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+    if (std::int64_t{width} * height > kMaxPixels) {
+        throw Error(7, "Out of memory: a surface of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels is larger than 64 M pixels");
+    }
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), backColor_);

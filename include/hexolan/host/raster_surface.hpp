@@ -17,7 +17,8 @@ namespace hexolan::host {
 // radius of 0 sets the centre pixel in the outline colour, and the outline is one pixel
 // wide. A negative radius raises error 5.
 // Line rule: Bresenham from the first point to the second, both ends included.
-// Pixels off the surface are clipped silently. A change of size clears to BackColor.
+// Pixels off the surface are clipped silently. A change of size clears to BackColor; a size
+// of more than 64 M pixels raises error 7 and leaves the surface as it was.
 // The picture (Image) is the pixel array itself: a memory surface has no window apart
 // from it, so Image always shows what was drawn, whether AutoRedraw is on or not.
 class RasterSurface : public Surface {
