@@ -1,6 +1,5 @@
 #include "hexolan/basics.hpp"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>

@@ -47,7 +47,6 @@ public:
     // pattern at any of them would reach past pixel 32767.
     void stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const;
 
-    const std::vector<Run>& runs() const noexcept { return runs_; }
 
 private:
     std::vector<Run> runs_;
