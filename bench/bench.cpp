@@ -108,6 +108,18 @@ void SaveToBMP(benchmark::State& state) {
 }
 BENCHMARK(SaveToBMP);
 
+// The bitmap file in memory, without the file system.
+void EncodeBmp(benchmark::State& state) {
+    Bench b(200);
+    b.control.paintBarcode();
+    std::vector<std::uint8_t> file;
+    for (auto _ : state) {
+        hexolan::host::encodeBmp(b.surface.Image(), file);
+        benchmark::DoNotOptimize(file.data());
+    }
+}
+BENCHMARK(EncodeBmp);
+
 #ifdef HEXOLAN_BENCH_PEER
 // The peer's encode-and-buffer of the same message, at the scale whose bitmap is nearest
 // in pixel count to ours.

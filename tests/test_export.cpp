@@ -130,14 +130,46 @@ TEST_F(Export, WriteFailureKeepsTheOldFile) {
     // The bitmap writer on its own: a target that is a directory fails with 75 and touches nothing.
     fs::create_directories(dir / "taken.bmp");
     try {
-        host::writeFileAtomically((dir / "taken.bmp").string(), {1, 2, 3});
+        host::writeFileAtomically((dir / "taken.bmp").string(), std::vector<std::uint8_t>{1, 2, 3});
         ADD_FAILURE();
     } catch (const Error& e) {
         EXPECT_EQ(e.number(), 75);
         EXPECT_EQ(e.description(), "Path/File access error");
     }
     EXPECT_TRUE(fs::is_directory(dir / "taken.bmp"));
-    host::writeFileAtomically((dir / "new.bin").string(), {1, 2, 3});
-    host::writeFileAtomically((dir / "new.bin").string(), {4, 5});
+    host::writeFileAtomically((dir / "new.bin").string(), std::vector<std::uint8_t>{1, 2, 3});
+    host::writeFileAtomically((dir / "new.bin").string(), std::vector<std::uint8_t>{4, 5});
     EXPECT_EQ(bytesOf(dir / "new.bin"), (std::vector<std::uint8_t>{4, 5}));
+}
+
+TEST(BitmapEncoding, EveryWidthPacksPixelsAndZeroPaddingIntoAReusedBuffer) {
+    // Widths around the four-pixel groups, colours with every byte distinct, and a buffer that
+    // already holds a file of the same size full of 0xAA: nothing of it may survive.
+    for (int w = 1; w <= 13; ++w) {
+        for (int h = 1; h <= 3; ++h) {
+            SCOPED_TRACE("width " + std::to_string(w) + " height " + std::to_string(h));
+            std::vector<Colour> pixels(static_cast<std::size_t>(w * h));
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                pixels[i] = static_cast<Colour>(0x010203 * (i + 1) + 0x402010);
+            }
+            const host::ImageView image{w, h, pixels.data()};
+            const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+            std::vector<std::uint8_t> expected(54 + stride * h, 0);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const Colour c = image.at(x, y);
+                    std::uint8_t* at = &expected[54 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x)];
+                    at[0] = static_cast<std::uint8_t>(c >> 16);
+                    at[1] = static_cast<std::uint8_t>(c >> 8);
+                    at[2] = static_cast<std::uint8_t>(c);
+                }
+            }
+            std::vector<std::uint8_t> file(expected.size(), 0xAA);
+            host::encodeBmp(image, file);
+            ASSERT_EQ(file.size(), expected.size());
+            EXPECT_EQ(file[28], 24);
+            EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), expected.begin() + 54));
+            EXPECT_EQ(host::encodeBmp(image), file);
+        }
+    }
 }

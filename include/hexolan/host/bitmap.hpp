@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@ namespace hexolan::host {
 // A 24-bit Windows bitmap (BITMAPFILEHEADER + BITMAPINFOHEADER, bottom-up rows padded to
 // four bytes, 2835 pixels per metre) of the whole picture.
 std::vector<std::uint8_t> encodeBmp(const ImageView& picture);
+// The same into `out`, whose capacity is reused.
+void encodeBmp(const ImageView& picture, std::vector<std::uint8_t>& out);
 
 // Writes `bytes` to `path` through a temporary file beside it that is renamed into place,
 // so a failure leaves no partial file and an existing file as it was. Raises the file
 // errors: 76 "Path not found" (no such directory), 70 "Permission denied", 61 "Disk full",
 // 52 "Bad file name or number" (empty or over-long name), 75 "Path/File access error".
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The runtime of a console or library host: SavePicture writes a bitmap file atomically,
 // MsgBox hands its text to a sink the host chooses (standard error by default).
@@ -32,6 +35,7 @@ public:
 
 private:
     Sink sink_;
+    std::vector<std::uint8_t> file_; // the last bitmap file, kept for its capacity
 };
 
 } // namespace hexolan::host
