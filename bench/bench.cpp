@@ -79,7 +79,11 @@ void Paint(benchmark::State& state) {
     Bench b(static_cast<std::int16_t>(state.range(0)));
     b.control.paintBarcode();
     const std::size_t before = allocations.load();
-    for (auto _ : state) b.control.paintBarcode();
+    // A paint is done when its picture can be read: Image finishes a deferred clear.
+    for (auto _ : state) {
+        b.control.paintBarcode();
+        benchmark::DoNotOptimize(b.surface.Image().pixels);
+    }
     state.counters["allocs/paint"] =
         benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
     state.counters["pixels"] = static_cast<double>(b.surface.pixelWidth()) * b.surface.pixelHeight();

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <sys/stat.h>
 
 #include "fakes.hpp"
 #include "reader.hpp"
@@ -126,20 +128,44 @@ TEST_F(Export, FailuresAreShownAndReturnedNeverRaised) {
     }
 }
 
-TEST_F(Export, WriteFailureKeepsTheOldFile) {
-    // The bitmap writer on its own: a target that is a directory fails with 75 and touches nothing.
-    fs::create_directories(dir / "taken.bmp");
-    try {
-        host::writeFileAtomically((dir / "taken.bmp").string(), std::vector<std::uint8_t>{1, 2, 3});
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 75);
-        EXPECT_EQ(e.description(), "Path/File access error");
+// The file writer on its own, both ways: through an unnamed file where the file system has
+// them, and through a named temporary file renamed into place.
+TEST_F(Export, BothFileWritersReplaceAtomicallyAndKeepTheOldFileOnFailure) {
+    using Writer = void (*)(const std::string&, std::span<const std::uint8_t>);
+    const std::pair<const char*, Writer> writers[] = {{"atomic", host::writeFileAtomically}, {"by rename", host::writeFileByRename}};
+    const auto mask = ::umask(0022);
+    ::umask(mask);
+    for (const auto& [label, write] : writers) {
+        SCOPED_TRACE(label);
+        const fs::path sub = dir / label;
+        fs::create_directories(sub / "taken.bin");
+        auto failure = [&](const fs::path& target) {
+            try {
+                write(target.string(), std::vector<std::uint8_t>{1, 2, 3});
+            } catch (const Error& e) {
+                return e.number();
+            }
+            return 0;
+        };
+        EXPECT_EQ(failure(sub / "taken.bin"), 75); // a directory is not replaced
+        EXPECT_TRUE(fs::is_directory(sub / "taken.bin"));
+        EXPECT_EQ(failure(sub / "missing" / "x.bin"), 76);
+        EXPECT_EQ(failure(sub / "new.bin" / ""), 52);
+
+        write((sub / "new.bin").string(), std::vector<std::uint8_t>{1, 2, 3});
+        EXPECT_EQ(bytesOf(sub / "new.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(fs::status(sub / "new.bin").permissions(), static_cast<fs::perms>(0666 & ~mask));
+        write((sub / "new.bin").string(), std::vector<std::uint8_t>{4, 5});
+        EXPECT_EQ(bytesOf(sub / "new.bin"), (std::vector<std::uint8_t>{4, 5}));
+        write((sub / "empty.bin").string(), {});
+        EXPECT_EQ(fs::file_size(sub / "empty.bin"), 0u);
+        int entries = 0;
+        for (const auto& entry : fs::directory_iterator(sub)) {
+            ++entries;
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        }
+        EXPECT_EQ(entries, 3);
     }
-    EXPECT_TRUE(fs::is_directory(dir / "taken.bmp"));
-    host::writeFileAtomically((dir / "new.bin").string(), std::vector<std::uint8_t>{1, 2, 3});
-    host::writeFileAtomically((dir / "new.bin").string(), std::vector<std::uint8_t>{4, 5});
-    EXPECT_EQ(bytesOf(dir / "new.bin"), (std::vector<std::uint8_t>{4, 5}));
 }
 
 TEST(BitmapEncoding, EveryWidthPacksPixelsAndZeroPaddingIntoAReusedBuffer) {

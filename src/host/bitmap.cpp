@@ -128,41 +128,109 @@ std::vector<std::uint8_t> encodeBmp(const ImageView& picture) {
     return out;
 }
 
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    namespace fs = std::filesystem;
-    if (path.empty()) throw Error::file(Error::kBadFileName);
-    const fs::path target(path);
-    if (target.filename().empty()) throw Error::file(Error::kBadFileName);
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) throw Error::file(Error::kPathFileAccess);
+namespace {
 
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) throw Error::file(fileError(errno));
+// Writes all of `bytes` to `fd`; 0 or the errno of the failure.
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw Error::file(fileError(err));
+            return errno;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
+    return 0;
+}
+
+[[noreturn]] void failAndRemove(int err, const std::filesystem::path& temp) {
+    ::unlink(temp.c_str());
+    throw Error::file(fileError(err));
+}
+
+std::filesystem::path temporaryName(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = target;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return temp;
+}
+
+// The portable way: a named temporary file beside the target, renamed over it.
+void writeThroughNamedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path temp = temporaryName(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error::file(fileError(errno));
+    if (const int err = writeAll(fd, bytes)) {
+        ::close(fd);
+        failAndRemove(err, temp);
+    }
+    if (::close(fd) != 0) failAndRemove(errno, temp);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
+}
+
+#ifdef O_TMPFILE
+// Where the file system has unnamed files: the bytes go into a file that has no name until
+// it is complete, and a new target is then one link. That spares the directory a create
+// and a rename per file, which matters when many writers fill one directory (a batch).
+// An existing target is still replaced by a rename. False when unnamed files are not
+// available here, so the caller takes the portable way.
+bool writeThroughUnnamedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+        throw Error::file(fileError(errno));
+    }
+    if (const int err = writeAll(fd, bytes)) {
+        ::close(fd); // the unnamed file goes with its descriptor
         throw Error::file(fileError(err));
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::close(fd) != 0) failAndRemove(errno, target); // the target was new: nothing old is lost
+        return true;
+    }
+    if (errno != EEXIST) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::close(fd);
+        if (err == ENOENT || err == EPERM || err == EXDEV) return false; // no /proc, or links refused
         throw Error::file(fileError(err));
     }
+    const std::filesystem::path temp = temporaryName(target);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw Error::file(fileError(err));
+    }
+    if (::close(fd) != 0) failAndRemove(errno, temp);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
+    return true;
+}
+#endif
+
+} // namespace
+
+namespace {
+
+std::filesystem::path fileTarget(const std::string& path) {
+    std::filesystem::path target(path);
+    if (path.empty() || target.filename().empty()) throw Error::file(Error::kBadFileName);
+    return target;
+}
+
+} // namespace
+
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target = fileTarget(path);
+#ifdef O_TMPFILE
+    if (writeThroughUnnamedFile(target, bytes)) return;
+#endif
+    writeThroughNamedFile(target, bytes);
+}
+
+void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes) {
+    writeThroughNamedFile(fileTarget(path), bytes);
 }
 
 ConsoleRuntime::ConsoleRuntime(Sink sink) : sink_(std::move(sink)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "hexolan/error.hpp"
 
@@ -22,6 +23,14 @@ std::int32_t toPixels(float units) {
 } // namespace
 
 namespace {
+
+void fillPixels(Colour* p, std::size_t n, Colour c) {
+    if constexpr (sizeof(wchar_t) == sizeof(Colour)) {
+        std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), n);
+    } else {
+        std::fill(p, p + n, c);
+    }
+}
 
 // Fills n pixels with at most two overlapping wide stores for the short runs of a hexagon;
 // without a loop per run, stamping is bound by the stores rather than by loop overhead.
@@ -60,7 +69,7 @@ void RasterSurface::resize(std::int32_t width, std::int32_t height) {
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), backColor_);
 }
 
-void RasterSurface::Cls() { std::fill(pixels_.begin(), pixels_.end(), backColor_); }
+void RasterSurface::Cls() { fillPixels(pixels_.data(), pixels_.size(), backColor_); }
 
 Colour RasterSurface::pixel(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) throw Error::subscriptOutOfRange("pixel off the surface");
@@ -77,7 +86,7 @@ void RasterSurface::span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colou
         const Colour c4[4] = {colour, colour, colour, colour};
         fillShort(row + x0, x1 - x0 + 1, c4);
     } else {
-        std::fill(row + x0, row + x1 + 1, colour);
+        fillPixels(row + x0, static_cast<std::size_t>(x1 - x0 + 1), colour);
     }
 }
 

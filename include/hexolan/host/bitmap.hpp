@@ -22,6 +22,9 @@ void encodeBmp(const ImageView& picture, std::vector<std::uint8_t>& out);
 // errors: 76 "Path not found" (no such directory), 70 "Permission denied", 61 "Disk full",
 // 52 "Bad file name or number" (empty or over-long name), 75 "Path/File access error".
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same, always through a named temporary file renamed into place: what
+// writeFileAtomically falls back to where the file system has no unnamed files.
+void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The runtime of a console or library host: SavePicture writes a bitmap file atomically,
 // MsgBox hands its text to a sink the host chooses (standard error by default).
