@@ -135,7 +135,9 @@ TEST_F(Export, BothFileWritersReplaceAtomicallyAndKeepTheOldFileOnFailure) {
     const std::pair<const char*, Writer> writers[] = {{"atomic", host::writeFileAtomically}, {"by rename", host::writeFileByRename}};
     const auto mask = ::umask(0022);
     ::umask(mask);
-    for (const auto& [label, write] : writers) {
+    for (const auto& writer : writers) {
+        const char* const label = writer.first;
+        const Writer write = writer.second; // a plain variable: lambdas below capture it
         SCOPED_TRACE(label);
         const fs::path sub = dir / label;
         fs::create_directories(sub / "taken.bin");
