@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "hexolan/error.hpp"
 
@@ -48,6 +49,59 @@ inline void fillShort(Colour* p, std::int32_t n, const Colour (&c4)[4]) {
         p[0] = c4[0];
     }
 }
+
+using Origin = Surface::Origin;
+using RunOffset = RasterSurface::RunOffset;
+
+// Stamping for hexagons whose run lengths are known when compiling: each run is then one or
+// two stores with no test at all. A loop over runs of lengths known only at run time spends
+// about as long choosing the stores as making them.
+struct FastShape {
+    // Stamps origins[0..] for as long as they lie inside the surface; returns how many.
+    using Stamp = std::size_t (*)(Colour* pixels, std::int32_t width, std::int32_t height, const RunSet& set,
+                                  const RunOffset* runs, const Origin* origins, std::size_t count, const Colour (&c4)[4]);
+    const std::int32_t* lengths;
+    std::size_t count;
+    Stamp stamp;
+};
+
+template <std::int32_t... L>
+struct FixedLengths {
+    static constexpr std::int32_t lengths[] = {L...};
+    static constexpr std::size_t kRuns = sizeof...(L);
+
+    template <std::size_t... I>
+    static void stampOne(Colour* base, const std::ptrdiff_t (&at)[kRuns], const Colour (&c4)[4], std::index_sequence<I...>) {
+        (fillShort(base + at[I], lengths[I], c4), ...);
+    }
+
+    static std::size_t stamp(Colour* pixels, std::int32_t width, std::int32_t height, const RunSet& set,
+                             const RunOffset* runs, const Origin* origins, std::size_t count, const Colour (&c4)[4]) {
+        std::ptrdiff_t at[kRuns];
+        for (std::size_t r = 0; r < kRuns; ++r) at[r] = runs[r].offset;
+        // Locals, which the pixel stores cannot alias: nothing is loaded again per hexagon.
+        const std::int32_t lastX = width - set.reachX, lastY = height - set.reachY;
+        std::size_t k = 0;
+        for (; k < count; ++k) {
+            const Origin o = origins[k];
+            if (!(o.x >= 0 && o.y >= 0 && o.x < lastX && o.y < lastY)) break;
+            Colour* const base = pixels + static_cast<std::size_t>(o.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(o.x);
+            stampOne(base, at, c4, std::make_index_sequence<kRuns>{});
+        }
+        return k;
+    }
+
+    static constexpr FastShape shape() { return {lengths, kRuns, &stamp}; }
+};
+
+// The run lengths, row by row, of the four built-in hexagons (7 x 8, 10 x 12, 14 x 16 and
+// 17 x 20 pixels). Any pattern with the same runs takes the same path; others take the loop.
+constexpr FastShape kFastShapes[] = {
+    FixedLengths<2, 4, 6, 6, 6, 4, 2>::shape(),
+    FixedLengths<3, 5, 7, 9, 9, 9, 9, 7, 5, 3>::shape(),
+    FixedLengths<2, 6, 10, 12, 12, 12, 12, 12, 12, 12, 12, 10, 6, 2>::shape(),
+    FixedLengths<2, 6, 8, 12, 14, 14, 14, 14, 14, 14, 14, 14, 14, 12, 8, 6, 2>::shape(),
+};
 
 } // namespace
 
@@ -102,9 +156,21 @@ void RasterSurface::fillRunsAt(const RunSet& set, const Origin* origins, std::si
         const PixelRun& run = set.runs[r];
         runOffsets_.push_back({static_cast<std::ptrdiff_t>(run.dy) * width_ + run.dx0, run.dx1 - run.dx0 + 1});
     }
+    const FastShape* fast = nullptr;
+    for (const FastShape& shape : kFastShapes) {
+        if (shape.count == runOffsets_.size() &&
+            std::equal(shape.lengths, shape.lengths + shape.count, runOffsets_.begin(),
+                       [](std::int32_t length, const RunOffset& r) { return length == r.length; })) {
+            fast = &shape;
+        }
+    }
     const Colour c4[4] = {colour, colour, colour, colour};
-    for (std::size_t k = 0; k < count; ++k) {
-        const Origin& o = origins[k];
+    for (std::size_t k = 0; k < count;) {
+        if (fast) {
+            k += fast->stamp(pixels_.data(), width_, height_, set, runOffsets_.data(), origins + k, count - k, c4);
+            if (k == count) break;
+        }
+        const Origin& o = origins[k++];
         if (o.x >= 0 && o.y >= 0 && o.x + set.reachX < width_ && o.y + set.reachY < height_) {
             Colour* base = pixels_.data() + static_cast<std::size_t>(o.y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(o.x);
             for (const RunOffset& r : runOffsets_) fillShort(base + r.offset, r.length, c4);

@@ -1,6 +1,7 @@
 // An in-memory raster surface, the drawing surface of every host in this library.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,12 @@ public:
         if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = colour;
     }
 
+    // A run of a hexagon as an offset from its top-left pixel, for this width, and a length.
+    struct RunOffset {
+        std::ptrdiff_t offset;
+        std::int32_t length;
+    };
+
 private:
     void resize(std::int32_t width, std::int32_t height);
     void span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colour colour) noexcept;
@@ -69,10 +76,6 @@ private:
     std::int16_t fillStyle_ = 1;
     bool autoRedraw_ = false;
     std::function<void()> paintHandler_;
-    struct RunOffset {
-        std::ptrdiff_t offset;
-        std::int32_t length;
-    };
     std::vector<RunOffset> runOffsets_; // working storage of fillRunsAt
 };
 
