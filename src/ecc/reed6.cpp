@@ -24,7 +24,10 @@ Reed6::Reed6() {
     expTable_[63] = 0;
     auto products = [&](std::span<const std::int16_t> g, ProductTable& out) {
         for (std::size_t f = 0; f < 64; ++f) {
-            for (std::size_t d = 0; d < g.size(); ++d) out[f][d] = static_cast<std::uint8_t>(mult(static_cast<std::int16_t>(f), g[d]));
+            for (std::size_t d = 0; d < g.size(); ++d) {
+                const auto p = static_cast<std::uint64_t>(mult(static_cast<std::int16_t>(f), g[d]));
+                out[f][d / 8] |= p << (8 * (d % 8));
+            }
         }
     };
     products(poly10, products10_);
@@ -63,21 +66,26 @@ void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t
     if (static_cast<std::size_t>(t2) > poly_.size()) {
         throw Error::subscriptOutOfRange(std::to_string(t2) + " check symbols are not supported");
     }
-    // The shift register lives in a small local array; each step XORs in the products of the
-    // feedback with every generator coefficient, read from the table of f * g[d].
+    // The shift register is 32 bytes in four words, byte d the coefficient of degree t-1-d.
+    // A step moves every byte down one place and XORs in the products of the feedback with
+    // the generator, read from the table of f * g[d] as four words: a few word operations
+    // in place of a byte loop over the register.
     const auto K = static_cast<std::size_t>(k);
     const auto t = static_cast<std::size_t>(t2);
-    std::array<std::uint8_t, 29> reg{};
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
     for (std::size_t i = 0; i < K; ++i) {
         if (block[i] < 0 || block[i] > 63) {
             throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
                                              " is outside 0 to 63");
         }
-        const std::uint8_t* product = (*products_)[static_cast<std::size_t>(block[i] ^ reg[0])].data();
-        for (std::size_t d = 0; d + 1 < t; ++d) reg[d] = static_cast<std::uint8_t>(reg[d + 1] ^ product[d]);
-        reg[t - 1] = product[t - 1];
+        const std::array<std::uint64_t, 4>& product = (*products_)[static_cast<std::size_t>(block[i]) ^ (w0 & 0xFF)];
+        w0 = ((w0 >> 8) | (w1 << 56)) ^ product[0];
+        w1 = ((w1 >> 8) | (w2 << 56)) ^ product[1];
+        w2 = ((w2 >> 8) | (w3 << 56)) ^ product[2];
+        w3 = (w3 >> 8) ^ product[3];
     }
-    for (std::size_t d = 0; d < t; ++d) block[K + d] = reg[d];
+    const std::uint64_t words[4] = {w0, w1, w2, w3};
+    for (std::size_t d = 0; d < t; ++d) block[K + d] = static_cast<std::int16_t>((words[d / 8] >> (8 * (d % 8))) & 0xFF);
 }
 
 std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {

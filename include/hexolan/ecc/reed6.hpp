@@ -47,8 +47,9 @@ private:
     std::int16_t logModulus_ = 63;
     std::span<const std::int16_t> poly_;
     // For the shift register: the product f * g[d] of every feedback value f with every
-    // coefficient of each generator.
-    using ProductTable = std::array<std::array<std::uint8_t, 28>, 64>;
+    // coefficient of each generator, byte d of the 32 held in four words (byte 0 lowest),
+    // zero past the generator's last coefficient.
+    using ProductTable = std::array<std::array<std::uint64_t, 4>, 64>;
     ProductTable products10_{}, products20_{}, products28_{};
     const ProductTable* products_ = &products10_;
 };
