@@ -189,6 +189,26 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     const bool filled = fillStyle_ == 0;
     // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
     // stepping down from the previous row's value.
+    if (filled && fillColor_ == colour && x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_) {
+        // A solid disc inside the surface, as the finder's are: one span a row, no clipping.
+        const Colour c4[4] = {colour, colour, colour, colour};
+        const auto w = static_cast<std::ptrdiff_t>(width_);
+        Colour* const centre = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+        std::int64_t half = r;
+        for (std::int64_t dy = 0; dy <= r; ++dy) {
+            while (half * half + dy * dy > r * r) --half;
+            const auto n = static_cast<std::int32_t>(2 * half + 1);
+            for (Colour* p : {centre - dy * w - half, centre + dy * w - half}) {
+                if (n <= 64) {
+                    fillShort(p, n, c4);
+                } else {
+                    fillPixels(p, static_cast<std::size_t>(n), colour);
+                }
+                if (dy == 0) break;
+            }
+        }
+        return;
+    }
     std::int64_t outer = r, inner = r - 1;
     for (std::int64_t dy = 0; dy <= r; ++dy) {
         while (outer * outer + dy * dy > r * r) --outer;
