@@ -187,43 +187,35 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     if (radius < 0) throw Error::invalidArgument("negative circle radius");
     const std::int64_t r = radius;
     const bool filled = fillStyle_ == 0;
+    const Colour fill = fillColor_;
+    // A disc wholly on the surface, as the finder's are, is drawn without clipping, and its
+    // rows of up to 64 pixels with inline stores rather than a library call each.
+    const bool inside = x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_;
+    auto put = [&](std::int32_t py, std::int32_t x0, std::int32_t x1, Colour c) {
+        if (!inside) return span(py, x0, x1, c);
+        Colour* const p = pixels_.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x0);
+        const std::int32_t n = x1 - x0 + 1;
+        if (n > 64) return fillPixels(p, static_cast<std::size_t>(n), c);
+        const Colour c4[4] = {c, c, c, c};
+        fillShort(p, n, c4);
+    };
     // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
     // stepping down from the previous row's value.
-    if (filled && fillColor_ == colour && x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_) {
-        // A solid disc inside the surface, as the finder's are: one span a row, no clipping.
-        const Colour c4[4] = {colour, colour, colour, colour};
-        const auto w = static_cast<std::ptrdiff_t>(width_);
-        Colour* const centre = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-        std::int64_t half = r;
-        for (std::int64_t dy = 0; dy <= r; ++dy) {
-            while (half * half + dy * dy > r * r) --half;
-            const auto n = static_cast<std::int32_t>(2 * half + 1);
-            for (Colour* p : {centre - dy * w - half, centre + dy * w - half}) {
-                if (n <= 64) {
-                    fillShort(p, n, c4);
-                } else {
-                    fillPixels(p, static_cast<std::size_t>(n), colour);
-                }
-                if (dy == 0) break;
-            }
-        }
-        return;
-    }
     std::int64_t outer = r, inner = r - 1;
     for (std::int64_t dy = 0; dy <= r; ++dy) {
         while (outer * outer + dy * dy > r * r) --outer;
         while (inner >= 0 && inner * inner + dy * dy > (r - 1) * (r - 1)) --inner;
         // A row with no interior, or a solid disc whose fill is the outline colour, is one span.
-        const bool allOutline = r == 0 || inner < 0 || dy > r - 1 || (filled && fillColor_ == colour);
+        const bool allOutline = r == 0 || inner < 0 || dy > r - 1 || (filled && fill == colour);
         for (const std::int64_t sy : {dy, -dy}) {
             const std::int32_t py = y + static_cast<std::int32_t>(sy);
             const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
             if (allOutline) {
-                span(py, x - o, x + o, colour);
+                put(py, x - o, x + o, colour);
             } else {
-                span(py, x - o, x - i - 1, colour);
-                span(py, x + i + 1, x + o, colour);
-                if (filled) span(py, x - i, x + i, fillColor_);
+                put(py, x - o, x - i - 1, colour);
+                put(py, x + i + 1, x + o, colour);
+                if (filled) put(py, x - i, x + i, fill);
             }
             if (dy == 0) break;
         }
