@@ -43,10 +43,6 @@ std::int32_t fileError(int err) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // 0x00BBGGRR lies in memory as R, G, B, 0; a file pixel is B, G, R.
 std::uint32_t filePixel(Colour c) { return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16); }
 
