@@ -21,9 +21,9 @@ std::int32_t toPixels(float units) {
     return static_cast<std::int32_t>(r);
 }
 
-} // namespace
-
-namespace {
+Colour* pixelAt(Colour* pixels, std::int32_t width, std::int32_t x, std::int32_t y) noexcept {
+    return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
 
 void fillPixels(Colour* p, std::size_t n, Colour c) {
     if constexpr (sizeof(wchar_t) == sizeof(Colour)) {
@@ -50,16 +50,29 @@ inline void fillShort(Colour* p, std::int32_t n, const Colour (&c4)[4]) {
     }
 }
 
+// Fills n pixels: rows of up to 64 with inline stores, longer ones with one library call.
+inline void fillRow(Colour* p, std::int32_t n, Colour c) {
+    if (n > 64) return fillPixels(p, static_cast<std::size_t>(n), c);
+    const Colour c4[4] = {c, c, c, c};
+    fillShort(p, n, c4);
+}
+
 using Origin = Surface::Origin;
 using RunOffset = RasterSurface::RunOffset;
+
+// The origins at which a hexagon's runs lie wholly on the surface, so need no clipping.
+struct StampArea {
+    std::int32_t lastX, lastY; // first origin column and row past the area
+    bool holds(const Origin& o) const noexcept { return o.x >= 0 && o.y >= 0 && o.x < lastX && o.y < lastY; }
+};
 
 // Stamping for hexagons whose run lengths are known when compiling: each run is then one or
 // two stores with no test at all. A loop over runs of lengths known only at run time spends
 // about as long choosing the stores as making them.
 struct FastShape {
     // Stamps origins[0..] for as long as they lie inside the surface; returns how many.
-    using Stamp = std::size_t (*)(Colour* pixels, std::int32_t width, std::int32_t height, const RunSet& set,
-                                  const RunOffset* runs, const Origin* origins, std::size_t count, const Colour (&c4)[4]);
+    using Stamp = std::size_t (*)(Colour* pixels, std::int32_t width, StampArea area, const RunOffset* runs,
+                                  const Origin* origins, std::size_t count, const Colour (&c4)[4]);
     const std::int32_t* lengths;
     std::size_t count;
     Stamp stamp;
@@ -75,18 +88,16 @@ struct FixedLengths {
         (fillShort(base + at[I], lengths[I], c4), ...);
     }
 
-    static std::size_t stamp(Colour* pixels, std::int32_t width, std::int32_t height, const RunSet& set,
-                             const RunOffset* runs, const Origin* origins, std::size_t count, const Colour (&c4)[4]) {
+    static std::size_t stamp(Colour* pixels, std::int32_t width, StampArea area, const RunOffset* runs,
+                             const Origin* origins, std::size_t count, const Colour (&c4)[4]) {
+        // Locals, which the pixel stores cannot alias: nothing is loaded again per hexagon.
         std::ptrdiff_t at[kRuns];
         for (std::size_t r = 0; r < kRuns; ++r) at[r] = runs[r].offset;
-        // Locals, which the pixel stores cannot alias: nothing is loaded again per hexagon.
-        const std::int32_t lastX = width - set.reachX, lastY = height - set.reachY;
         std::size_t k = 0;
         for (; k < count; ++k) {
             const Origin o = origins[k];
-            if (!(o.x >= 0 && o.y >= 0 && o.x < lastX && o.y < lastY)) break;
-            Colour* const base = pixels + static_cast<std::size_t>(o.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(o.x);
-            stampOne(base, at, c4, std::make_index_sequence<kRuns>{});
+            if (!area.holds(o)) break;
+            stampOne(pixelAt(pixels, width, o.x, o.y), at, c4, std::make_index_sequence<kRuns>{});
         }
         return k;
     }
@@ -135,13 +146,7 @@ void RasterSurface::span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colou
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width_ - 1);
     if (x0 > x1) return;
-    Colour* row = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    if (x1 - x0 < 8) {
-        const Colour c4[4] = {colour, colour, colour, colour};
-        fillShort(row + x0, x1 - x0 + 1, c4);
-    } else {
-        fillPixels(row + x0, static_cast<std::size_t>(x1 - x0 + 1), colour);
-    }
+    fillRow(pixelAt(pixels_.data(), width_, x0, y), x1 - x0 + 1, colour);
 }
 
 
@@ -165,14 +170,15 @@ void RasterSurface::fillRunsAt(const RunSet& set, const Origin* origins, std::si
         }
     }
     const Colour c4[4] = {colour, colour, colour, colour};
+    const StampArea area{width_ - set.reachX, height_ - set.reachY};
     for (std::size_t k = 0; k < count;) {
         if (fast) {
-            k += fast->stamp(pixels_.data(), width_, height_, set, runOffsets_.data(), origins + k, count - k, c4);
+            k += fast->stamp(pixels_.data(), width_, area, runOffsets_.data(), origins + k, count - k, c4);
             if (k == count) break;
         }
         const Origin& o = origins[k++];
-        if (o.x >= 0 && o.y >= 0 && o.x + set.reachX < width_ && o.y + set.reachY < height_) {
-            Colour* base = pixels_.data() + static_cast<std::size_t>(o.y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(o.x);
+        if (area.holds(o)) {
+            Colour* const base = pixelAt(pixels_.data(), width_, o.x, o.y);
             for (const RunOffset& r : runOffsets_) fillShort(base + r.offset, r.length, c4);
         } else {
             for (std::size_t r = 0; r < set.count; ++r) {
@@ -188,16 +194,14 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     const std::int64_t r = radius;
     const bool filled = fillStyle_ == 0;
     const Colour fill = fillColor_;
-    // A disc wholly on the surface, as the finder's are, is drawn without clipping, and its
-    // rows of up to 64 pixels with inline stores rather than a library call each.
+    // A disc wholly on the surface, as the finder's are, is drawn without clipping.
     const bool inside = x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_;
     auto put = [&](std::int32_t py, std::int32_t x0, std::int32_t x1, Colour c) {
-        if (!inside) return span(py, x0, x1, c);
-        Colour* const p = pixels_.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x0);
-        const std::int32_t n = x1 - x0 + 1;
-        if (n > 64) return fillPixels(p, static_cast<std::size_t>(n), c);
-        const Colour c4[4] = {c, c, c, c};
-        fillShort(p, n, c4);
+        if (inside) {
+            fillRow(pixelAt(pixels_.data(), width_, x0, py), x1 - x0 + 1, c);
+        } else {
+            span(py, x0, x1, c);
+        }
     };
     // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
     // stepping down from the previous row's value.
