@@ -87,8 +87,8 @@ void Hexolan::planModules() {
             if (cell == drawing::kFixedDark) {
                 modulePlan_.push_back({x, y, 0, 0});
             } else if (cell > 0 && cell <= 864) {
-                const int bit = (cell - 1) % 6; // 0 = most significant
-                modulePlan_.push_back({x, y, static_cast<std::uint8_t>((cell - 1) / 6), static_cast<std::uint8_t>(32 >> bit)});
+                const CodewordBit b = codewordBit(cell);
+                modulePlan_.push_back({x, y, static_cast<std::uint8_t>(b.index), b.mask});
             }
             x = checked16(std::int32_t{x} + g.moduleWidth);
         }
