@@ -145,6 +145,18 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes) {
     throw Error::file(fileError(err));
 }
 
+[[noreturn]] void closeAndFail(int fd, int err) {
+    ::close(fd);
+    throw Error::file(fileError(err));
+}
+
+// Closes the finished temporary file and renames it over the target; on failure the
+// temporary goes and the target stays as it was.
+void closeAndReplace(int fd, const std::filesystem::path& temp, const std::filesystem::path& target) {
+    if (::close(fd) != 0) failAndRemove(errno, temp);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
+}
+
 std::filesystem::path temporaryName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = target;
@@ -161,8 +173,7 @@ void writeThroughNamedFile(const std::filesystem::path& target, std::span<const 
         ::close(fd);
         failAndRemove(err, temp);
     }
-    if (::close(fd) != 0) failAndRemove(errno, temp);
-    if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
+    closeAndReplace(fd, temp, target);
 }
 
 #ifdef O_TMPFILE
@@ -178,10 +189,7 @@ bool writeThroughUnnamedFile(const std::filesystem::path& target, std::span<cons
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
         throw Error::file(fileError(errno));
     }
-    if (const int err = writeAll(fd, bytes)) {
-        ::close(fd); // the unnamed file goes with its descriptor
-        throw Error::file(fileError(err));
-    }
+    if (const int err = writeAll(fd, bytes)) closeAndFail(fd, err); // the unnamed file goes with its descriptor
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (::close(fd) != 0) failAndRemove(errno, target); // the target was new: nothing old is lost
@@ -189,25 +197,18 @@ bool writeThroughUnnamedFile(const std::filesystem::path& target, std::span<cons
     }
     if (errno != EEXIST) {
         const int err = errno;
-        ::close(fd);
-        if (err == ENOENT || err == EPERM || err == EXDEV) return false; // no /proc, or links refused
-        throw Error::file(fileError(err));
+        if (err == ENOENT || err == EPERM || err == EXDEV) { // no /proc, or links refused
+            ::close(fd);
+            return false;
+        }
+        closeAndFail(fd, err);
     }
     const std::filesystem::path temp = temporaryName(target);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw Error::file(fileError(err));
-    }
-    if (::close(fd) != 0) failAndRemove(errno, temp);
-    if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) closeAndFail(fd, errno);
+    closeAndReplace(fd, temp, target);
     return true;
 }
 #endif
-
-} // namespace
-
-namespace {
 
 std::filesystem::path fileTarget(const std::string& path) {
     std::filesystem::path target(path);
