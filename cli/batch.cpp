@@ -167,8 +167,7 @@ std::size_t runBatch(const BatchOptions& options) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (options.input != "-") {
-        file.open(options.input, std::ios::binary);
-        if (!file) throw Error(53, options.input + ": File not found");
+        file = openInput(options.input);
         in = &file;
     }
     const bool jsonLines = options.input.size() >= 6 &&

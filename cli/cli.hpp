@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <fstream>
 #include <istream>
 #include <map>
 #include <optional>
@@ -22,6 +23,13 @@ namespace hexolan::cli {
 // position (counted in characters from 1) for a character above U+00FF or invalid UTF-8.
 std::string utf8ToLatin1(std::string_view text, std::string_view what);
 std::string latin1ToUtf8(std::string_view text);
+
+// ---- Input files ----
+
+// Opens `path` for reading bytes as they are; error 53 "File not found" when it cannot.
+std::ifstream openInput(const std::string& path);
+// Everything left in `in`.
+std::string readAll(std::istream& in);
 
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
 std::optional<Colour> parseColour(std::string_view text);

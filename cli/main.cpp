@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -16,8 +15,6 @@ using namespace hexolan::cli;
 namespace {
 
 constexpr const char* kVersion = "hexolan 0.1.0";
-
-std::string readAll(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
 
 int fail(const Error& e) {
     std::cerr << "hexolan: error " << e.number() << ": " << e.description() << '\n';
@@ -100,8 +97,7 @@ int main(int argc, char** argv) {
             if (*dataFile == "-") {
                 o.data = readAll(std::cin);
             } else {
-                std::ifstream in(*dataFile, std::ios::binary);
-                if (!in) throw Error(53, *dataFile + ": File not found");
+                std::ifstream in = openInput(*dataFile);
                 o.data = readAll(in);
             }
         }

@@ -1,6 +1,5 @@
 // Settings files: the control's thirteen persisted values as a JSON object.
 #include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -49,9 +48,8 @@ Error located(const Error& e, const std::string& path, std::size_t line, const s
 } // namespace
 
 void readSettingsFile(Canvas& canvas, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(53, path + ": File not found");
-    readSettingsText(canvas, std::string{std::istreambuf_iterator<char>(in), {}}, path);
+    std::ifstream in = openInput(path);
+    readSettingsText(canvas, readAll(in), path);
 }
 
 void readSettingsText(Canvas& canvas, const std::string& text, const std::string& path) {

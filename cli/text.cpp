@@ -1,8 +1,17 @@
 #include <cstdio>
+#include <iterator>
 
 #include "cli.hpp"
 
 namespace hexolan::cli {
+
+std::ifstream openInput(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(53, path + ": File not found");
+    return in;
+}
+
+std::string readAll(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
 
 std::string utf8ToLatin1(std::string_view text, std::string_view what) {
     std::string out;
