@@ -179,6 +179,12 @@ std::size_t runBatch(const BatchOptions& options) {
     const bool progress = ::isatty(STDERR_FILENO) == 1;
     const std::string where = options.input == "-" ? "stdin" : options.input;
 
+    auto reportFailure = [&](const Record& record, std::int32_t number, const std::string& description) {
+        ++failed;
+        std::lock_guard<std::mutex> lock(reportLock);
+        std::cerr << (progress ? "\r" : "") << "hexolan: " << where << ":" << record.line << ": error " << number << ": "
+                  << description << '\n';
+    };
     auto work = [&] {
         Canvas canvas;
         if (!options.settingsFile.empty()) readSettingsFile(canvas, options.settingsFile);
@@ -214,14 +220,9 @@ std::size_t runBatch(const BatchOptions& options) {
                 writeSymbol(canvas, (fs::path(options.outputDir) / name).string(), options.format);
                 ++written;
             } catch (const Error& e) {
-                ++failed;
-                std::lock_guard<std::mutex> lock(reportLock);
-                std::cerr << (progress ? "\r" : "") << "hexolan: " << where << ":" << record.line << ": error " << e.number()
-                          << ": " << e.description() << '\n';
+                reportFailure(record, e.number(), e.description());
             } catch (const std::exception& e) {
-                ++failed;
-                std::lock_guard<std::mutex> lock(reportLock);
-                std::cerr << (progress ? "\r" : "") << "hexolan: " << where << ":" << record.line << ": error 51: " << e.what() << '\n';
+                reportFailure(record, 51, e.what());
             }
             const std::size_t done = written + failed;
             if (progress && done % 64 == 0) {
