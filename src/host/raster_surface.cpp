@@ -33,28 +33,41 @@ void fillPixels(Colour* p, std::size_t n, Colour c) {
     }
 }
 
-// Fills n pixels with at most two overlapping wide stores for the short runs of a hexagon;
-// without a loop per run, stamping is bound by the stores rather than by loop overhead.
-inline void fillShort(Colour* p, std::int32_t n, const Colour (&c4)[4]) {
+// Four pixels of one colour, held by value so that stores to the surface cannot alias it:
+// the compiler keeps it in a register instead of loading it again for every store.
+struct Quad {
+    Colour c[4];
+    explicit Quad(Colour colour) : c{colour, colour, colour, colour} {}
+    void store(Colour* p) const noexcept { std::memcpy(p, c, 4 * sizeof(Colour)); }
+    void storeTwo(Colour* p) const noexcept { std::memcpy(p, c, 2 * sizeof(Colour)); }
+};
+
+// Fills n pixels with the fewest plain stores: one store of 2 or 4 pixels, two overlapping
+// ones up to 8, a loop of 4-pixel stores beyond. Without a loop per run, stamping is bound
+// by the stores rather than by loop overhead; with n known when compiling, no test is left.
+inline void fillShort(Colour* p, std::int32_t n, Quad q) noexcept {
     if (n > 8) {
-        for (std::int32_t i = 0; i + 4 < n; i += 4) std::memcpy(p + i, c4, sizeof c4);
-        std::memcpy(p + n - 4, c4, sizeof c4);
-    } else if (n >= 4) {
-        std::memcpy(p, c4, sizeof c4);
-        std::memcpy(p + n - 4, c4, sizeof c4);
-    } else if (n >= 2) {
-        std::memcpy(p, c4, 2 * sizeof(Colour));
-        std::memcpy(p + n - 2, c4, 2 * sizeof(Colour));
+        for (std::int32_t i = 0; i + 4 < n; i += 4) q.store(p + i);
+        q.store(p + n - 4);
+    } else if (n > 4) {
+        q.store(p);
+        q.store(p + n - 4);
+    } else if (n == 4) {
+        q.store(p);
+    } else if (n == 3) {
+        q.storeTwo(p);
+        q.storeTwo(p + 1);
+    } else if (n == 2) {
+        q.storeTwo(p);
     } else if (n == 1) {
-        p[0] = c4[0];
+        p[0] = q.c[0];
     }
 }
 
 // Fills n pixels: rows of up to 64 with inline stores, longer ones with one library call.
 inline void fillRow(Colour* p, std::int32_t n, Colour c) {
     if (n > 64) return fillPixels(p, static_cast<std::size_t>(n), c);
-    const Colour c4[4] = {c, c, c, c};
-    fillShort(p, n, c4);
+    fillShort(p, n, Quad(c));
 }
 
 using Origin = Surface::Origin;
@@ -72,7 +85,7 @@ struct StampArea {
 struct FastShape {
     // Stamps origins[0..] for as long as they lie inside the surface; returns how many.
     using Stamp = std::size_t (*)(Colour* pixels, std::int32_t width, StampArea area, const RunOffset* runs,
-                                  const Origin* origins, std::size_t count, const Colour (&c4)[4]);
+                                  const Origin* origins, std::size_t count, Quad q);
     const std::int32_t* lengths;
     std::size_t count;
     Stamp stamp;
@@ -84,12 +97,12 @@ struct FixedLengths {
     static constexpr std::size_t kRuns = sizeof...(L);
 
     template <std::size_t... I>
-    static void stampOne(Colour* base, const std::ptrdiff_t (&at)[kRuns], const Colour (&c4)[4], std::index_sequence<I...>) {
-        (fillShort(base + at[I], lengths[I], c4), ...);
+    static void stampOne(Colour* base, const std::ptrdiff_t (&at)[kRuns], Quad q, std::index_sequence<I...>) {
+        (fillShort(base + at[I], lengths[I], q), ...);
     }
 
     static std::size_t stamp(Colour* pixels, std::int32_t width, StampArea area, const RunOffset* runs,
-                             const Origin* origins, std::size_t count, const Colour (&c4)[4]) {
+                             const Origin* origins, std::size_t count, Quad q) {
         // Locals, which the pixel stores cannot alias: nothing is loaded again per hexagon.
         std::ptrdiff_t at[kRuns];
         for (std::size_t r = 0; r < kRuns; ++r) at[r] = runs[r].offset;
@@ -97,7 +110,7 @@ struct FixedLengths {
         for (; k < count; ++k) {
             const Origin o = origins[k];
             if (!area.holds(o)) break;
-            stampOne(pixelAt(pixels, width, o.x, o.y), at, c4, std::make_index_sequence<kRuns>{});
+            stampOne(pixelAt(pixels, width, o.x, o.y), at, q, std::make_index_sequence<kRuns>{});
         }
         return k;
     }
@@ -169,17 +182,17 @@ void RasterSurface::fillRunsAt(const RunSet& set, const Origin* origins, std::si
             fast = &shape;
         }
     }
-    const Colour c4[4] = {colour, colour, colour, colour};
+    const Quad q(colour);
     const StampArea area{width_ - set.reachX, height_ - set.reachY};
     for (std::size_t k = 0; k < count;) {
         if (fast) {
-            k += fast->stamp(pixels_.data(), width_, area, runOffsets_.data(), origins + k, count - k, c4);
+            k += fast->stamp(pixels_.data(), width_, area, runOffsets_.data(), origins + k, count - k, q);
             if (k == count) break;
         }
         const Origin& o = origins[k++];
         if (area.holds(o)) {
             Colour* const base = pixelAt(pixels_.data(), width_, o.x, o.y);
-            for (const RunOffset& r : runOffsets_) fillShort(base + r.offset, r.length, c4);
+            for (const RunOffset& r : runOffsets_) fillShort(base + r.offset, r.length, q);
         } else {
             for (std::size_t r = 0; r < set.count; ++r) {
                 const PixelRun& run = set.runs[r];
