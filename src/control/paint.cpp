@@ -103,11 +103,15 @@ void Hexolan::paintModules(const SymbolCodewords& symbol) {
     stamp_.compile(*activePattern_);
     planModules();
     // Every dark module gets the pixels paintModule(x, y, activePattern, barColor) draws.
-    darkModules_.clear();
+    // Each spot is written and kept when dark, without a branch on the data: which modules
+    // are dark differs from one message to the next.
+    darkModules_.resize(modulePlan_.size());
+    host::Surface::Origin* dark = darkModules_.data();
     for (const ModuleSpot& m : modulePlan_) {
-        if (m.mask == 0 || (symbol[m.index] & m.mask)) darkModules_.push_back({m.x, m.y});
+        *dark = {m.x, m.y};
+        dark += (m.mask == 0) | ((symbol[m.index] & m.mask) != 0);
     }
-    stamp_.stampAll(surface_, darkModules_, barColor_);
+    stamp_.stampAll(surface_, {darkModules_.data(), dark}, barColor_);
 }
 
 void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<drawing::HexagonPattern>& pattern, Colour c) {

@@ -124,7 +124,7 @@ void PatternStamp::compile(const HexagonPattern& pattern) {
     }
 }
 
-void PatternStamp::stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const {
+void PatternStamp::stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const {
     if (runs_.empty() || origins.empty()) return;
     std::int16_t maxX = origins.front().x, maxY = origins.front().y;
     for (const host::Surface::Origin& o : origins) {

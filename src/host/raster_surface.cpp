@@ -47,7 +47,11 @@ struct Quad {
 // by the stores rather than by loop overhead; with n known when compiling, no test is left.
 inline void fillShort(Colour* p, std::int32_t n, Quad q) noexcept {
     if (n > 8) {
-        for (std::int32_t i = 0; i + 4 < n; i += 4) q.store(p + i);
+        for (std::int32_t i = 0; i + 8 < n; i += 8) {
+            q.store(p + i);
+            q.store(p + i + 4);
+        }
+        q.store(p + n - 8);
         q.store(p + n - 4);
     } else if (n > 4) {
         q.store(p);

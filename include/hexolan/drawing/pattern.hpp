@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "hexolan/basics.hpp"
@@ -45,7 +46,7 @@ public:
     void compile(const HexagonPattern& pattern);
     // Stamps at every origin, in one call to the surface. Raises error 6 first when the
     // pattern at any of them would reach past pixel 32767.
-    void stampAll(host::Surface& surface, const std::vector<host::Surface::Origin>& origins, Colour c) const;
+    void stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const;
 
 
 private:
