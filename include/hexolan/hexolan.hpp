@@ -165,12 +165,14 @@ private:
     drawing::HexagonPattern computedPattern_;
     std::array<std::int16_t, 3> computedFor_{-1, -1, -1};
     drawing::PatternStamp stamp_;
-    // Where each module that can be dark lies for the current geometry and grid: pixel
-    // position, codeword index and bit mask (0 for a fixed dark module).
+    // Where each module that can be dark lies for the current geometry and grid: its pixel
+    // position, and the bit it shows as 8 * codeword index + bit number (0 least significant);
+    // kAlwaysDark for a fixed dark module.
     struct ModuleSpot {
         std::int16_t x, y;
-        std::uint8_t index, mask;
+        std::uint16_t bit;
     };
+    static constexpr std::uint16_t kAlwaysDark = 8 * 144;
     std::vector<ModuleSpot> modulePlan_;
     std::vector<host::Surface::Origin> darkModules_; // of the current paint
     std::array<std::int16_t, 2> planFor_{-1, -1}; // moduleWidth, rowPitch of modulePlan_

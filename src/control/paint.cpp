@@ -1,5 +1,7 @@
 // The painting pipeline: from the settings to a drawn symbol, and the bitmap export.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "hexolan/encoding/primary.hpp"
@@ -8,6 +10,19 @@
 #include "hexolan/symbol.hpp"
 
 namespace hexolan {
+
+namespace {
+
+// kBitBytes[v][s] is bit s of the codeword value v, 0 or 1.
+constexpr auto kBitBytes = [] {
+    std::array<std::array<std::uint8_t, 8>, 64> table{};
+    for (std::size_t v = 0; v < 64; ++v) {
+        for (std::size_t s = 0; s < 6; ++s) table[v][s] = static_cast<std::uint8_t>((v >> s) & 1);
+    }
+    return table;
+}();
+
+} // namespace
 
 void Hexolan::Paint() {
     if (firstPaintPending_) designMode_ = !ambient_.UserMode();
@@ -85,10 +100,10 @@ void Hexolan::planModules() {
         for (std::int16_t c = 0; c < drawing::kGridColumns; ++c) {
             const std::int16_t cell = cells[static_cast<std::size_t>(r * drawing::kGridColumns + c)];
             if (cell == drawing::kFixedDark) {
-                modulePlan_.push_back({x, y, 0, 0});
+                modulePlan_.push_back({x, y, kAlwaysDark});
             } else if (cell > 0 && cell <= 864) {
                 const CodewordBit b = codewordBit(cell);
-                modulePlan_.push_back({x, y, static_cast<std::uint8_t>(b.index), b.mask});
+                modulePlan_.push_back({x, y, static_cast<std::uint16_t>(8 * b.index + static_cast<std::size_t>(std::countr_zero(b.mask)))});
             }
             x = checked16(std::int32_t{x} + g.moduleWidth);
         }
@@ -102,15 +117,31 @@ void Hexolan::paintModules(const SymbolCodewords& symbol) {
     if (!activePattern_) throw Error::typeMismatch("no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
     stamp_.compile(*activePattern_);
     planModules();
-    // Every dark module gets the pixels paintModule(x, y, activePattern, barColor) draws.
+    // The bits of the symbol one to a byte, so that a spot reads its bit with one load.
+    std::array<std::uint8_t, kAlwaysDark + 1> bits;
+    for (std::size_t c = 0; c < symbol.size(); ++c) std::memcpy(&bits[8 * c], kBitBytes[symbol[c] & 63].data(), 8);
+    bits[kAlwaysDark] = 1;
     // Each spot is written and kept when dark, without a branch on the data: which modules
     // are dark differs from one message to the next.
     darkModules_.resize(modulePlan_.size());
     host::Surface::Origin* dark = darkModules_.data();
-    for (const ModuleSpot& m : modulePlan_) {
-        *dark = {m.x, m.y};
-        dark += (m.mask == 0) | ((symbol[m.index] & m.mask) != 0);
+    const ModuleSpot* m = modulePlan_.data();
+    const ModuleSpot* const end = m + modulePlan_.size();
+    // Eight bits are read before their spots are stored: a read placed after a store may be
+    // held back until the store's address is known, which chains every spot to the last.
+    for (; end - m >= 8; m += 8) {
+        std::uint8_t d[8];
+        for (std::size_t i = 0; i < 8; ++i) d[i] = bits[m[i].bit];
+        for (std::size_t i = 0; i < 8; ++i) {
+            *dark = {m[i].x, m[i].y};
+            dark += d[i];
+        }
     }
+    for (; m != end; ++m) {
+        *dark = {m->x, m->y};
+        dark += bits[m->bit];
+    }
+    // Every dark module gets the pixels paintModule(x, y, activePattern, barColor) draws.
     stamp_.stampAll(surface_, {darkModules_.data(), dark}, barColor_);
 }
 
