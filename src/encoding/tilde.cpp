@@ -1,5 +1,7 @@
 #include "hexolan/encoding/tilde.hpp"
 
+#include <algorithm>
+
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
 
@@ -11,7 +13,10 @@ std::string applyTilde(std::string_view code) {
     std::size_t i = 0;
     while (i < code.size()) {
         if (code[i] != '~') {
-            out += code[i++];
+            // Ordinary text up to the next "~" is copied as it stands.
+            const std::size_t tilde = std::min(code.find('~', i), code.size());
+            out.append(code.substr(i, tilde - i));
+            i = tilde;
             continue;
         }
         if (i + 1 >= code.size()) break; // a closing "~" is dropped
