@@ -165,6 +165,7 @@ private:
     drawing::HexagonPattern computedPattern_;
     std::array<std::int16_t, 3> computedFor_{-1, -1, -1};
     drawing::PatternStamp stamp_;
+    std::string message_; // the message of the current paint, after tilde escapes
     // Where each module that can be dark lies for the current geometry and grid: its pixel
     // position, and the bit it shows as 8 * codeword index + bit number (0 least significant);
     // kAlwaysDark for a fixed dark module.

@@ -66,7 +66,12 @@ void Hexolan::drawFinder() {
 
 SymbolCodewords Hexolan::symbolCodewords() {
     checkMode(mode_);
-    std::string message = processTilde_ ? encoding::applyTilde(data_) : data_;
+    std::string& message = message_;
+    if (processTilde_) {
+        encoding::applyTilde(data_, message);
+    } else {
+        message = data_;
+    }
     std::array<Codeword, 10> primary{};
     if (mode_ == 2 || mode_ == 3) {
         std::array<Codeword, 20> packed{};

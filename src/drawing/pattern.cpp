@@ -100,6 +100,8 @@ void paintModule(host::Surface& surface, std::int16_t x, std::int16_t y, const H
 }
 
 void PatternStamp::compile(const HexagonPattern& pattern) {
+    if (source_ && *source_ == pattern) return; // the runs are those of this pattern already
+    source_.reset();
     if (pattern.empty()) throw Error::subscriptOutOfRange("hexagon pattern has no rows");
     const std::size_t width = pattern.front().size();
     runs_.clear();
@@ -122,6 +124,7 @@ void PatternStamp::compile(const HexagonPattern& pattern) {
             reachY_ = runs_.back().dy;
         }
     }
+    source_ = pattern;
 }
 
 void PatternStamp::stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const {

@@ -9,6 +9,12 @@ namespace hexolan::encoding {
 
 std::string applyTilde(std::string_view code) {
     std::string out;
+    applyTilde(code, out);
+    return out;
+}
+
+void applyTilde(std::string_view code, std::string& out) {
+    out.clear();
     out.reserve(code.size());
     std::size_t i = 0;
     while (i < code.size()) {
@@ -37,7 +43,6 @@ std::string applyTilde(std::string_view code) {
             ++i; // the "~" is dropped; the next character is ordinary text
         }
     }
-    return out;
 }
 
 } // namespace hexolan::encoding

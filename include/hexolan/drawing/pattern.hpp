@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,8 +42,9 @@ class PatternStamp {
 public:
     using Run = host::PixelRun;
 
-    // Replaces the runs with those of `pattern`, reusing the storage. Raises error 9 for a
-    // pattern without rows or with a row shorter than row 0 (before anything is drawn).
+    // Replaces the runs with those of `pattern`, reusing the storage; nothing to do when
+    // they were compiled from an equal pattern. Raises error 9 for a pattern without rows or
+    // with a row shorter than row 0 (before anything is drawn).
     void compile(const HexagonPattern& pattern);
     // Stamps at every origin, in one call to the surface. Raises error 6 first when the
     // pattern at any of them would reach past pixel 32767.
@@ -52,6 +54,7 @@ public:
 private:
     std::vector<Run> runs_;
     std::int16_t reachX_ = 0, reachY_ = 0; // furthest dark cell from the top-left corner
+    std::optional<HexagonPattern> source_;  // the pattern the runs were compiled from
 };
 
 } // namespace hexolan::drawing

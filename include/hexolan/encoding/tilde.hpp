@@ -11,5 +11,7 @@ namespace hexolan::encoding {
 // taken as 255); "~" before anything else, or last, is dropped. Produced characters are not
 // examined again. A negative NNN raises error 5, one beyond 16 bits error 6.
 std::string applyTilde(std::string_view code);
+// The same into `out`, which is replaced; its storage is reused. `out` must not be `code`.
+void applyTilde(std::string_view code, std::string& out);
 
 } // namespace hexolan::encoding
