@@ -79,7 +79,7 @@ void Paint(benchmark::State& state) {
     Bench b(static_cast<std::int16_t>(state.range(0)));
     b.control.paintBarcode();
     const std::size_t before = allocations.load();
-    // A paint is done when its picture can be read: Image finishes a deferred clear.
+    // A paint is done when its picture can be read.
     for (auto _ : state) {
         b.control.paintBarcode();
         benchmark::DoNotOptimize(b.surface.Image().pixels);
