@@ -42,37 +42,55 @@ struct Quad {
     void storeTwo(Colour* p) const noexcept { std::memcpy(p, c, 2 * sizeof(Colour)); }
 };
 
-// Fills n pixels with the fewest plain stores: one store of 2 or 4 pixels, two overlapping
-// ones up to 8, a loop of 4-pixel stores beyond. Without a loop per run, stamping is bound
-// by the stores rather than by loop overhead; with n known when compiling, no test is left.
-inline void fillShort(Colour* p, std::int32_t n, Quad q) noexcept {
+// Fills the same n pixels from each of `rows` with the fewest plain stores: one store of 2
+// or 4 pixels, two overlapping ones up to 8, a loop of 8-pixel steps beyond. Without a loop
+// per run, stamping is bound by the stores rather than by loop overhead; with n known when
+// compiling, no test is left. Rows that share a span (the two halves of a disc) share the
+// tests and the loop.
+template <std::size_t R>
+inline void fillSpans(const std::array<Colour*, R>& rows, std::int32_t n, Quad q) noexcept {
+    const auto four = [&](std::int32_t at) {
+        for (Colour* p : rows) q.store(p + at);
+    };
+    const auto two = [&](std::int32_t at) {
+        for (Colour* p : rows) q.storeTwo(p + at);
+    };
     if (n > 8) {
         for (std::int32_t i = 0; i + 8 < n; i += 8) {
-            q.store(p + i);
-            q.store(p + i + 4);
+            four(i);
+            four(i + 4);
         }
-        q.store(p + n - 8);
-        q.store(p + n - 4);
+        four(n - 8);
+        four(n - 4);
     } else if (n > 4) {
-        q.store(p);
-        q.store(p + n - 4);
+        four(0);
+        four(n - 4);
     } else if (n == 4) {
-        q.store(p);
+        four(0);
     } else if (n == 3) {
-        q.storeTwo(p);
-        q.storeTwo(p + 1);
+        two(0);
+        two(1);
     } else if (n == 2) {
-        q.storeTwo(p);
+        two(0);
     } else if (n == 1) {
-        p[0] = q.c[0];
+        for (Colour* p : rows) p[0] = q.c[0];
     }
 }
 
-// Fills n pixels: rows of up to 64 with inline stores, longer ones with one library call.
-inline void fillRow(Colour* p, std::int32_t n, Colour c) {
-    if (n > 64) return fillPixels(p, static_cast<std::size_t>(n), c);
-    fillShort(p, n, Quad(c));
+inline void fillShort(Colour* p, std::int32_t n, Quad q) noexcept { fillSpans<1>({p}, n, q); }
+
+// Fills n pixels from each of `rows`: up to 64 with inline stores, longer ones with one
+// library call a row.
+template <std::size_t R>
+inline void fillRows(const std::array<Colour*, R>& rows, std::int32_t n, Colour c) {
+    if (n > 64) {
+        for (Colour* p : rows) fillPixels(p, static_cast<std::size_t>(n), c);
+    } else {
+        fillSpans(rows, n, Quad(c));
+    }
 }
+
+inline void fillRow(Colour* p, std::int32_t n, Colour c) { fillRows<1>({p}, n, c); }
 
 using Origin = Surface::Origin;
 using RunOffset = RasterSurface::RunOffset;
@@ -213,11 +231,27 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     const Colour fill = fillColor_;
     // A disc wholly on the surface, as the finder's are, is drawn without clipping.
     const bool inside = x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_;
-    auto put = [&](std::int32_t py, std::int32_t x0, std::int32_t x1, Colour c) {
-        if (inside) {
-            fillRow(pixelAt(pixels_.data(), width_, x0, py), x1 - x0 + 1, c);
+    // Spans of n pixels from columns xs in rows y - dy and y + dy, which have the same spans,
+    // are filled together: one choice of stores and one loop for up to four spans.
+    auto put = [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& xs, std::int32_t n, Colour c) {
+        if (!inside) {
+            for (const std::int32_t x0 : xs) {
+                span(y - dy, x0, x0 + n - 1, c);
+                if (dy != 0) span(y + dy, x0, x0 + n - 1, c);
+            }
+            return;
+        }
+        std::array<Colour*, 2 * K> rows;
+        for (std::size_t k = 0; k < K; ++k) {
+            rows[k] = pixelAt(pixels_.data(), width_, xs[k], y - dy);
+            rows[K + k] = pixelAt(pixels_.data(), width_, xs[k], y + dy);
+        }
+        if (dy == 0) {
+            std::array<Colour*, K> row;
+            std::copy_n(rows.begin(), K, row.begin());
+            fillRows(row, n, c);
         } else {
-            span(py, x0, x1, c);
+            fillRows(rows, n, c);
         }
     };
     // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
@@ -228,17 +262,13 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
         while (inner >= 0 && inner * inner + dy * dy > (r - 1) * (r - 1)) --inner;
         // A row with no interior, or a solid disc whose fill is the outline colour, is one span.
         const bool allOutline = r == 0 || inner < 0 || dy > r - 1 || (filled && fill == colour);
-        for (const std::int64_t sy : {dy, -dy}) {
-            const std::int32_t py = y + static_cast<std::int32_t>(sy);
-            const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
-            if (allOutline) {
-                put(py, x - o, x + o, colour);
-            } else {
-                put(py, x - o, x - i - 1, colour);
-                put(py, x + i + 1, x + o, colour);
-                if (filled) put(py, x - i, x + i, fill);
-            }
-            if (dy == 0) break;
+        const auto row = static_cast<std::int32_t>(dy);
+        const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
+        if (allOutline) {
+            put(row, std::array{x - o}, 2 * o + 1, colour);
+        } else {
+            put(row, std::array{x - o, x + i + 1}, o - i, colour); // the outline either side
+            if (filled) put(row, std::array{x - i}, 2 * i + 1, fill);
         }
     }
 }
