@@ -31,7 +31,12 @@ TEST(Tilde, Escapes) {
         {"~d1.5", "\x02"},
         {"no escapes", "no escapes"},
     };
-    for (const Case& c : cases) EXPECT_EQ(applyTilde(c.in), c.out) << c.in;
+    std::string reused = "left from an earlier message";
+    for (const Case& c : cases) {
+        EXPECT_EQ(applyTilde(c.in), c.out) << c.in;
+        applyTilde(c.in, reused); // replaces what the buffer held
+        EXPECT_EQ(reused, c.out) << c.in;
+    }
 }
 
 TEST(Tilde, NegativeCodesAreRefused) {
