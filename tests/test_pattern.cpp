@@ -108,24 +108,31 @@ TEST(PaintModule, OnlyCellsHoldingOneAreDrawn) {
     }
 }
 
-TEST(RasterSurface, SolidDiscsFollowTheDiscRuleInsideAndClipped) {
-    // Fill colour equal to the outline colour, as the finder draws: every radius up to 40
-    // (rows both shorter and longer than 64 pixels), inside the surface and across each edge.
+TEST(RasterSurface, DiscsFollowTheCircleRuleInsideAndClipped) {
+    // Solid (fill colour equal to the outline colour, as the finder's dark discs) and
+    // two-coloured (as its light ones): every radius up to 40 (rows both shorter and longer
+    // than 64 pixels), inside the surface and across each edge. Outline beyond radius - 1
+    // (and the whole of radius 0), fill within.
     struct Case {
         std::int16_t x, y;
     };
     const Case centres[] = {{50, 50}, {3, 50}, {97, 50}, {50, 2}, {50, 98}, {0, 0}};
-    for (const Case& c : centres) {
-        for (std::int16_t r = 0; r <= 40; ++r) {
-            SCOPED_TRACE("centre " + std::to_string(c.x) + "," + std::to_string(c.y) + " radius " + std::to_string(r));
-            host::RasterSurface s(101, 101);
-            s.setFillStyle(0);
-            s.setFillColor(0x0000FF);
-            s.Circle(c.x, c.y, r, 0x0000FF);
-            for (int y = 0; y < 101; ++y) {
-                for (int x = 0; x < 101; ++x) {
-                    const int d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
-                    ASSERT_EQ(s.pixel(x, y), d2 <= r * r ? 0x0000FFu : 0xFFFFFFu) << x << "," << y;
+    for (const Colour fill : {Colour{0x0000FF}, Colour{0x00FF00}}) {
+        for (const Case& c : centres) {
+            for (std::int16_t r = 0; r <= 40; ++r) {
+                SCOPED_TRACE("centre " + std::to_string(c.x) + "," + std::to_string(c.y) + " radius " + std::to_string(r) +
+                             " fill " + std::to_string(fill));
+                host::RasterSurface s(101, 101);
+                s.setFillStyle(0);
+                s.setFillColor(fill);
+                s.Circle(c.x, c.y, r, 0x0000FF);
+                for (int y = 0; y < 101; ++y) {
+                    for (int x = 0; x < 101; ++x) {
+                        const int d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
+                        const Colour expected =
+                            d2 > r * r ? 0xFFFFFF : (r >= 1 && d2 <= (r - 1) * (r - 1) ? fill : 0x0000FF);
+                        ASSERT_EQ(s.pixel(x, y), expected) << x << "," << y;
+                    }
                 }
             }
         }
