@@ -196,14 +196,13 @@ void RasterSurface::fillRunsAt(const RunSet& set, const Origin* origins, std::si
         const PixelRun& run = set.runs[r];
         runOffsets_.push_back({static_cast<std::ptrdiff_t>(run.dy) * width_ + run.dx0, run.dx1 - run.dx0 + 1});
     }
-    const FastShape* fast = nullptr;
-    for (const FastShape& shape : kFastShapes) {
-        if (shape.count == runOffsets_.size() &&
-            std::equal(shape.lengths, shape.lengths + shape.count, runOffsets_.begin(),
-                       [](std::int32_t length, const RunOffset& r) { return length == r.length; })) {
-            fast = &shape;
-        }
-    }
+    const auto sameLengths = [&](const FastShape& shape) {
+        return shape.count == runOffsets_.size() &&
+               std::equal(shape.lengths, shape.lengths + shape.count, runOffsets_.begin(),
+                          [](std::int32_t length, const RunOffset& r) { return length == r.length; });
+    };
+    const auto* const match = std::find_if(std::begin(kFastShapes), std::end(kFastShapes), sameLengths);
+    const FastShape* const fast = match == std::end(kFastShapes) ? nullptr : match;
     const Quad q(colour);
     const StampArea area{width_ - set.reachX, height_ - set.reachY};
     for (std::size_t k = 0; k < count;) {
@@ -241,18 +240,15 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
             }
             return;
         }
-        std::array<Colour*, 2 * K> rows;
+        std::array<Colour*, K> upper;
+        for (std::size_t k = 0; k < K; ++k) upper[k] = pixelAt(pixels_.data(), width_, xs[k], y - dy);
+        if (dy == 0) return fillRows(upper, n, c);
+        std::array<Colour*, 2 * K> both;
         for (std::size_t k = 0; k < K; ++k) {
-            rows[k] = pixelAt(pixels_.data(), width_, xs[k], y - dy);
-            rows[K + k] = pixelAt(pixels_.data(), width_, xs[k], y + dy);
+            both[k] = upper[k];
+            both[K + k] = pixelAt(pixels_.data(), width_, xs[k], y + dy);
         }
-        if (dy == 0) {
-            std::array<Colour*, K> row;
-            std::copy_n(rows.begin(), K, row.begin());
-            fillRows(row, n, c);
-        } else {
-            fillRows(rows, n, c);
-        }
+        fillRows(both, n, c);
     };
     // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
     // stepping down from the previous row's value.

@@ -50,7 +50,6 @@ public:
     // pattern at any of them would reach past pixel 32767.
     void stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const;
 
-
 private:
     std::vector<Run> runs_;
     std::int16_t reachX_ = 0, reachY_ = 0; // furthest dark cell from the top-left corner
