@@ -26,7 +26,7 @@ std::string latin1ToUtf8(std::string_view text);
 
 // ---- Input files ----
 
-// Opens `path` for reading bytes as they are; error 53 "File not found" when it cannot.
+// Opens `path` for reading bytes as they are; error 53 "File not found: PATH" when it cannot.
 std::ifstream openInput(const std::string& path);
 // Everything left in `in`.
 std::string readAll(std::istream& in);
@@ -39,7 +39,7 @@ std::optional<Colour> parseColour(std::string_view text);
 // Every setting the tool gives a control, starting at the control's own defaults. Texts are
 // ISO-8859-1. Colours left empty keep what the control holds (a restored bcBackColor only
 // outlines the light rings; setting one also paints the background).
-struct SymbolSpec {
+struct ControlSettings {
     std::string data = "AAA";
     std::int16_t mode = 3;
     std::string zip = "B1050", country = "056", service = "999";
@@ -59,7 +59,7 @@ struct Overrides {
 
 // The base settings with `o` applied. Unless the base comes from a settings file, a symbol
 // with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
-SymbolSpec resolve(SymbolSpec base, const Overrides& o, bool fromSettingsFile);
+ControlSettings resolve(ControlSettings base, const Overrides& o, bool fromSettingsFile);
 
 // A control on an in-memory surface, as every output of the tool is made.
 struct Canvas {
@@ -67,18 +67,12 @@ struct Canvas {
     struct : host::Ambient {
         bool UserMode() const override { return true; }
     } ambient;
-    // Keeps the last failure of SavePicture, so the tool can print it with its number.
-    struct Runtime : host::ConsoleRuntime {
-        Runtime() : host::ConsoleRuntime([this](const std::string& text) { lastMessage = text; }) {}
-        void SavePicture(const host::ImageView& picture, const std::string& path) override;
-        std::optional<Error> lastSaveError;
-        std::string lastMessage;
-    } runtime;
+    host::ConsoleRuntime runtime;
     Hexolan control{{surface, ambient, runtime}};
 
-    // Sets every property of `spec` through the setters and sizes the surface to the symbol.
-    void apply(const SymbolSpec& spec);
-    SymbolSpec read();
+    // Sets every property of `settings` through the setters and sizes the surface to the symbol.
+    void apply(const ControlSettings& settings);
+    ControlSettings read();
 };
 
 enum class Format { Bmp, Png };
@@ -87,7 +81,7 @@ enum class Format { Bmp, Png };
 // no partial file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& stem, Format format);
 
-// The PNG of a picture (8-bit RGB).
+// The PNG of a picture (8-bit RGB). Raises error 51 when libpng fails.
 std::vector<std::uint8_t> encodePng(const host::ImageView& picture);
 
 // ---- Settings files ----
@@ -101,7 +95,8 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
 // Restores `canvas` from a JSON object of the thirteen keys. Raises error 13/6/5 with the
 // line and key for a malformed file, an unknown key or a value of the wrong type.
 void readSettingsFile(Canvas& canvas, const std::string& path);
-void writeSettingsFile(const Canvas& canvas, const std::string& path);
+// Writes the settings in `bag` (as WriteProperties left them) as a JSON object.
+void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path);
 
 // ---- Inspection ----
 enum class Dump { Codewords, Grid, Geometry };
@@ -110,7 +105,7 @@ std::string dump(Canvas& canvas, Dump what);
 // ---- Batches ----
 struct BatchOptions {
     std::string input, outputDir;
-    SymbolSpec base;
+    ControlSettings base;
     Overrides overrides;
     std::string settingsFile; // restored into every worker's control first, when given
     bool fromSettingsFile = false;

@@ -4,32 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli.hpp"
+#include "hexolan/persisted.hpp"
 
 namespace hexolan::cli {
 
 namespace {
-
-enum class Kind { Text, Int16, Boolean, Int32 };
-
-struct Key {
-    const char* name;
-    Kind kind;
-};
-
-constexpr Key kKeys[] = {
-    {"bcCode", Kind::Text},          {"bcStructuredAppendCounter", Kind::Int16}, {"bcStructuredAppendIndex", Kind::Int16},
-    {"bcCountry", Kind::Text},       {"bcServiceClass", Kind::Text},            {"bcZipCode", Kind::Text},
-    {"bcAutoResize", Kind::Boolean}, {"bcResolution", Kind::Int16},             {"bcProcessTilde", Kind::Boolean},
-    {"bcMode", Kind::Int16},         {"bcStandalone", Kind::Boolean},           {"bcBackColor", Kind::Int32},
-    {"bcColor", Kind::Int32},
-};
-
-const Key* findKey(const std::string& name) {
-    for (const Key& k : kKeys) {
-        if (name == k.name) return &k;
-    }
-    return nullptr;
-}
 
 std::size_t lineOfOffset(const std::string& text, std::size_t offset) {
     offset = std::min(offset, text.size());
@@ -69,7 +48,7 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
     host::MemoryPropertyBag bag;
     for (const auto& [name, value] : document.items()) {
         const std::size_t line = lineOfKey(text, name);
-        const Key* key = findKey(name);
+        const PersistedSetting* key = findPersisted(name);
         try {
             if (!key) throw Error::invalidArgument("unknown key");
             host::PropertyValue stored;
@@ -84,14 +63,7 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
             } else {
                 throw Error::typeMismatch("expected text, a whole number or true/false, found " + std::string(value.type_name()));
             }
-            switch (key->kind) {
-            case Kind::Text: host::toText(stored); break;
-            case Kind::Int16: host::toInt16(stored); break;
-            case Kind::Boolean: host::toBool(stored); break;
-            case Kind::Int32: host::toInt32(stored); break;
-            }
-            if (name == "bcResolution" && host::toInt16(stored) <= 0) throw Error::invalidArgument("a resolution must be above 0");
-            bag.WriteProperty(name, stored);
+            bag.WriteProperty(name, convertPersisted(*key, stored));
         } catch (const Error& e) {
             throw located(e, path, line, name);
         }
@@ -99,9 +71,7 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
     canvas.control.ReadProperties(bag);
 }
 
-void writeSettingsFile(const Canvas& canvas, const std::string& path) {
-    host::MemoryPropertyBag bag;
-    canvas.control.WriteProperties(bag);
+void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path) {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     for (const std::string& key : bag.keys()) {
         std::visit(

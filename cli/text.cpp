@@ -7,7 +7,7 @@ namespace hexolan::cli {
 
 std::ifstream openInput(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(53, path + ": File not found");
+    if (!in) throw Error::fileNotFound(path);
     return in;
 }
 

@@ -5,7 +5,8 @@
 
 #include "fakes.hpp"
 #include "hexolan/encoding/secondary.hpp"
-#include "hexolan/symbol.hpp"
+#include "hexolan/model/compose.hpp"
+#include "hexolan/model/modules.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::Host;
@@ -171,14 +172,13 @@ TEST(Pipeline, EveryDarkModuleAtItsPosition) {
         h.control.setUserProvidedPattern(true);
         h.control.setBcBarColor(0x0000FF);
         h.paintSized();
-        const SymbolCodewords s = h.control.symbolCodewords();
+        const ModuleMatrix modules(h.control.symbolCodewords(), h.control.moduleGrid());
         const auto& g = h.control.geometry();
         const int offset = dpi == 300 ? 5 : 4;
         int dark = 0;
         for (std::int16_t r = 0; r < 33; ++r) {
             for (std::int16_t c = 0; c < 30; ++c) {
-                const int v = h.control.moduleGrid().at(r, c);
-                const bool isDark = v == -1 || (v > 0 && bitIsSet(s, static_cast<std::int16_t>(v)));
+                const bool isDark = modules.dark(r, c);
                 const int x = c * g.moduleWidth + (r % 2 ? offset : 0);
                 const int y = r * g.rowPitch;
                 // Inside the finder the rings are red too; only the module positions outside it are compared.

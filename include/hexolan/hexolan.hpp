@@ -3,10 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/drawing/geometry.hpp"
@@ -15,12 +15,22 @@
 #include "hexolan/error.hpp"
 #include "hexolan/host/property_bag.hpp"
 #include "hexolan/host/surface.hpp"
+#include "hexolan/model/symbol.hpp"
 
 namespace hexolan {
 
 // The one object a host sees. It holds the settings, tables, module grid, geometry and
 // patterns, answers the host events (construction is Initialize; Paint, ReadProperties,
 // WriteProperties) and exposes every encoding and drawing step as a public member.
+//
+// The members under "Host events", "Properties", "Encoding steps" and "Layout and drawing
+// steps" are the control's fixed programmable interface: their names, parameters and
+// contracts are what hosts bind to and must not change. Those under "Extensions" and
+// "Inspection" are this library's own additions.
+//
+// A paint is the symbol model (makeSymbol's codewords of the settings) drawn by the painter
+// of drawing/; the control's only part in it is choosing the pattern and storing the
+// carrier write-back the contract of createPrimary names.
 //
 // Property setters store their value unchecked; a value that cannot be drawn fails at the
 // next paint. Setters ask the host to repaint (Surface::Refresh) only while standAlone is
@@ -32,6 +42,7 @@ public:
     // Creation: defaults, tables, the 200 dpi geometry for 25.5 mm, and the module grid.
     // The surface background becomes white.
     explicit Hexolan(host::Site site);
+    ~Hexolan();
     Hexolan(const Hexolan&) = delete;
     Hexolan& operator=(const Hexolan&) = delete;
 
@@ -47,31 +58,31 @@ public:
     void WriteProperties(host::PropertyBag& bag) const;
 
     // ---- Properties ----
-    bool ProcessTilde() const noexcept { return processTilde_; }
+    bool ProcessTilde() const noexcept { return settings_.processTilde; }
     void setProcessTilde(bool value);
     // Stores a copy of `p` as the host-supplied pattern; no repaint.
     void setHexagonPattern(const drawing::HexagonPattern& p);
     std::int16_t WHexagon() const noexcept { return geometry_.moduleWidth; }
     std::int16_t HHexagon() const noexcept { return geometry_.hexagonHeight; }
     void setMode(std::int16_t value);
-    std::int16_t Mode() const noexcept { return mode_; }
+    std::int16_t Mode() const noexcept { return settings_.mode; }
     void setZipCode(std::string value);
-    const std::string& ZipCode() const noexcept { return zipCode_; }
+    const std::string& ZipCode() const noexcept { return settings_.postalCode; }
     void setServiceClass(std::string value);
     // Reading ServiceClass asks for a repaint under the designer gate.
     std::string ServiceClass();
-    const std::string& Country() const noexcept { return country_; }
+    const std::string& Country() const noexcept { return settings_.country; }
     void setCountry(std::string value);
-    const std::string& data() const noexcept { return data_; }
+    const std::string& data() const noexcept { return settings_.message; }
     void setData(std::string value);
     // Recomputes the geometry with the last nominal width, then asks for a repaint. A
     // resolution below 1, or one whose geometry leaves 16 bits, raises error 5 or 6 and
     // keeps the previous resolution and geometry.
     void setResolution(std::int16_t dpi);
     std::int16_t Resolution() const noexcept { return resolution_; }
-    std::int16_t NumberOfCodes() const noexcept { return numberOfCodes_; }
+    std::int16_t NumberOfCodes() const noexcept { return settings_.numberOfCodes; }
     void setNumberOfCodes(std::int16_t value);
-    std::int16_t PositionOfCode() const noexcept { return positionOfCode_; }
+    std::int16_t PositionOfCode() const noexcept { return settings_.positionOfCode; }
     void setPositionOfCode(std::int16_t value);
     std::int16_t PreferredWidth() const noexcept { return geometry_.preferredWidth; }
     std::int16_t PreferredHeight() const noexcept { return geometry_.preferredHeight; }
@@ -122,14 +133,29 @@ public:
     drawing::HexagonPattern createPattern() const;
     // Clears the surface and draws the whole symbol for the current settings.
     void paintBarcode();
-    // Paints and writes the whole surface to f + ".bmp". Never raises: a failure is shown
-    // through MsgBox as "Error N Desc D ,  source S" and its number is returned; 0 on success.
+    // Paints and writes the whole surface to f + ".bmp" (see writeBMP). Never raises: a
+    // failure is shown through MsgBox as "Error N Desc D ,  source S" and its number is
+    // returned; 0 on success.
     std::int16_t saveToBMP(const std::string& f);
     // Sets the surface Height to h, then its Width to w.
     void setSize(std::int16_t w, std::int16_t h);
 
+    // ---- Extensions ----
+    // What saveToBMP does, raising instead of showing a message: paints with AutoRedraw on,
+    // writes the surface's Image through the runtime's SavePicture to f + ".bmp", clears the
+    // surface and switches AutoRedraw off. A failure raises its numbered error after the
+    // surface has been cleared and AutoRedraw switched off; no partial file is left (the
+    // runtime's contract). Errors other than hexolan::Error are raised as error 7 (out of
+    // memory) or 51 (internal error).
+    void writeBMP(const std::string& f);
+
     // ---- Inspection (for hosts, tools and tests) ----
-    // Steps 3 to 12 of a paint without drawing: the 144 codewords of the current settings.
+    // The settings the symbol is made from: data, Mode, ZipCode, Country, ServiceClass,
+    // NumberOfCodes, PositionOfCode and ProcessTilde as one value.
+    const SymbolSettings& symbolSettings() const noexcept { return settings_; }
+    // The encoding part of a paint without drawing: the 144 codewords of the current
+    // settings. Stores what the paint stores: currentCodeSet, and in modes 2 and 3 with a
+    // ZipCode the Mode and ZipCode as createPrimary leaves them.
     SymbolCodewords symbolCodewords();
     const drawing::Geometry& geometry() const noexcept { return geometry_; }
     const drawing::ModuleGrid& moduleGrid() const noexcept { return moduleGrid_; }
@@ -140,15 +166,27 @@ public:
     const std::optional<drawing::HexagonPattern>& activePattern() const noexcept { return activePattern_; }
 
 private:
+    struct Workspace; // the paint's working storage (src/control/workspace.hpp)
+
     void requestRepaint();
     void selectActivePattern();
-    void drawFinder();
-    void paintModules(const SymbolCodewords& symbol);
+    drawing::ModuleGrid& editGrid() noexcept; // the grid, for a member that changes it
+    std::array<host::PropertyValue, 13> persistedValues() const; // in the order of kPersistedSettings
 
     host::Surface& surface_;
     const host::Ambient& ambient_;
     host::Runtime& runtime_;
 
+    // data, Mode, ZipCode, Country, ServiceClass, NumberOfCodes, PositionOfCode and
+    // ProcessTilde, at their creation defaults.
+    SymbolSettings settings_{.message = "AAA",
+                             .mode = 3,
+                             .postalCode = "B1050",
+                             .country = "056",
+                             .serviceClass = "999",
+                             .numberOfCodes = 0,
+                             .positionOfCode = 1,
+                             .processTilde = true};
     Colour barColor_ = 0;
     Colour backColor_ = 0;
     drawing::ModuleGrid moduleGrid_;
@@ -156,38 +194,13 @@ private:
     bool standAlone_ = false;
     bool firstPaintPending_ = true;
     bool userProvidedPattern_ = false;
+    bool autoResize_ = false;
     std::int16_t resolution_ = 200;
     drawing::Geometry geometry_;
     std::optional<drawing::HexagonPattern> userPattern_;
     std::optional<drawing::HexagonPattern> activePattern_;
-    // Working storage kept between paints so that a paint allocates (almost) nothing: the
-    // computed pattern for the geometry it was made for, and the stamp of the active pattern.
-    drawing::HexagonPattern computedPattern_;
-    std::array<std::int16_t, 3> computedFor_{-1, -1, -1};
-    drawing::PatternStamp stamp_;
-    std::string message_; // the message of the current paint, after tilde escapes
-    // Where each module that can be dark lies for the current geometry and grid: its pixel
-    // position, and the bit it shows as 8 * codeword index + bit number (0 least significant);
-    // kAlwaysDark for a fixed dark module.
-    struct ModuleSpot {
-        std::int16_t x, y;
-        std::uint16_t bit;
-    };
-    static constexpr std::uint16_t kAlwaysDark = 8 * 144;
-    std::vector<ModuleSpot> modulePlan_;
-    std::vector<host::Surface::Origin> darkModules_; // of the current paint
-    std::array<std::int16_t, 2> planFor_{-1, -1}; // moduleWidth, rowPitch of modulePlan_
-    void planModules();
-    std::int16_t mode_ = 3;
-    std::string zipCode_ = "B1050";
-    std::string serviceClass_ = "999";
-    std::string country_ = "056";
-    std::string data_ = "AAA";
-    std::int16_t numberOfCodes_ = 0;
-    std::int16_t positionOfCode_ = 1;
     std::string currentCodeSet_ = "A";
-    bool processTilde_ = true;
-    bool autoResize_ = false;
+    std::unique_ptr<Workspace> workspace_;
 };
 
 } // namespace hexolan

@@ -7,6 +7,7 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
+#include "workspace.hpp"
 
 namespace hexolan {
 
@@ -15,7 +16,8 @@ constexpr double kNominalWidthMm = 25.5;
 constexpr Colour kWhite = 0xFFFFFF;
 } // namespace
 
-Hexolan::Hexolan(host::Site site) : surface_(site.surface), ambient_(site.ambient), runtime_(site.runtime) {
+Hexolan::Hexolan(host::Site site)
+    : surface_(site.surface), ambient_(site.ambient), runtime_(site.runtime), workspace_(std::make_unique<Workspace>()) {
     // The members start at their creation defaults (see the declarations); the character
     // table and the built-in patterns are immutable data shared by every control.
     surface_.setBackColor(kWhite);
@@ -23,45 +25,47 @@ Hexolan::Hexolan(host::Site site) : surface_(site.surface), ambient_(site.ambien
     create_layout();
 }
 
+Hexolan::~Hexolan() = default;
+
 void Hexolan::requestRepaint() {
     if (!standAlone_ && designMode_) surface_.Refresh();
 }
 
 void Hexolan::setProcessTilde(bool value) {
-    processTilde_ = value;
+    settings_.processTilde = value;
     requestRepaint();
 }
 
 void Hexolan::setHexagonPattern(const drawing::HexagonPattern& p) { userPattern_ = p; }
 
 void Hexolan::setMode(std::int16_t value) {
-    mode_ = value;
+    settings_.mode = value;
     // Mode asks for a repaint in a running application too.
     if (!standAlone_) surface_.Refresh();
 }
 
 void Hexolan::setZipCode(std::string value) {
-    zipCode_ = std::move(value);
+    settings_.postalCode = std::move(value);
     requestRepaint();
 }
 
 void Hexolan::setServiceClass(std::string value) {
-    serviceClass_ = std::move(value);
+    settings_.serviceClass = std::move(value);
     requestRepaint();
 }
 
 std::string Hexolan::ServiceClass() {
     requestRepaint();
-    return serviceClass_;
+    return settings_.serviceClass;
 }
 
 void Hexolan::setCountry(std::string value) {
-    country_ = std::move(value);
+    settings_.country = std::move(value);
     requestRepaint();
 }
 
 void Hexolan::setData(std::string value) {
-    data_ = std::move(value);
+    settings_.message = std::move(value);
     requestRepaint();
 }
 
@@ -74,12 +78,12 @@ void Hexolan::setResolution(std::int16_t dpi) {
 }
 
 void Hexolan::setNumberOfCodes(std::int16_t value) {
-    numberOfCodes_ = value;
+    settings_.numberOfCodes = value;
     requestRepaint();
 }
 
 void Hexolan::setPositionOfCode(std::int16_t value) {
-    positionOfCode_ = value;
+    settings_.positionOfCode = value;
     requestRepaint();
 }
 
@@ -120,7 +124,7 @@ std::uint8_t Hexolan::parseBits(std::string_view vStr) const noexcept { return e
 
 std::array<Codeword, 5> Hexolan::encode9Digits(std::string_view s) const { return encoding::encode9Digits(s); }
 
-void Hexolan::addReedSolomon(SymbolCodewords& data) const { ecc::addReedSolomon(data, mode_); }
+void Hexolan::addReedSolomon(SymbolCodewords& data) const { ecc::addReedSolomon(data, settings_.mode); }
 
 std::string Hexolan::applyTilde(std::string_view code) const { return encoding::applyTilde(code); }
 
@@ -131,9 +135,10 @@ std::string Hexolan::IntToBin(std::int32_t IntegerNumber) const { return encodin
 std::string Hexolan::getBits(std::int32_t c, std::int16_t num) const { return encoding::getBits(c, num); }
 
 std::array<Codeword, 20> Hexolan::createPrimary() {
-    encoding::PrimaryMessage primary = encoding::createPrimary(mode_, zipCode_, country_, serviceClass_);
-    mode_ = primary.mode;
-    zipCode_ = std::move(primary.postalCode);
+    encoding::PrimaryMessage primary =
+        encoding::createPrimary(settings_.mode, settings_.postalCode, settings_.country, settings_.serviceClass);
+    settings_.mode = primary.mode;
+    settings_.postalCode = std::move(primary.postalCode);
     return primary.codewords;
 }
 
@@ -144,33 +149,29 @@ bool Hexolan::isDigit(std::string_view c) const noexcept { return encoding::isDi
 std::int16_t Hexolan::charSet(std::string_view ca, std::string_view cs) const noexcept { return encoding::charSet(ca, cs); }
 
 std::string Hexolan::extractPrimaryData(std::string& data) {
-    encoding::CarrierFields fields{std::move(zipCode_), std::move(country_), std::move(serviceClass_)};
+    encoding::CarrierFields fields{std::move(settings_.postalCode), std::move(settings_.country),
+                                   std::move(settings_.serviceClass)};
     data = encoding::extractPrimaryData(data, fields);
-    zipCode_ = std::move(fields.postalCode);
-    country_ = std::move(fields.country);
-    serviceClass_ = std::move(fields.serviceClass);
+    settings_.postalCode = std::move(fields.postalCode);
+    settings_.country = std::move(fields.country);
+    settings_.serviceClass = std::move(fields.serviceClass);
     return data;
 }
 
-void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) {
-    planFor_ = {-1, -1}; // the grid changes
-    drawing::layoutHexagon(moduleGrid_, x, y, c);
+drawing::ModuleGrid& Hexolan::editGrid() noexcept {
+    workspace_->painter.gridChanged();
+    return moduleGrid_;
 }
 
-void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) {
-    planFor_ = {-1, -1}; // the grid changes
-    drawing::layoutHexagon2(moduleGrid_, x, y, c);
-}
+void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon(editGrid(), x, y, c); }
+
+void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon2(editGrid(), x, y, c); }
 
 void Hexolan::hexagonList(std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y) {
-    planFor_ = {-1, -1};
-    drawing::hexagonList(moduleGrid_, pstart, pend, x, y);
+    drawing::hexagonList(editGrid(), pstart, pend, x, y);
 }
 
-void Hexolan::create_layout() {
-    planFor_ = {-1, -1};
-    moduleGrid_ = drawing::createLayout();
-}
+void Hexolan::create_layout() { editGrid() = drawing::createLayout(); }
 
 drawing::HexagonPattern Hexolan::createPattern() const {
     return drawing::createPattern(geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap);

@@ -1,45 +1,70 @@
 // Saving and restoring the thirteen settings through the host's property bag.
 #include "hexolan/hexolan.hpp"
+#include "hexolan/persisted.hpp"
 
 namespace hexolan {
 
+namespace {
+
+// Where each persisted setting lives, in the order of kPersistedSettings.
+enum Member : std::size_t {
+    kData,
+    kNumberOfCodes,
+    kPositionOfCode,
+    kCountry,
+    kServiceClass,
+    kZipCode,
+    kAutoResize,
+    kResolution,
+    kProcessTilde,
+    kMode,
+    kStandAlone,
+    kBackColor,
+    kBarColor,
+};
+
+std::size_t indexOf(const PersistedSetting& s) { return static_cast<std::size_t>(&s - kPersistedSettings.data()); }
+
+} // namespace
+
+std::array<host::PropertyValue, 13> Hexolan::persistedValues() const {
+    // Colours travel as 32-bit integers; 0x00BBGGRR always fits.
+    return {
+        settings_.message,      settings_.numberOfCodes, settings_.positionOfCode, settings_.country,
+        settings_.serviceClass, settings_.postalCode,    autoResize_,              resolution_,
+        settings_.processTilde, settings_.mode,          standAlone_,              static_cast<std::int32_t>(backColor_),
+        static_cast<std::int32_t>(barColor_),
+    };
+}
+
 void Hexolan::WriteProperties(host::PropertyBag& bag) const {
-    bag.WriteProperty("bcCode", data_);
-    bag.WriteProperty("bcStructuredAppendCounter", numberOfCodes_);
-    bag.WriteProperty("bcStructuredAppendIndex", positionOfCode_);
-    bag.WriteProperty("bcCountry", country_);
-    bag.WriteProperty("bcServiceClass", serviceClass_);
-    bag.WriteProperty("bcZipCode", zipCode_);
-    bag.WriteProperty("bcAutoResize", autoResize_);
-    bag.WriteProperty("bcResolution", resolution_);
-    bag.WriteProperty("bcProcessTilde", processTilde_);
-    bag.WriteProperty("bcMode", mode_);
-    bag.WriteProperty("bcStandalone", standAlone_);
-    bag.WriteProperty("bcBackColor", static_cast<std::int32_t>(backColor_));
-    bag.WriteProperty("bcColor", static_cast<std::int32_t>(barColor_));
+    const std::array<host::PropertyValue, 13> values = persistedValues();
+    for (const PersistedSetting& s : kPersistedSettings) bag.WriteProperty(std::string(s.key), values[indexOf(s)]);
 }
 
 void Hexolan::ReadProperties(host::PropertyBag& bag) {
     // Each value goes straight into its member: no setter runs, so nothing repaints and the
-    // surface keeps its BackColor.
-    data_ = host::toText(bag.ReadProperty("bcCode", data_));
-    numberOfCodes_ = host::toInt16(bag.ReadProperty("bcStructuredAppendCounter", numberOfCodes_));
-    positionOfCode_ = host::toInt16(bag.ReadProperty("bcStructuredAppendIndex", positionOfCode_));
-    country_ = host::toText(bag.ReadProperty("bcCountry", country_));
-    serviceClass_ = host::toText(bag.ReadProperty("bcServiceClass", serviceClass_));
-    zipCode_ = host::toText(bag.ReadProperty("bcZipCode", zipCode_));
-    autoResize_ = host::toBool(bag.ReadProperty("bcAutoResize", autoResize_));
-    const std::int16_t resolution = host::toInt16(bag.ReadProperty("bcResolution", resolution_));
-    if (resolution <= 0) {
-        throw Error::invalidArgument("bcResolution " + std::to_string(resolution) + "; it must be above 0");
+    // surface keeps its BackColor. A value that cannot be converted raises at its key; the
+    // defaults are the members' current values.
+    const std::array<host::PropertyValue, 13> current = persistedValues();
+    for (const PersistedSetting& s : kPersistedSettings) {        const std::size_t k = indexOf(s);
+        const host::PropertyValue v = convertPersisted(s, bag.ReadProperty(std::string(s.key), current[k]));
+        switch (static_cast<Member>(k)) {
+        case kData: settings_.message = std::get<std::string>(v); break;
+        case kNumberOfCodes: settings_.numberOfCodes = std::get<std::int16_t>(v); break;
+        case kPositionOfCode: settings_.positionOfCode = std::get<std::int16_t>(v); break;
+        case kCountry: settings_.country = std::get<std::string>(v); break;
+        case kServiceClass: settings_.serviceClass = std::get<std::string>(v); break;
+        case kZipCode: settings_.postalCode = std::get<std::string>(v); break;
+        case kAutoResize: autoResize_ = std::get<bool>(v); break;
+        case kResolution: resolution_ = std::get<std::int16_t>(v); break;
+        case kProcessTilde: settings_.processTilde = std::get<bool>(v); break;
+        case kMode: settings_.mode = std::get<std::int16_t>(v); break;
+        case kStandAlone: standAlone_ = std::get<bool>(v); break;
+        case kBackColor: backColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
+        case kBarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
+        }
     }
-    resolution_ = resolution;
-    processTilde_ = host::toBool(bag.ReadProperty("bcProcessTilde", processTilde_));
-    mode_ = host::toInt16(bag.ReadProperty("bcMode", mode_));
-    standAlone_ = host::toBool(bag.ReadProperty("bcStandalone", standAlone_));
-    // Colours travel as 32-bit integers; 0x00BBGGRR always fits.
-    backColor_ = static_cast<Colour>(host::toInt32(bag.ReadProperty("bcBackColor", static_cast<std::int32_t>(backColor_))));
-    barColor_ = static_cast<Colour>(host::toInt32(bag.ReadProperty("bcColor", static_cast<std::int32_t>(barColor_))));
     setL(geometry_.nominalWidthMm);
 }
 

@@ -113,4 +113,9 @@ ModuleGrid createLayout() {
     return grid;
 }
 
+const ModuleGrid& standardGrid() {
+    static const ModuleGrid grid = createLayout();
+    return grid;
+}
+
 } // namespace hexolan::drawing

@@ -99,45 +99,4 @@ void paintModule(host::Surface& surface, std::int16_t x, std::int16_t y, const H
     }
 }
 
-void PatternStamp::compile(const HexagonPattern& pattern) {
-    if (source_ && *source_ == pattern) return; // the runs are those of this pattern already
-    source_.reset();
-    if (pattern.empty()) throw Error::subscriptOutOfRange("hexagon pattern has no rows");
-    const std::size_t width = pattern.front().size();
-    runs_.clear();
-    reachX_ = reachY_ = 0;
-    for (std::size_t j = 0; j < pattern.size(); ++j) {
-        const std::vector<std::int32_t>& row = pattern[j];
-        if (row.size() < width) {
-            throw Error::subscriptOutOfRange("hexagon pattern row " + std::to_string(j) + " is shorter than row 0");
-        }
-        for (std::size_t i = 0; i < width;) {
-            if (row[i] != 1) {
-                ++i;
-                continue;
-            }
-            const std::size_t first = i;
-            while (i < width && row[i] == 1) ++i;
-            runs_.push_back({checked16(static_cast<long long>(j)), checked16(static_cast<long long>(first)),
-                             checked16(static_cast<long long>(i - 1))});
-            reachX_ = std::max(reachX_, runs_.back().dx1);
-            reachY_ = runs_.back().dy;
-        }
-    }
-    source_ = pattern;
-}
-
-void PatternStamp::stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const {
-    if (runs_.empty() || origins.empty()) return;
-    std::int16_t maxX = origins.front().x, maxY = origins.front().y;
-    for (const host::Surface::Origin& o : origins) {
-        maxX = std::max(maxX, o.x);
-        maxY = std::max(maxY, o.y);
-    }
-    checked16(static_cast<long long>(maxX) + reachX_);
-    checked16(static_cast<long long>(maxY) + reachY_);
-    surface.fillRunsAt({runs_.data(), runs_.size(), reachX_, reachY_}, origins.data(),
-                       origins.size(), c);
-}
-
 } // namespace hexolan::drawing

@@ -49,4 +49,7 @@ void hexagonList(ModuleGrid& grid, std::int16_t pstart, std::int16_t pend, std::
 // The finished grid of the symbology: 864 bit cells, 13 fixed dark, 7 fixed light, 106 empty.
 ModuleGrid createLayout();
 
+// The finished grid, built once and shared.
+const ModuleGrid& standardGrid();
+
 } // namespace hexolan::drawing

@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <vector>
 
 #include "hexolan/basics.hpp"
@@ -19,7 +17,8 @@ namespace hexolan::drawing {
 // top rows and left columns are the gap to the neighbours above and to the left.
 using HexagonPattern = std::vector<std::vector<std::int32_t>>;
 
-// The built-in patterns, in member order: 10 x 12, 14 x 16, 17 x 20, 7 x 8 (width x height).
+// The built-in patterns, in the order hosts index them: 10 x 12, 14 x 16, 17 x 20, 7 x 8
+// (width x height).
 const std::array<HexagonPattern, 4>& builtinPatterns();
 
 // The built-in pattern of exactly this size, or nullptr.
@@ -35,25 +34,5 @@ HexagonPattern createPattern(std::int16_t width, std::int16_t height, std::int16
 // walk reaches it), raises error 9; a pixel position past 32767 raises error 6. Pixels off
 // the surface are clipped by the surface.
 void paintModule(host::Surface& surface, std::int16_t x, std::int16_t y, const HexagonPattern& pattern, Colour c);
-
-// A pattern's dark cells as horizontal runs, compiled once per paint and stamped at every
-// dark module. Stamping draws exactly the pixels paintModule draws.
-class PatternStamp {
-public:
-    using Run = host::PixelRun;
-
-    // Replaces the runs with those of `pattern`, reusing the storage; nothing to do when
-    // they were compiled from an equal pattern. Raises error 9 for a pattern without rows or
-    // with a row shorter than row 0 (before anything is drawn).
-    void compile(const HexagonPattern& pattern);
-    // Stamps at every origin, in one call to the surface. Raises error 6 first when the
-    // pattern at any of them would reach past pixel 32767.
-    void stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const;
-
-private:
-    std::vector<Run> runs_;
-    std::int16_t reachX_ = 0, reachY_ = 0; // furthest dark cell from the top-left corner
-    std::optional<HexagonPattern> source_;  // the pattern the runs were compiled from
-};
 
 } // namespace hexolan::drawing

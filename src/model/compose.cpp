@@ -1,4 +1,4 @@
-#include "hexolan/symbol.hpp"
+#include "hexolan/model/compose.hpp"
 
 #include <algorithm>
 #include <string>

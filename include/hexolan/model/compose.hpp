@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -31,21 +30,5 @@ SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>&
 
 // Raises error 5 unless 2 <= mode <= 6 (modes 0 and 1 are obsolete, 7 to 63 reserved).
 void checkMode(std::int16_t mode);
-
-// Where cell value n (1-864) of the module grid lies in the symbol: the codeword, and the
-// mask of its bit (cells 1-6 are the six bits of codeword 0, most significant first).
-struct CodewordBit {
-    std::size_t index;
-    Codeword mask;
-};
-constexpr CodewordBit codewordBit(std::int16_t n) noexcept {
-    return {static_cast<std::size_t>((n - 1) / 6), static_cast<Codeword>(32 >> ((n - 1) % 6))};
-}
-
-// True when cell value n (1-864) of the module grid is a set bit of `symbol`.
-inline bool bitIsSet(const SymbolCodewords& symbol, std::int16_t n) noexcept {
-    const CodewordBit b = codewordBit(n);
-    return (symbol[b.index] & b.mask) != 0;
-}
 
 } // namespace hexolan

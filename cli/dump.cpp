@@ -1,0 +1,34 @@
+// What the tool prints instead of drawing: codewords, modules, geometry.
+#include <sstream>
+
+#include "cli.hpp"
+#include "hexolan/model/modules.hpp"
+
+namespace hexolan::cli {
+
+std::string dump(Canvas& canvas, Dump what) {
+    std::ostringstream out;
+    if (what == Dump::Geometry) {
+        const drawing::Geometry& g = canvas.control.geometry();
+        out << "moduleWidth " << g.moduleWidth << "\nhexagonHeight " << g.hexagonHeight << "\nrowPitch " << g.rowPitch
+            << "\nhexagonGap " << g.hexagonGap << '\n';
+        for (std::size_t k = 0; k < 6; ++k) out << "ringRadius" << k + 1 << ' ' << g.ringRadius[k] << '\n';
+        out << "centreX " << g.centreX << "\ncentreY " << g.centreY << "\npreferredWidth " << g.preferredWidth
+            << "\npreferredHeight " << g.preferredHeight << "\npixelsPerMm " << g.pixelsPerMm << '\n';
+        return out.str();
+    }
+    const SymbolCodewords symbol = canvas.control.symbolCodewords();
+    if (what == Dump::Codewords) {
+        for (std::size_t i = 0; i < symbol.size(); ++i) out << (i ? " " : "") << static_cast<int>(symbol[i]);
+        out << '\n';
+        return out.str();
+    }
+    const ModuleMatrix modules(symbol, canvas.control.moduleGrid());
+    for (std::int16_t r = 0; r < drawing::kGridRows; ++r) {
+        for (std::int16_t c = 0; c < drawing::kGridColumns; ++c) out << (modules.dark(r, c) ? '1' : '0');
+        out << '\n';
+    }
+    return out.str();
+}
+
+} // namespace hexolan::cli

@@ -1,0 +1,74 @@
+// The symbol model: the settings a MaxiCode symbol is made from, and the symbol they make.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hexolan/basics.hpp"
+#include "hexolan/model/modules.hpp"
+
+namespace hexolan {
+
+// Everything that decides the codewords of a symbol. Texts are bytes of ISO-8859-1.
+struct SymbolSettings {
+    std::string message;
+    std::int16_t mode = 4; // 2 to 6
+    // The structured carrier message of modes 2 and 3. With an empty postal code the three
+    // fields are taken from the front of the message: postal code GS country GS class GS,
+    // after a "[)>" RS "01" GS "yy" header when the message starts with one.
+    std::string postalCode;
+    std::string country;      // a number 0-1023
+    std::string serviceClass; // a number 0-1023
+    // Structured append: symbol `positionOfCode` of a set of `numberOfCodes` (2 to 8); no
+    // structured append when `numberOfCodes` is below 2.
+    std::int16_t numberOfCodes = 0;
+    std::int16_t positionOfCode = 1;
+    // "~~" is "~" and "~dNNN" the character with code NNN (see encoding::applyTilde).
+    bool processTilde = true;
+
+    friend bool operator==(const SymbolSettings&, const SymbolSettings&) = default;
+};
+
+// What packing the carrier message makes of the settings' own mode and postal code, when the
+// symbol carries the settings' postal code (modes 2 and 3 with a postal code that is not
+// empty): mode 3 when the postal code is not all digits, and in mode 3 the postal code padded
+// with blanks to six characters.
+struct CarrierUpdate {
+    std::int16_t mode = 0;
+    std::string postalCode;
+
+    friend bool operator==(const CarrierUpdate&, const CarrierUpdate&) = default;
+};
+
+// The codewords a set of settings encodes to, and what the encoding found on the way.
+struct EncodedSymbol {
+    SymbolCodewords codewords{}; // check codewords included
+    std::int16_t mode = 0;       // the mode the symbol carries (the low four bits of codeword 0)
+    char codeSet = 'A';          // the code set in force at the end of the message
+    std::optional<CarrierUpdate> carrierUpdate;
+};
+
+// A whole symbol: its codewords and its 33 x 30 modules on the symbology's grid.
+struct Symbol : EncodedSymbol {
+    ModuleMatrix modules;
+};
+
+// Working storage that makes encodeSymbol allocate nothing once it has grown to the
+// largest message seen. Holds nothing a caller reads.
+struct SymbolWorkspace {
+    std::string message;
+};
+
+// The symbol of `settings`. Pure: the same settings give the same symbol, and nothing
+// else is read or changed. Raises error 5 for a mode outside 2 to 6, a structured-append
+// position outside the set, a set of more than 8, or carrier fields that cannot be packed;
+// error 6 for a number beyond 16 bits or a message over 32,767 characters; error 9 when the
+// message does not fit the mode ("message needs N codewords; mode M holds C").
+Symbol makeSymbol(const SymbolSettings& settings);
+
+// The same without the module matrix, for painters that place modules from a grid of their
+// own; the workspace is reused.
+EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace);
+
+} // namespace hexolan

@@ -1,0 +1,45 @@
+// The thirteen settings a control saves with its host's document, in their fixed order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "hexolan/host/property_bag.hpp"
+
+namespace hexolan {
+
+// The value type a setting travels as in a property bag.
+enum class PersistedKind { Text, Int16, Boolean, Int32 };
+
+struct PersistedSetting {
+    std::string_view key;
+    PersistedKind kind;
+};
+
+// The keys in the order both saving and restoring handle them.
+inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
+    {"bcCode", PersistedKind::Text},                 // data
+    {"bcStructuredAppendCounter", PersistedKind::Int16}, // NumberOfCodes
+    {"bcStructuredAppendIndex", PersistedKind::Int16},   // PositionOfCode
+    {"bcCountry", PersistedKind::Text},              // Country
+    {"bcServiceClass", PersistedKind::Text},         // ServiceClass
+    {"bcZipCode", PersistedKind::Text},              // ZipCode
+    {"bcAutoResize", PersistedKind::Boolean},        // AutoResize
+    {"bcResolution", PersistedKind::Int16},          // Resolution
+    {"bcProcessTilde", PersistedKind::Boolean},      // ProcessTilde
+    {"bcMode", PersistedKind::Int16},                // Mode
+    {"bcStandalone", PersistedKind::Boolean},        // standAlone
+    {"bcBackColor", PersistedKind::Int32},           // bcBackColor
+    {"bcColor", PersistedKind::Int32},               // bcBarColor
+}};
+
+// The setting of `key`, or nullptr for a key that is not persisted.
+const PersistedSetting* findPersisted(std::string_view key) noexcept;
+
+// `value` converted to the kind of `setting`, as restoring stores it: raises error 13 for a
+// value that cannot be converted, 6 for a number outside the kind's range, and 5 for a
+// bcResolution of 0 or below (a symbol has no size at no resolution).
+host::PropertyValue convertPersisted(const PersistedSetting& setting, const host::PropertyValue& value);
+
+} // namespace hexolan

@@ -1,0 +1,30 @@
+#include "hexolan/persisted.hpp"
+
+#include <string>
+
+#include "hexolan/error.hpp"
+
+namespace hexolan {
+
+const PersistedSetting* findPersisted(std::string_view key) noexcept {
+    for (const PersistedSetting& s : kPersistedSettings) {
+        if (s.key == key) return &s;
+    }
+    return nullptr;
+}
+
+host::PropertyValue convertPersisted(const PersistedSetting& setting, const host::PropertyValue& value) {
+    switch (setting.kind) {
+    case PersistedKind::Text: return host::toText(value);
+    case PersistedKind::Boolean: return host::toBool(value);
+    case PersistedKind::Int32: return host::toInt32(value);
+    case PersistedKind::Int16: break;
+    }
+    const std::int16_t number = host::toInt16(value);
+    if (setting.key == "bcResolution" && number <= 0) {
+        throw Error::invalidArgument("bcResolution " + std::to_string(number) + "; it must be above 0");
+    }
+    return number;
+}
+
+} // namespace hexolan
