@@ -20,12 +20,12 @@ void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
     const std::int16_t k = secondaryBlockData(mode);
     const auto t = static_cast<std::int16_t>(62 - k);
 
-    // The field tables are built once; every block selects its own generator. The tables
-    // are immutable, so one copy per thread serves every call.
-    thread_local Reed6 rs;
-    rs.calcRS(primary, 10, 10);
-    rs.calcRS(even, k, t);
-    rs.calcRS(odd, k, t);
+    // The field tables are built once and never change; every block chooses its own
+    // generator, so one object serves every call on every thread.
+    static const Reed6 rs;
+    rs.checkSymbols(primary, 10, 10);
+    rs.checkSymbols(even, k, t);
+    rs.checkSymbols(odd, k, t);
 
     for (std::size_t i = 0; i < 20; ++i) symbol[i] = static_cast<Codeword>(primary[i]);
     for (std::size_t i = 0; i < 62; ++i) {

@@ -44,26 +44,31 @@ std::int16_t Reed6::mult(std::int16_t a, std::int16_t b) const {
     return expTable_[static_cast<std::size_t>(e)];
 }
 
-void Reed6::setPoly(std::int16_t t2) {
-    if (t2 == 20) {
-        poly_ = poly20;
-        products_ = &products20_;
-    } else if (t2 == 28) {
-        poly_ = poly28;
-        products_ = &products28_;
-    } else {
-        poly_ = poly10;
-        products_ = &products10_;
-    }
+namespace {
+
+std::span<const std::int16_t> generatorFor(std::int16_t t2) {
+    if (t2 == 20) return Reed6::poly20;
+    if (t2 == 28) return Reed6::poly28;
+    return Reed6::poly10;
 }
+
+} // namespace
+
+void Reed6::setPoly(std::int16_t t2) { poly_ = generatorFor(t2); }
 
 void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
     setPoly(t2);
+    checkSymbols(block, k, t2);
+}
+
+void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) const {
+    const std::span<const std::int16_t> poly = generatorFor(t2);
+    const ProductTable& products = t2 == 20 ? products20_ : t2 == 28 ? products28_ : products10_;
     if (k < 0 || t2 < 1 || block.size() < static_cast<std::size_t>(k) + static_cast<std::size_t>(t2)) {
         throw Error::subscriptOutOfRange("block of " + std::to_string(block.size()) + " symbols is shorter than " +
                                          std::to_string(k) + " + " + std::to_string(t2));
     }
-    if (static_cast<std::size_t>(t2) > poly_.size()) {
+    if (static_cast<std::size_t>(t2) > poly.size()) {
         throw Error::subscriptOutOfRange(std::to_string(t2) + " check symbols are not supported");
     }
     // The shift register is 32 bytes in four words, byte d the coefficient of degree t-1-d.
@@ -78,7 +83,7 @@ void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t
             throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
                                              " is outside 0 to 63");
         }
-        const std::array<std::uint64_t, 4>& product = (*products_)[static_cast<std::size_t>(block[i]) ^ (w0 & 0xFF)];
+        const std::array<std::uint64_t, 4>& product = products[static_cast<std::size_t>(block[i]) ^ (w0 & 0xFF)];
         w0 = ((w0 >> 8) | (w1 << 56)) ^ product[0];
         w1 = ((w1 >> 8) | (w2 << 56)) ^ product[1];
         w2 = ((w2 >> 8) | (w3 << 56)) ^ product[2];

@@ -30,6 +30,29 @@ std::uint8_t parseBits(std::string_view bits) noexcept {
     return value;
 }
 
+void BitPacker::appendBits(std::int32_t value, std::int16_t width) {
+    if (width < 0) throw Error::invalidArgument("negative bit field width " + std::to_string(width));
+    const auto w = static_cast<std::size_t>(width);
+    if (size_ + w > 64) throw Error::subscriptOutOfRange("bit field of " + std::to_string(size_ + w) + " bits; at most 64");
+    if (w == 0) return;
+    std::uint64_t field = 0;
+    if (value >= 0) {
+        field = static_cast<std::uint64_t>(value) & (w == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << w) - 1);
+    } else {
+        // A negative value is spelt with "-1" digits; only its "1" characters are set bits.
+        for (const char c : getBits(value, width)) field = (field << 1) | (c == '1' ? 1u : 0u);
+    }
+    bits_ |= field << (64 - size_ - w);
+    size_ += w;
+}
+
+std::uint8_t BitPacker::codeword(std::size_t k) const noexcept {
+    if (6 * k >= 64) return 0;
+    const std::size_t shift = 64 - 6 * k; // bits of codeword k end just above this
+    const std::uint64_t v = shift >= 6 ? (bits_ >> (shift - 6)) : (bits_ << (6 - shift));
+    return static_cast<std::uint8_t>(v & 63);
+}
+
 std::string myMid(std::string_view s, std::int16_t start, std::int16_t length) {
     if (start < 0 || length < 0) throw Error::invalidArgument("negative substring start or length");
     const auto b = static_cast<std::size_t>(start);

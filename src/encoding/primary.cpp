@@ -50,16 +50,17 @@ PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::str
     if (!std::all_of(postalCode.begin(), postalCode.end(), [](char c) { return c >= '0' && c <= '9'; })) mode = 3;
     if (mode == 3 && postalCode.size() < 6) postalCode.resize(6, ' ');
 
-    BitString fields = getBits(tenBitField(serviceClass, "ServiceClass"), 10);
-    fields += getBits(tenBitField(country, "Country"), 10);
+    BitPacker fields;
+    fields.appendBits(tenBitField(serviceClass, "ServiceClass"), 10);
+    fields.appendBits(tenBitField(country, "Country"), 10);
     if (mode == 2) {
         if (postalCode.size() > 9) {
             throw Error::invalidArgument("mode 2 postal code \"" + postalCode + "\" has " + std::to_string(postalCode.size()) +
                                          " digits; at most 9");
         }
-        fields += getBits(static_cast<std::int32_t>(postalCode.size()), 6);
-        fields += getBits(roundTo32(numericValue(postalCode)), 30);
-        fields += "0010";
+        fields.appendBits(static_cast<std::int32_t>(postalCode.size()), 6);
+        fields.appendBits(roundTo32(numericValue(postalCode)), 30);
+        fields.appendBits(2, 4);
     } else {
         for (std::size_t k = 0; k < postalCode.size() && k < 6; ++k) {
             const std::int16_t v = charValue(static_cast<unsigned char>(postalCode[k]), 'A');
@@ -68,12 +69,13 @@ PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::str
                                              std::to_string(static_cast<unsigned char>(postalCode[k])) +
                                              ") has no value in code set A");
             }
-            fields += getBits(v, 6);
+            fields.appendBits(v, 6);
         }
-        fields += "0011";
+        fields.appendBits(3, 4);
     }
+    // The 60 bits fill codewords 9 down to 0.
     if (fields.size() == 60) {
-        for (std::size_t k = 0; k < 10; ++k) out.codewords[9 - k] = parseBits(std::string_view(fields).substr(6 * k, 6));
+        for (std::size_t k = 0; k < 10; ++k) out.codewords[9 - k] = fields.codeword(k);
     }
     out.mode = mode;
     out.postalCode = std::move(postalCode);

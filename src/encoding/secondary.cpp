@@ -174,9 +174,10 @@ SecondaryMessage encode(std::string_view data) {
 }
 
 std::array<Codeword, 5> encode9Digits(std::string_view s) {
-    const BitString bits = getBits(roundTo32(numericValue(s)), 30);
+    BitPacker bits;
+    bits.appendBits(roundTo32(numericValue(s)), 30);
     std::array<Codeword, 5> out{};
-    for (std::size_t k = 0; k < 5; ++k) out[k] = parseBits(std::string_view(bits).substr(6 * k, 6));
+    for (std::size_t k = 0; k < 5; ++k) out[k] = bits.codeword(k);
     return out;
 }
 

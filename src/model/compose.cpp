@@ -29,7 +29,10 @@ std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std
         throw Error::invalidArgument("PositionOfCode " + std::to_string(positionOfCode) + "; it must be 1 to " +
                                      std::to_string(numberOfCodes));
     }
-    return encoding::parseBits(encoding::getBits(position, 3) + encoding::getBits(count, 3));
+    encoding::BitPacker bits;
+    bits.appendBits(position, 3);
+    bits.appendBits(count, 3);
+    return bits.codeword(0);
 }
 
 SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>& carrierPrimary,
