@@ -13,7 +13,8 @@
 
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/hexolan.hpp"
-#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/bmp.hpp"
+#include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
 
 #ifdef HEXOLAN_BENCH_PEER

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "hexolan/hexolan.hpp"
-#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/console_runtime.hpp"
+#include "hexolan/host/file_writer.hpp"
 #include "hexolan/host/raster_surface.hpp"
 
 namespace hexolan::cli {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "hexolan/hexolan.hpp"
-#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/bmp.hpp"
 #include "hexolan/host/raster_surface.hpp"
 
 namespace {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "hexolan/hexolan.hpp"
-#include "hexolan/host/bitmap.hpp"
+#include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
 
 namespace hexolan::testkit {
@@ -82,6 +84,15 @@ struct Host {
 // The exact pixels of a surface, for comparing two paints.
 inline std::vector<Colour> pixelsOf(const host::ImageView& image) {
     return {image.pixels, image.pixels + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)};
+}
+
+// The positions of the pixels of colour `c`.
+inline std::set<std::pair<int, int>> darkPixels(const host::RasterSurface& s, Colour c) {
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < s.pixelHeight(); ++y)
+        for (int x = 0; x < s.pixelWidth(); ++x)
+            if (s.pixel(x, y) == c) out.insert({x, y});
+    return out;
 }
 
 } // namespace hexolan::testkit

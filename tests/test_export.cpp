@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "fakes.hpp"
+#include "hexolan/host/bmp.hpp"
+#include "hexolan/host/file_writer.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 

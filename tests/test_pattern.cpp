@@ -7,9 +7,11 @@
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "fakes.hpp"
 
 using namespace hexolan;
 using namespace hexolan::drawing;
+using hexolan::testkit::darkPixels;
 
 namespace {
 
@@ -23,17 +25,9 @@ std::vector<std::string> text(const HexagonPattern& p) {
     return rows;
 }
 
-std::set<std::pair<int, int>> darkPixels(const host::RasterSurface& s, Colour c) {
-    std::set<std::pair<int, int>> out;
-    for (int y = 0; y < s.pixelHeight(); ++y)
-        for (int x = 0; x < s.pixelWidth(); ++x)
-            if (s.pixel(x, y) == c) out.insert({x, y});
-    return out;
-}
-
 } // namespace
 
-TEST(Pattern, BuiltinsInMemberOrder) {
+TEST(Pattern, BuiltinsInTheirFixedOrder) {
     const auto& p = builtinPatterns();
     const std::pair<std::size_t, std::size_t> sizes[] = {{10, 12}, {14, 16}, {17, 20}, {7, 8}};
     for (std::size_t k = 0; k < 4; ++k) {
@@ -106,87 +100,4 @@ TEST(PaintModule, OnlyCellsHoldingOneAreDrawn) {
             EXPECT_EQ(e.number(), b.number);
         }
     }
-}
-
-TEST(RasterSurface, DiscsFollowTheCircleRuleInsideAndClipped) {
-    // Solid (fill colour equal to the outline colour, as the finder's dark discs) and
-    // two-coloured (as its light ones): every radius up to 40 (rows both shorter and longer
-    // than 64 pixels), inside the surface and across each edge. Outline beyond radius - 1
-    // (and the whole of radius 0), fill within.
-    struct Case {
-        std::int16_t x, y;
-    };
-    const Case centres[] = {{50, 50}, {3, 50}, {97, 50}, {50, 2}, {50, 98}, {0, 0}};
-    for (const Colour fill : {Colour{0x0000FF}, Colour{0x00FF00}}) {
-        for (const Case& c : centres) {
-            for (std::int16_t r = 0; r <= 40; ++r) {
-                SCOPED_TRACE("centre " + std::to_string(c.x) + "," + std::to_string(c.y) + " radius " + std::to_string(r) +
-                             " fill " + std::to_string(fill));
-                host::RasterSurface s(101, 101);
-                s.setFillStyle(0);
-                s.setFillColor(fill);
-                s.Circle(c.x, c.y, r, 0x0000FF);
-                for (int y = 0; y < 101; ++y) {
-                    for (int x = 0; x < 101; ++x) {
-                        const int d2 = (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y);
-                        const Colour expected =
-                            d2 > r * r ? 0xFFFFFF : (r >= 1 && d2 <= (r - 1) * (r - 1) ? fill : 0x0000FF);
-                        ASSERT_EQ(s.pixel(x, y), expected) << x << "," << y;
-                    }
-                }
-            }
-        }
-    }
-}
-
-TEST(RasterSurface, CircleAndLineRules) {
-    host::RasterSurface s(21, 21);
-    s.setFillStyle(0);
-    s.setFillColor(0x00FF00);
-    s.Circle(10, 10, 5, 0x0000FF);
-    int outline = 0, fill = 0;
-    for (int y = 0; y < 21; ++y) {
-        for (int x = 0; x < 21; ++x) {
-            const int d2 = (x - 10) * (x - 10) + (y - 10) * (y - 10);
-            const Colour expected = d2 > 25 ? 0xFFFFFF : (d2 > 16 ? 0x0000FF : 0x00FF00);
-            ASSERT_EQ(s.pixel(x, y), expected) << x << "," << y;
-            outline += expected == 0x0000FF;
-            fill += expected == 0x00FF00;
-        }
-    }
-    EXPECT_GT(outline, 0);
-    EXPECT_GT(fill, 0);
-
-    s.Cls();
-    s.setFillStyle(1); // transparent: outline only
-    s.Circle(10, 10, 3, 0);
-    EXPECT_EQ(s.pixel(10, 10), 0xFFFFFFu);
-    EXPECT_EQ(s.pixel(13, 10), 0u);
-    s.Circle(0, 0, 0, 0x123456);
-    EXPECT_EQ(s.pixel(0, 0), 0x123456u);
-    EXPECT_THROW(s.Circle(0, 0, -1, 0), Error);
-
-    s.Cls();
-    s.Line(4, 4, 4, 4, 7);
-    EXPECT_EQ(darkPixels(s, 7), (std::set<std::pair<int, int>>{{4, 4}}));
-    s.Line(0, 0, 3, 0, 8);
-    EXPECT_EQ(darkPixels(s, 8).size(), 4u);
-    s.Line(-5, -5, 100, -5, 9); // entirely off the surface
-    EXPECT_TRUE(darkPixels(s, 9).empty());
-
-    s.setBackColor(0x000080);
-    s.setWidth(3.5f); // rounds half to even
-    s.setHeight(2);
-    EXPECT_EQ(s.Image().width, 4);
-    EXPECT_EQ(s.Image().height, 2);
-    EXPECT_EQ(s.pixel(3, 1), 0x000080u);
-
-    try {
-        s.setWidth(30000);
-        s.setHeight(30000);
-        ADD_FAILURE() << "900 M pixels accepted";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 7);
-    }
-    EXPECT_EQ(s.Image().height, 2) << "a refused size leaves the surface as it was";
 }

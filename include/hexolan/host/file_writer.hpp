@@ -1,0 +1,22 @@
+// Writing files so that a name only ever shows a complete file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace hexolan::host {
+
+// Writes `bytes` to `path` so that the name only ever shows a complete file: into an
+// unnamed file in the target's directory, linked into place when done (renamed over an
+// existing target), or where unnamed files are not available into a temporary file beside
+// it that is renamed into place. A failure leaves no partial file and an existing file as
+// it was. Raises the file errors: 76 "Path not found" (no such directory), 70 "Permission
+// denied", 61 "Disk full", 52 "Bad file name or number" (empty or over-long name), 75
+// "Path/File access error".
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same, always through a named temporary file renamed into place: what
+// writeFileAtomically falls back to where the file system has no unnamed files.
+void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
+
+} // namespace hexolan::host

@@ -1,0 +1,21 @@
+#include "hexolan/host/console_runtime.hpp"
+
+#include <iostream>
+
+#include "hexolan/host/bmp.hpp"
+#include "hexolan/host/file_writer.hpp"
+
+namespace hexolan::host {
+
+ConsoleRuntime::ConsoleRuntime(Sink sink) : sink_(std::move(sink)) {
+    if (!sink_) sink_ = [](const std::string& text) { std::cerr << text << '\n'; };
+}
+
+void ConsoleRuntime::SavePicture(const ImageView& picture, const std::string& path) {
+    encodeBmp(picture, file_);
+    writeFileAtomically(path, file_);
+}
+
+void ConsoleRuntime::MsgBox(const std::string& text) { sink_(text); }
+
+} // namespace hexolan::host
