@@ -158,85 +158,117 @@ std::string paddedNumber(std::size_t n) {
     return s.size() < 6 ? std::string(6 - s.size(), '0') + s : s;
 }
 
+// The message and carrier settings of one record over the command line's.
+Overrides recordOverrides(const Record& record, const BatchOptions& options) {
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = record.fields.find(key);
+        if (it == record.fields.end()) return std::nullopt;
+        return options.latin1 ? it->second : utf8ToLatin1(it->second, key);
+    };
+    auto number = [&](const char* key) -> std::optional<std::int16_t> {
+        const auto it = record.fields.find(key);
+        if (it == record.fields.end()) return std::nullopt;
+        return wholeField(it->second, key);
+    };
+    Overrides o = options.overrides;
+    if (auto v = text("data")) o.data = v;
+    if (auto v = number("mode")) o.mode = v;
+    if (auto v = text("zip")) o.zip = v;
+    if (auto v = text("country")) o.country = v;
+    if (auto v = text("service")) o.service = v;
+    if (auto v = number("codes")) o.codes = v;
+    if (auto v = number("position")) o.position = v;
+    if (!o.data) throw Error::invalidArgument("the record has no data");
+    return o;
+}
+
+// The file name of a record's symbol, without extension: its name column, or its number.
+std::string recordName(const Record& record) {
+    const auto it = record.fields.find("name");
+    return it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
+}
+
+// One batch: the shared reader, the counts and the reports of its workers.
+class Batch {
+public:
+    Batch(const BatchOptions& options, RecordReader& reader)
+        : options_(options), reader_(reader), where_(options.input == "-" ? "stdin" : options.input),
+          progress_(::isatty(STDERR_FILENO) == 1) {}
+
+    // One worker: takes records until the input ends, writing each symbol or reporting why not.
+    void work() {
+        Canvas canvas;
+        if (!options_.settingsFile.empty()) readSettingsFile(canvas, options_.settingsFile);
+        Record record;
+        while (nextRecord(record)) {
+            try {
+                if (!record.error.empty()) throw Error::invalidArgument(record.error);
+                canvas.apply(resolve(options_.base, recordOverrides(record, options_), options_.fromSettingsFile));
+                writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / recordName(record)).string(),
+                            options_.format);
+                ++written_;
+            } catch (const Error& e) {
+                reportFailure(record, e);
+            } catch (const std::exception& e) {
+                reportFailure(record, Error::internal(e.what()));
+            }
+            reportProgress();
+        }
+    }
+
+    // Prints the summary; returns the number of records that failed.
+    std::size_t finish() {
+        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << written_ << " symbols written, " << failed_ << " failed\n";
+        return failed_;
+    }
+
+private:
+    bool nextRecord(Record& record) {
+        std::lock_guard<std::mutex> lock(readLock_);
+        return reader_.next(record);
+    }
+
+    void reportFailure(const Record& record, const Error& e) {
+        ++failed_;
+        std::lock_guard<std::mutex> lock(reportLock_);
+        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << where_ << ":" << record.line << ": error " << e.number()
+                  << ": " << e.description() << '\n';
+    }
+
+    void reportProgress() {
+        const std::size_t done = written_ + failed_;
+        if (!progress_ || done % 64 != 0) return;
+        std::lock_guard<std::mutex> lock(reportLock_);
+        std::cerr << "\rhexolan: " << done << " records done" << std::flush;
+    }
+
+    const BatchOptions& options_;
+    RecordReader& reader_;
+    const std::string where_;
+    const bool progress_;
+    std::mutex readLock_, reportLock_;
+    std::atomic<std::size_t> written_{0}, failed_{0};
+};
+
 } // namespace
 
 std::size_t runBatch(const BatchOptions& options) {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_directory(options.outputDir, ec)) throw Error::file(Error::kPathNotFound);
+    if (!std::filesystem::is_directory(options.outputDir, ec)) throw Error::file(Error::kPathNotFound);
     std::ifstream file;
     std::istream* in = &std::cin;
     if (options.input != "-") {
         file = openInput(options.input);
         in = &file;
     }
-    const bool jsonLines = options.input.size() >= 6 &&
-                           (options.input.ends_with(".jsonl") || options.input.ends_with(".ndjson"));
+    const bool jsonLines = options.input.ends_with(".jsonl") || options.input.ends_with(".ndjson");
     RecordReader reader(*in, jsonLines);
-
-    std::mutex readLock, reportLock;
-    std::atomic<std::size_t> written{0}, failed{0};
-    const bool progress = ::isatty(STDERR_FILENO) == 1;
-    const std::string where = options.input == "-" ? "stdin" : options.input;
-
-    auto reportFailure = [&](const Record& record, std::int32_t number, const std::string& description) {
-        ++failed;
-        std::lock_guard<std::mutex> lock(reportLock);
-        std::cerr << (progress ? "\r" : "") << "hexolan: " << where << ":" << record.line << ": error " << number << ": "
-                  << description << '\n';
-    };
-    auto work = [&] {
-        Canvas canvas;
-        if (!options.settingsFile.empty()) readSettingsFile(canvas, options.settingsFile);
-        for (;;) {
-            Record record;
-            {
-                std::lock_guard<std::mutex> lock(readLock);
-                if (!reader.next(record)) return;
-            }
-            try {
-                if (!record.error.empty()) throw Error::invalidArgument(record.error);
-                auto text = [&](const char* key) -> std::optional<std::string> {
-                    const auto it = record.fields.find(key);
-                    if (it == record.fields.end()) return std::nullopt;
-                    return options.latin1 ? it->second : utf8ToLatin1(it->second, key);
-                };
-                auto number = [&](const char* key) -> std::optional<std::int16_t> {
-                    const auto it = record.fields.find(key);
-                    if (it == record.fields.end()) return std::nullopt;
-                    return wholeField(it->second, key);
-                };
-                Overrides o = options.overrides;
-                if (auto v = text("data")) o.data = v;
-                if (auto v = number("mode")) o.mode = v;
-                if (auto v = text("zip")) o.zip = v;
-                if (auto v = text("country")) o.country = v;
-                if (auto v = text("service")) o.service = v;
-                if (auto v = number("codes")) o.codes = v;
-                if (auto v = number("position")) o.position = v;
-                if (!o.data) throw Error::invalidArgument("the record has no data");
-                const auto name = record.fields.count("name") ? safeName(record.fields.at("name")) : paddedNumber(record.number);
-                canvas.apply(resolve(options.base, o, options.fromSettingsFile));
-                writeSymbol(canvas, (fs::path(options.outputDir) / name).string(), options.format);
-                ++written;
-            } catch (const Error& e) {
-                reportFailure(record, e.number(), e.description());
-            } catch (const std::exception& e) {
-                reportFailure(record, 51, e.what());
-            }
-            const std::size_t done = written + failed;
-            if (progress && done % 64 == 0) {
-                std::lock_guard<std::mutex> lock(reportLock);
-                std::cerr << "\rhexolan: " << done << " records done" << std::flush;
-            }
-        }
-    };
+    Batch batch(options, reader);
     std::vector<std::thread> workers;
-    for (unsigned k = 1; k < std::max(1u, options.jobs); ++k) workers.emplace_back(work);
-    work();
+    for (unsigned k = 1; k < std::max(1u, options.jobs); ++k) workers.emplace_back([&] { batch.work(); });
+    batch.work();
     for (std::thread& t : workers) t.join();
-    std::cerr << (progress ? "\r" : "") << "hexolan: " << written << " symbols written, " << failed << " failed\n";
-    return failed;
+    return batch.finish();
 }
 
 } // namespace hexolan::cli

@@ -68,66 +68,89 @@ private:
     }
 
     // One pass: the first rule that applies writes its codewords. False when none applies.
+    // Numeric compaction comes first in every set; then the rules of the set in force.
     bool pass() {
-        // Numeric compaction comes first in every set.
-        if (remaining() >= 9) {
-            bool digits = true;
-            for (std::size_t q = 0; q < 9 && digits; ++q) digits = isDigitAt(i_ + q);
-            if (digits) {
-                put(cw::kNumericCompaction);
-                for (Codeword c : encode9Digits(d_.substr(i_, 9))) put(c);
-                i_ += 9;
+        if (numericCompaction()) return true;
+        if (set_ == 'A') return fromA() || fromAOrBToExtended();
+        if (set_ == 'B') return fromB() || fromAOrBToExtended();
+        return fromExtended();
+    }
+
+    // Nine digits as five codewords after the numeric-compaction codeword.
+    bool numericCompaction() {
+        if (remaining() < 9) return false;
+        for (std::size_t q = 0; q < 9; ++q) {
+            if (!isDigitAt(i_ + q)) return false;
+        }
+        put(cw::kNumericCompaction);
+        for (Codeword c : encode9Digits(d_.substr(i_, 9))) put(c);
+        i_ += 9;
+        return true;
+    }
+
+    // In set A: the character itself, a latch to B for two characters of B the second of
+    // which is not in A, or a shift to B for one.
+    bool fromA() {
+        if (in(i_, 'A')) return emit('A');
+        if (remaining() >= 2 && in(i_, 'B') && in(i_ + 1, 'B') && !in(i_ + 1, 'A')) {
+            put(cw::kLatchAB);
+            set_ = 'B';
+            return emit('B');
+        }
+        if (in(i_, 'B')) {
+            put(cw::kShiftAB);
+            return emit('B');
+        }
+        return false;
+    }
+
+    // In set B: the character itself, a latch to A for four characters of A, a shift of
+    // three or two values of A, or a shift to A for one.
+    bool fromB() {
+        if (in(i_, 'B')) return emit('B');
+        if (allIn(4, 'A')) {
+            put(cw::kLatchAB);
+            set_ = 'A';
+            return emit('A');
+        }
+        for (std::size_t k : {std::size_t{3}, std::size_t{2}}) {
+            if (allIn(k, 'A')) {
+                put(k == 3 ? cw::kShiftThreeA : cw::kShiftTwoA);
+                for (std::size_t q = 0; q < k; ++q) putChar('A');
                 return true;
             }
         }
-        if (set_ == 'B') {
-            if (in(i_, 'B')) return emit('B');
-            if (allIn(4, 'A')) {
-                put(cw::kLatchAB);
-                set_ = 'A';
-                return emit('A');
-            }
-            for (std::size_t k : {std::size_t{3}, std::size_t{2}}) {
-                if (allIn(k, 'A')) {
-                    put(k == 3 ? cw::kShiftThreeA : cw::kShiftTwoA);
-                    for (std::size_t q = 0; q < k; ++q) putChar('A');
-                    return true;
-                }
-            }
-            if (in(i_, 'A')) {
-                put(cw::kShiftAB);
-                return emit('A');
-            }
-        } else if (set_ == 'A') {
-            if (in(i_, 'A')) return emit('A');
-            if (remaining() >= 2 && in(i_, 'B') && in(i_ + 1, 'B') && !in(i_ + 1, 'A')) {
-                put(cw::kLatchAB);
-                set_ = 'B';
-                return emit('B');
-            }
-            if (in(i_, 'B')) {
-                put(cw::kShiftAB);
-                return emit('B');
+        if (in(i_, 'A')) {
+            put(cw::kShiftAB);
+            return emit('A');
+        }
+        return false;
+    }
+
+    // From A or B to C, D or E: a latch (the shift twice) for four characters of one set,
+    // otherwise a shift for one.
+    bool fromAOrBToExtended() {
+        for (const ExtendedSet& x : kExtended) {
+            if (allIn(4, x.set)) {
+                put(x.shift);
+                put(x.shift);
+                set_ = x.set;
+                return emit(x.set);
             }
         }
-        if (set_ == 'A' || set_ == 'B') {
-            for (const ExtendedSet& x : kExtended) {
-                if (allIn(4, x.set)) {
-                    put(x.shift);
-                    put(x.shift);
-                    set_ = x.set;
-                    return emit(x.set);
-                }
+        for (const ExtendedSet& x : kExtended) {
+            if (in(i_, x.set)) {
+                put(x.shift);
+                return emit(x.set);
             }
-            for (const ExtendedSet& x : kExtended) {
-                if (in(i_, x.set)) {
-                    put(x.shift);
-                    return emit(x.set);
-                }
-            }
-            return false;
         }
-        // The set in force is C, D or E.
+        return false;
+    }
+
+    // In C, D or E: a latch to A or B for a character of theirs, a latch to another of C, D
+    // and E for two of its characters, a shift to one for one; the set's own characters
+    // last, as the rule order has them.
+    bool fromExtended() {
         if (in(i_, 'A')) {
             put(cw::kLatchA);
             set_ = 'A';
