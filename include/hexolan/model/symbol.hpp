@@ -12,14 +12,14 @@ namespace hexolan {
 
 // Everything that decides the codewords of a symbol. Texts are bytes of ISO-8859-1.
 struct SymbolSettings {
-    std::string message;
+    std::string message{};
     std::int16_t mode = 4; // 2 to 6
     // The structured carrier message of modes 2 and 3. With an empty postal code the three
     // fields are taken from the front of the message: postal code GS country GS class GS,
     // after a "[)>" RS "01" GS "yy" header when the message starts with one.
-    std::string postalCode;
-    std::string country;      // a number 0-1023
-    std::string serviceClass; // a number 0-1023
+    std::string postalCode{};
+    std::string country{};      // a number 0-1023
+    std::string serviceClass{}; // a number 0-1023
     // Structured append: symbol `positionOfCode` of a set of `numberOfCodes` (2 to 8); no
     // structured append when `numberOfCodes` is below 2.
     std::int16_t numberOfCodes = 0;
@@ -36,7 +36,7 @@ struct SymbolSettings {
 // with blanks to six characters.
 struct CarrierUpdate {
     std::int16_t mode = 0;
-    std::string postalCode;
+    std::string postalCode{};
 
     friend bool operator==(const CarrierUpdate&, const CarrierUpdate&) = default;
 };
@@ -57,7 +57,7 @@ struct Symbol : EncodedSymbol {
 // Working storage that makes encodeSymbol allocate nothing once it has grown to the
 // largest message seen. Holds nothing a caller reads.
 struct SymbolWorkspace {
-    std::string message;
+    std::string message{};
 };
 
 // The symbol of `settings`. Pure: the same settings give the same symbol, and nothing
