@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     struct Case {
@@ -19,13 +22,7 @@ TEST(Checked16, RaisesOverflowInsteadOfWrapping) {
     EXPECT_EQ(checked16(32767), 32767);
     EXPECT_EQ(checked16(-32768), -32768);
     for (long long v : {32768LL, -32769LL, 100000LL}) {
-        try {
-            checked16(v);
-            ADD_FAILURE() << v << " did not raise";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), 6);
-            EXPECT_EQ(e.source(), "Hexolan");
-        }
+        EXPECT_TRUE(raises([&] { checked16(v); }, 6, "Overflow: " + std::to_string(v) + " does not fit 16 bits"));
     }
     EXPECT_EQ(roundTo16(32767.4), 32767);
     EXPECT_THROW(roundTo16(32767.5), Error); // rounds to 32768
@@ -67,10 +64,27 @@ TEST(ParseNumber, AcceptsOnlyWholeNumericText) {
 }
 
 TEST(Error, NamedConstructorsCarryStableNumbers) {
-    EXPECT_EQ(Error::invalidArgument().number(), 5);
-    EXPECT_EQ(Error::overflow().number(), 6);
-    EXPECT_EQ(Error::subscriptOutOfRange().number(), 9);
-    EXPECT_EQ(Error::typeMismatch().number(), 13);
+    struct Case {
+        Error error;
+        std::int32_t number;
+        const char* description;
+    };
+    const Case cases[] = {
+        {Error::invalidArgument(), 5, "Invalid procedure call or argument"},
+        {Error::overflow(), 6, "Overflow"},
+        {Error::outOfMemory(), 7, "Out of memory"},
+        {Error::subscriptOutOfRange(), 9, "Subscript out of range"},
+        {Error::typeMismatch(), 13, "Type mismatch"},
+        {Error::internal("x"), 51, "Internal error: x"},
+        {Error::fileNotFound("a.csv"), 53, "File not found: a.csv"},
+        {Error::file(52), 52, "Bad file name or number"},
+        {Error::file(61), 61, "Disk full"},
+        {Error::file(70), 70, "Permission denied"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(raises([&] { throw c.error; }, c.number, c.description));
+    EXPECT_EQ(Error::internal("x").detail(), "x") << "the detail is what follows the standard text";
+    EXPECT_EQ(Error::file(70).detail(), "Permission denied");
+    EXPECT_EQ(Error(5, "plain words").detail(), "plain words");
     EXPECT_EQ(Error::file(76).description(), "Path not found");
     EXPECT_EQ(Error::file(75).description(), "Path/File access error");
     EXPECT_EQ(Error::overflow("x").description(), "Overflow: x");

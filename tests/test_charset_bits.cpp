@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <set>
 
 #include "hexolan/encoding/bits.hpp"
@@ -7,6 +9,7 @@
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::encoding;
 
 TEST(CharacterTable, MeetsItsInvariants) {
@@ -83,12 +86,7 @@ TEST(Bits, IntToBinAndFixedWidthFields) {
     EXPECT_EQ(getBits(5, 0), "");
     EXPECT_EQ(getBits(-1, 3), "0-1");
     EXPECT_EQ(getBits(999999999, 30), "111011100110101100100111111111");
-    try {
-        getBits(1, -1);
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 5);
-    }
+    EXPECT_TRUE(raises([] { getBits(1, -1); }, 5, "Invalid procedure call or argument: negative bit field width -1"));
 }
 
 TEST(Bits, ParseBitsCountsOnlyOnesAmongTheFirstSix) {
@@ -119,4 +117,36 @@ TEST(CharacterTable, EncoderValueTableAgreesWithTheRowScan) {
                 << code << " in " << static_cast<char>('A' + set);
         }
     }
+}
+
+TEST(Bits, PackedFieldsReadAsTheirBitStrings) {
+    // The pipeline packs fields as integers; each must give the codewords that joining the
+    // getBits texts and reading them six at a time with parseBits gives, negative values too.
+    struct Field {
+        std::int32_t value;
+        std::int16_t width;
+    };
+    const std::vector<std::vector<Field>> cases = {
+        {{999, 10}, {840, 10}, {9, 6}, {152382802, 30}, {2, 4}}, // a mode-2 primary message
+        {{2, 3}, {7, 3}},                                        // a structured-append codeword
+        {{123456789, 30}},                                       // nine digits
+        {{-1, 3}, {-5, 30}, {1023, 10}},                         // spelt with "-1" digits
+        {{5000, 10}, {70, 6}, {0, 0}, {1, 1}},                   // cut to the width
+    };
+    for (const auto& fields : cases) {
+        BitPacker packed;
+        BitString text;
+        for (const Field& f : fields) {
+            packed.appendBits(f.value, f.width);
+            text += getBits(f.value, f.width);
+        }
+        ASSERT_EQ(packed.size(), text.size());
+        for (std::size_t k = 0; 6 * k < text.size(); ++k) {
+            EXPECT_EQ(packed.codeword(k), parseBits(std::string_view(text).substr(6 * k))) << "codeword " << k;
+        }
+    }
+    BitPacker full;
+    full.appendBits(0, 60);
+    EXPECT_TRUE(raises([&] { full.appendBits(1, 5); }, 9, "Subscript out of range: bit field of 65 bits; at most 64"));
+    EXPECT_TRUE(raises([&] { full.appendBits(1, -1); }, 5, "Invalid procedure call or argument: negative bit field width -1"));
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <functional>
 
 #include "fakes.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::testkit::Host;
 
 TEST(Control, CreationDefaults) {
@@ -100,14 +103,19 @@ TEST(Control, SettersWithEffects) {
     EXPECT_EQ(h.control.PreferredHeight(), 350);
 
     // Refused resolutions keep the previous value and geometry.
-    for (std::int16_t bad : {0, -1, 32000}) {
+    struct Bad {
+        std::int16_t dpi;
+        int number;
+        const char* description;
+    };
+    const Bad refused[] = {
+        {0, 5, "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
+        {-1, 5, "Invalid procedure call or argument: Resolution -1 dpi; it must be above 0"},
+        {32000, 6, "Overflow: 33780 does not fit 16 bits"},
+    };
+    for (const Bad& bad : refused) {
         const drawing::Geometry before = h.control.geometry();
-        try {
-            h.control.setResolution(bad);
-            ADD_FAILURE() << bad;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), bad == 32000 ? 6 : 5);
-        }
+        EXPECT_TRUE(raises([&] { h.control.setResolution(bad.dpi); }, bad.number, bad.description));
         EXPECT_EQ(h.control.Resolution(), 300);
         EXPECT_EQ(h.control.geometry(), before);
     }

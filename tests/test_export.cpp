@@ -7,6 +7,7 @@
 #include <span>
 #include <sys/stat.h>
 
+#include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/host/bmp.hpp"
 #include "hexolan/host/file_writer.hpp"
@@ -14,6 +15,7 @@
 #include "scratch.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::testkit::Host;
 namespace fs = std::filesystem;
 
@@ -130,6 +132,26 @@ TEST_F(Export, FailuresAreShownAndReturnedNeverRaised) {
     }
 }
 
+TEST_F(Export, WriteBmpRaisesWhatSaveToBmpShows) {
+    Host h;
+    h.control.setStandAlone(true);
+    h.control.setMode(9);
+    EXPECT_TRUE(raises([&] { h.control.writeBMP((dir / "bad").string()); }, 5,
+                       "Invalid procedure call or argument: Mode 9; Mode must be 2 to 6"));
+    EXPECT_TRUE(raises([&] { h.control.writeBMP((dir / "missing" / "x").string()); }, 5,
+                       "Invalid procedure call or argument: Mode 9; Mode must be 2 to 6"));
+    h.control.setMode(4);
+    EXPECT_TRUE(raises([&] { h.control.writeBMP((dir / "missing" / "x").string()); }, 76, "Path not found"));
+    EXPECT_TRUE(h.runtime.messages.empty()) << "nothing is shown";
+    EXPECT_FALSE(h.surface.autoRedraw());
+    EXPECT_EQ(h.surface.pixel(h.control.geometry().centreX, h.control.geometry().centreY - 1), 0xFFFFFFu)
+        << "the surface is cleared after a failure";
+    EXPECT_FALSE(fs::exists(dir / "bad.bmp"));
+    h.control.writeBMP((dir / "good").string());
+    EXPECT_EQ(h.runtime.savedPaths.back(), (dir / "good.bmp").string());
+    EXPECT_TRUE(fs::exists(dir / "good.bmp"));
+}
+
 // The file writer on its own, both ways: through an unnamed file where the file system has
 // them, and through a named temporary file renamed into place.
 TEST_F(Export, BothFileWritersReplaceAtomicallyAndKeepTheOldFileOnFailure) {
@@ -143,18 +165,13 @@ TEST_F(Export, BothFileWritersReplaceAtomicallyAndKeepTheOldFileOnFailure) {
         SCOPED_TRACE(label);
         const fs::path sub = dir / label;
         fs::create_directories(sub / "taken.bin");
-        auto failure = [&](const fs::path& target) {
-            try {
-                write(target.string(), std::vector<std::uint8_t>{1, 2, 3});
-            } catch (const Error& e) {
-                return e.number();
-            }
-            return 0;
+        auto writing = [&](const fs::path& target) {
+            return [&write, target] { write(target.string(), std::vector<std::uint8_t>{1, 2, 3}); };
         };
-        EXPECT_EQ(failure(sub / "taken.bin"), 75); // a directory is not replaced
+        EXPECT_TRUE(raises(writing(sub / "taken.bin"), 75, "Path/File access error")); // a directory is not replaced
         EXPECT_TRUE(fs::is_directory(sub / "taken.bin"));
-        EXPECT_EQ(failure(sub / "missing" / "x.bin"), 76);
-        EXPECT_EQ(failure(sub / "new.bin" / ""), 52);
+        EXPECT_TRUE(raises(writing(sub / "missing" / "x.bin"), 76, "Path not found"));
+        EXPECT_TRUE(raises(writing(sub / "new.bin" / ""), 52, "Bad file name or number"));
 
         write((sub / "new.bin").string(), std::vector<std::uint8_t>{1, 2, 3});
         EXPECT_EQ(bytesOf(sub / "new.bin"), (std::vector<std::uint8_t>{1, 2, 3}));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::drawing;
 
 TEST(Geometry, TableOfResolutions) {
@@ -70,17 +73,21 @@ TEST(Geometry, OddRowsAndLimits) {
     struct Bad {
         std::int16_t dpi;
         int number;
+        const char* description;
     };
-    for (const Bad b : {Bad{0, 5}, {-200, 5}, {31005, 6}, {32114, 6}, {32125, 6}, {32767, 6}}) {
+    const Bad bad[] = {
+        {0, 5, "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
+        {-200, 5, "Invalid procedure call or argument: Resolution -200 dpi; it must be above 0"},
+        {31005, 6, "Overflow: 32780 does not fit 16 bits"},
+        {32114, 6, "Overflow: 32770 does not fit 16 bits"},
+        {32125, 6, "Overflow: 32768 does not fit 16 bits"},
+        {32767, 6, "Overflow: 33422 does not fit 16 bits"},
+    };
+    for (const Bad& b : bad) {
         Geometry before;
         setL(before, 200, 25.5);
         Geometry after = before;
-        try {
-            setL(after, b.dpi, 25.5);
-            ADD_FAILURE() << b.dpi;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), b.number) << b.dpi;
-        }
+        EXPECT_TRUE(raises([&] { setL(after, b.dpi, 25.5); }, b.number, b.description)) << b.dpi;
         EXPECT_EQ(after, before) << "unchanged after an error at " << b.dpi;
     }
 }

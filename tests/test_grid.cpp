@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -9,6 +11,7 @@
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::drawing;
 
 namespace {
@@ -94,17 +97,7 @@ TEST(ModuleGrid, BlockOperations) {
 
     // Off the grid: error 9, with the cells before the failing one written.
     ModuleGrid off;
-    try {
-        layoutHexagon(off, 29, 0, 1);
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 9);
-    }
+    EXPECT_TRUE(raises([&] { layoutHexagon(off, 29, 0, 1); }, 9, "Subscript out of range: grid cell (0, 30) is outside 33 x 30"));
     EXPECT_EQ(off.at(0, 29), 2);
-    try {
-        layoutHexagon(off, 0, 0, -32768);
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 6);
-    }
+    EXPECT_TRUE(raises([&] { layoutHexagon(off, 0, 0, -32768); }, 6, "Overflow: -196612 does not fit 16 bits"));
 }

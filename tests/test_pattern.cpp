@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fakes.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::drawing;
 using hexolan::testkit::darkPixels;
 
@@ -50,12 +53,10 @@ TEST(Pattern, CreatePatternExamples) {
                                         "0111111111", "0111111111", "0111111111", "0111111111", "0011111110",
                                         "0001111100", "0000111000"}));
     for (const auto& [w, h, g] : {std::tuple<int, int, int>{1, 1, 1}, {5, 1, 1}, {1, 5, 1}}) {
-        try {
-            createPattern(static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), static_cast<std::int16_t>(g));
-            ADD_FAILURE() << w << "x" << h;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), 9);
-        }
+        const auto width = static_cast<std::int16_t>(w), height = static_cast<std::int16_t>(h);
+        EXPECT_TRUE(raises([&] { createPattern(width, height, static_cast<std::int16_t>(g)); }, 9,
+                           "Subscript out of range: hexagon of " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels leaves no room inside a gap of 1"));
     }
 }
 
@@ -85,19 +86,15 @@ TEST(PaintModule, OnlyCellsHoldingOneAreDrawn) {
         HexagonPattern pattern;
         std::int16_t x;
         int number;
+        const char* description;
     };
     const Bad bad[] = {
-        {{}, 0, 9},                 // no rows
-        {{{1, 1, 1}, {1}}, 0, 9},   // a row shorter than row 0
-        {{{0, 1}}, 32767, 6},       // x + 1 beyond 32767
+        {{}, 0, 9, "Subscript out of range: hexagon pattern has no rows"},               // no rows
+        {{{1, 1, 1}, {1}}, 0, 9, "Subscript out of range: hexagon pattern row 1 is shorter than row 0"}, // a row shorter than row 0
+        {{{0, 1}}, 32767, 6, "Overflow: 32768 does not fit 16 bits"},     // x + 1 beyond 32767
     };
     for (const Bad& b : bad) {
         host::RasterSurface t(4, 4);
-        try {
-            paintModule(t, b.x, 0, b.pattern, 0);
-            ADD_FAILURE();
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), b.number);
-        }
+        EXPECT_TRUE(raises([&] { paintModule(t, b.x, 0, b.pattern, 0); }, b.number, b.description));
     }
 }

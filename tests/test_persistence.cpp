@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include "fakes.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::testkit::Host;
 
 namespace {
@@ -114,21 +117,22 @@ TEST(Persistence, ConversionsAndBadValues) {
         const char* key;
         host::PropertyValue value;
         int number; // 0: restored
+        const char* description;
     };
     const Case cases[] = {
-        {"bcMode", std::string("4"), 0},
-        {"bcMode", std::string(" 5 "), 0},
-        {"bcMode", std::string("four"), 13},
-        {"bcMode", std::int32_t{40000}, 6},
-        {"bcMode", true, 0},
-        {"bcProcessTilde", std::string("False"), 0},
-        {"bcProcessTilde", std::string("maybe"), 13},
-        {"bcProcessTilde", std::int16_t{0}, 0},
-        {"bcCode", std::int16_t{42}, 0},
-        {"bcResolution", std::int16_t{0}, 5},
-        {"bcResolution", std::string("-300"), 5},
-        {"bcBackColor", std::string("255"), 0},
-        {"bcColor", std::string("red"), 13},
+        {"bcMode", std::string("4"), 0, ""},
+        {"bcMode", std::string(" 5 "), 0, ""},
+        {"bcMode", std::string("four"), 13, "Type mismatch: \"four\" is not a number"},
+        {"bcMode", std::int32_t{40000}, 6, "Overflow: 40000 does not fit 16 bits"},
+        {"bcMode", true, 0, ""},
+        {"bcProcessTilde", std::string("False"), 0, ""},
+        {"bcProcessTilde", std::string("maybe"), 13, "Type mismatch: \"maybe\" is not a number"},
+        {"bcProcessTilde", std::int16_t{0}, 0, ""},
+        {"bcCode", std::int16_t{42}, 0, ""},
+        {"bcResolution", std::int16_t{0}, 5, "Invalid procedure call or argument: bcResolution 0; it must be above 0"},
+        {"bcResolution", std::string("-300"), 5, "Invalid procedure call or argument: bcResolution -300; it must be above 0"},
+        {"bcBackColor", std::string("255"), 0, ""},
+        {"bcColor", std::string("red"), 13, "Type mismatch: \"red\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + host::toText(c.value));
@@ -137,14 +141,10 @@ TEST(Persistence, ConversionsAndBadValues) {
         bag.WriteProperty("bcCode", std::string("BEFORE"));     // key 1, restored before any failure
         bag.WriteProperty("bcResolution", std::int16_t{300});   // key 8
         bag.WriteProperty(c.key, c.value);
-        int number = 0;
-        try {
-            h.control.ReadProperties(bag);
-        } catch (const Error& e) {
-            number = e.number();
-        }
-        EXPECT_EQ(number, c.number);
-        if (number != 0) {
+        if (c.number == 0) {
+            EXPECT_NO_THROW(h.control.ReadProperties(bag));
+        } else {
+            EXPECT_TRUE(raises([&] { h.control.ReadProperties(bag); }, c.number, c.description));
             if (std::string(c.key) != "bcCode") {
                 EXPECT_EQ(h.control.data(), "BEFORE");
             }

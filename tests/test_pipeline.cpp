@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "hexolan/model/modules.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::testkit::Host;
 using hexolan::testkit::pixelsOf;
 
@@ -23,15 +26,6 @@ std::vector<int> encoded(const std::string& text, std::size_t from, std::size_t 
     return {m.codewords.begin() + static_cast<std::ptrdiff_t>(from), m.codewords.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
-int errorNumber(const std::function<void()>& f, std::string* description = nullptr) {
-    try {
-        f();
-    } catch (const Error& e) {
-        if (description) *description = e.description();
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -88,12 +82,11 @@ TEST(Pipeline, CapacityPerModeWithoutSilentTruncation) {
         h.control.setData(std::string(static_cast<std::size_t>(c.holds), 'A'));
         EXPECT_NO_THROW(h.control.symbolCodewords());
         h.control.setData(std::string(static_cast<std::size_t>(c.holds + 1), 'A'));
-        std::string description;
-        EXPECT_EQ(errorNumber([&] { h.control.symbolCodewords(); }, &description), 9);
         const int needed = c.holds + 1 + (c.codes >= 2 ? 2 : 0);
         const int modeHolds = c.holds + (c.codes >= 2 ? 2 : 0);
-        EXPECT_EQ(description, "Subscript out of range: message needs " + std::to_string(needed) + " codewords; mode " +
-                                   std::to_string(c.mode) + " holds " + std::to_string(modeHolds));
+        EXPECT_TRUE(raises([&] { h.control.symbolCodewords(); }, 9,
+                           "Subscript out of range: message needs " + std::to_string(needed) + " codewords; mode " +
+                               std::to_string(c.mode) + " holds " + std::to_string(modeHolds)));
     }
 }
 
@@ -101,22 +94,23 @@ TEST(Pipeline, RefusesSymbolsNoReaderAccepts) {
     struct Case {
         const char* note;
         std::int16_t mode, codes, position;
-        int number;
+        int number; // 0: drawn
+        const char* description;
     };
     const Case cases[] = {
-        {"obsolete mode 0", 0, 0, 1, 5},
-        {"obsolete mode 1", 1, 0, 1, 5},
-        {"reserved mode 7", 7, 0, 1, 5},
-        {"mode 64", 64, 0, 1, 5},
-        {"mode 300", 300, 0, 1, 5},
-        {"negative mode", -1, 0, 1, 5},
-        {"nine symbols", 4, 9, 1, 5},
-        {"position 0", 4, 3, 0, 5},
-        {"position past the count", 4, 3, 4, 5},
-        {"negative position", 4, 2, -1, 5},
-        {"position - 1 leaves 16 bits", 4, 0, -32768, 6},
-        {"eight symbols, last", 4, 8, 8, 0},
-        {"negative count is no set", 4, -2, 1, 0},
+        {"obsolete mode 0", 0, 0, 1, 5, "Invalid procedure call or argument: Mode 0; Mode must be 2 to 6"},
+        {"obsolete mode 1", 1, 0, 1, 5, "Invalid procedure call or argument: Mode 1; Mode must be 2 to 6"},
+        {"reserved mode 7", 7, 0, 1, 5, "Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"},
+        {"mode 64", 64, 0, 1, 5, "Invalid procedure call or argument: Mode 64; Mode must be 2 to 6"},
+        {"mode 300", 300, 0, 1, 5, "Invalid procedure call or argument: Mode 300; Mode must be 2 to 6"},
+        {"negative mode", -1, 0, 1, 5, "Invalid procedure call or argument: Mode -1; Mode must be 2 to 6"},
+        {"nine symbols", 4, 9, 1, 5, "Invalid procedure call or argument: NumberOfCodes 9; a set holds at most 8 symbols"},
+        {"position 0", 4, 3, 0, 5, "Invalid procedure call or argument: PositionOfCode 0; it must be 1 to 3"},
+        {"position past the count", 4, 3, 4, 5, "Invalid procedure call or argument: PositionOfCode 4; it must be 1 to 3"},
+        {"negative position", 4, 2, -1, 5, "Invalid procedure call or argument: PositionOfCode -1; it must be 1 to 2"},
+        {"position - 1 leaves 16 bits", 4, 0, -32768, 6, "Overflow: -32769 does not fit 16 bits"},
+        {"eight symbols, last", 4, 8, 8, 0, ""},
+        {"negative count is no set", 4, -2, 1, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -124,10 +118,12 @@ TEST(Pipeline, RefusesSymbolsNoReaderAccepts) {
         h.standAloneIn(c.mode);
         h.control.setNumberOfCodes(c.codes);
         h.control.setPositionOfCode(c.position);
-        EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
-        if (c.number != 0) {
-            EXPECT_EQ(h.surface.circles.size(), 6u) << "the finder stays drawn";
+        if (c.number == 0) {
+            EXPECT_NO_THROW(h.paintSized());
+            continue;
         }
+        EXPECT_TRUE(raises([&] { h.paintSized(); }, c.number, c.description));
+        EXPECT_EQ(h.surface.circles.size(), 6u) << "the finder stays drawn";
     }
 }
 
@@ -211,7 +207,7 @@ TEST(Pipeline, PatternChoice) {
     Host none;
     none.control.setStandAlone(true);
     none.control.setUserProvidedPattern(true);
-    EXPECT_EQ(errorNumber([&] { none.paintSized(); }), 13);
+    EXPECT_TRUE(raises([&] { none.paintSized(); }, 13, "Type mismatch: no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called"));
     EXPECT_EQ(none.surface.circles.size(), 6u);
 }
 
@@ -253,15 +249,16 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         std::int16_t mode;
         std::string zip, country, data;
         bool tilde;
-        int number;
+        int number; // 0: drawn
+        const char* description;
     };
     const Case cases[] = {
-        {"negative tilde code", 4, "", "056", "~d-01", true, 5},
-        {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0},
-        {"postal code outside set A", 3, "b1050", "056", "X", true, 5},
-        {"country too large", 3, "B1050", "2000", "X", true, 5},
-        {"extracted postal code too long", 2, "", "056", "1234567890\x1d" "840\x1d" "001\x1d", true, 5},
-        {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9},
+        {"negative tilde code", 4, "", "056", "~d-01", true, 5, "Invalid procedure call or argument: tilde escape ~d-01 gives a negative character code"},
+        {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0, ""},
+        {"postal code outside set A", 3, "b1050", "056", "X", true, 5, "Invalid procedure call or argument: postal code \"b1050 \": character 1 (code 98) has no value in code set A"},
+        {"country too large", 3, "B1050", "2000", "X", true, 5, "Invalid procedure call or argument: Country \"2000\" gives 2000, outside the 10-bit field (0 to 1023)"},
+        {"extracted postal code too long", 2, "", "056", "1234567890\x1d" "840\x1d" "001\x1d", true, 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9, "Subscript out of range: message needs more than 143 codewords"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -271,7 +268,11 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         h.control.setCountry(c.country);
         h.control.setData(c.data);
         h.control.setProcessTilde(c.tilde);
-        EXPECT_EQ(errorNumber([&] { h.paintSized(); }), c.number);
+        if (c.number == 0) {
+            EXPECT_NO_THROW(h.paintSized());
+        } else {
+            EXPECT_TRUE(raises([&] { h.paintSized(); }, c.number, c.description));
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <vector>
 
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::encoding;
 
 namespace {
@@ -52,27 +55,21 @@ TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
         std::int16_t mode;
         std::string zip, country, service;
         int number;
-        std::string mentions;
+        std::string description;
     };
     const Case cases[] = {
-        {3, "b1", "056", "999", 5, "b1"},             // no value in code set A
-        {3, "AB\x01", "056", "999", 5, "code 1"},     // control character
-        {2, "1234567890", "840", "001", 5, "1234567890"},
-        {2, "12345", "-1", "001", 5, "Country"},
-        {3, "B1050", "1024", "001", 5, "Country"},
-        {3, "B1050", "056", "1024", 5, "ServiceClass"},
-        {3, "B1050", "056", "-5", 5, "ServiceClass"},
-        {3, "B1050", "40000", "1", 6, ""},           // beyond 16 bits
+        {3, "b1", "056", "999", 5, "Invalid procedure call or argument: postal code \"b1    \": character 1 (code 98) has no value in code set A"},         // no value in code set A
+        {3, "AB\x01", "056", "999", 5, "Invalid procedure call or argument: postal code \"AB\x01   \": character 3 (code 1) has no value in code set A"},     // control character
+        {2, "1234567890", "840", "001", 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {2, "12345", "-1", "001", 5, "Invalid procedure call or argument: Country \"-1\" gives -1, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "1024", "001", 5, "Invalid procedure call or argument: Country \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "056", "1024", 5, "Invalid procedure call or argument: ServiceClass \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "056", "-5", 5, "Invalid procedure call or argument: ServiceClass \"-5\" gives -5, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "40000", "1", 6, "Overflow: 40000 does not fit 16 bits"}, // beyond 16 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zip + " / " + c.country + " / " + c.service);
-        try {
-            createPrimary(c.mode, c.zip, c.country, c.service);
-            ADD_FAILURE() << "accepted";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), c.number);
-            EXPECT_NE(e.description().find(c.mentions), std::string::npos) << e.description();
-        }
+        EXPECT_TRUE(raises([&] { createPrimary(c.mode, c.zip, c.country, c.service); }, c.number, c.description));
     }
     // The largest values that fit are accepted, and so is a blank-padded or space-holding code.
     EXPECT_NO_THROW(createPrimary(3, "AB 1", "1023", "0"));

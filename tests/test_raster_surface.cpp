@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "hexolan/host/raster_surface.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::testkit::darkPixels;
 
 TEST(RasterSurface, DiscsFollowTheCircleRuleInsideAndClipped) {
@@ -69,7 +72,7 @@ TEST(RasterSurface, CircleAndLineRules) {
     EXPECT_EQ(s.pixel(13, 10), 0u);
     s.Circle(0, 0, 0, 0x123456);
     EXPECT_EQ(s.pixel(0, 0), 0x123456u);
-    EXPECT_THROW(s.Circle(0, 0, -1, 0), Error);
+    EXPECT_TRUE(raises([&] { s.Circle(0, 0, -1, 0); }, 5, "Invalid procedure call or argument: negative circle radius"));
 
     s.Cls();
     s.Line(4, 4, 4, 4, 7);
@@ -86,13 +89,12 @@ TEST(RasterSurface, CircleAndLineRules) {
     EXPECT_EQ(s.Image().height, 2);
     EXPECT_EQ(s.pixel(3, 1), 0x000080u);
 
-    try {
-        s.setWidth(30000);
-        s.setHeight(30000);
-        ADD_FAILURE() << "900 M pixels accepted";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 7);
-    }
+    EXPECT_TRUE(raises(
+        [&] {
+            s.setWidth(30000);
+            s.setHeight(30000);
+        },
+        7, "Out of memory: a surface of 30000 x 30000 pixels is larger than 64 M pixels"));
     EXPECT_EQ(s.Image().height, 2) << "a refused size leaves the surface as it was";
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using namespace hexolan::encoding;
 
 namespace {
@@ -73,19 +76,9 @@ TEST(Encode, CapacityIs143Codewords) {
     for (int k = 0; k < 143; ++k) EXPECT_EQ(full.codewords[static_cast<std::size_t>(k)], 1);
     EXPECT_EQ(full.codewords[143], 63);
     for (std::size_t n : {std::size_t{144}, std::size_t{200}}) {
-        try {
-            encode(std::string(n, 'A'));
-            ADD_FAILURE() << n << " letters fitted";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), 9);
-        }
+        EXPECT_TRUE(raises([&] { encode(std::string(n, 'A')); }, 9, "Subscript out of range: message needs more than 143 codewords")) << n << " letters";
     }
-    try {
-        encode(std::string(32768, '1'));
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.number(), 6);
-    }
+    EXPECT_TRUE(raises([] { encode(std::string(32768, '1')); }, 6, "Overflow: message of 32768 characters; at most 32767"));
 }
 
 TEST(Encode, NineDigitsAndLookAhead) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "expect_error.hpp"
+
 #include "hexolan/encoding/tilde.hpp"
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
+using hexolan::testkit::raises;
 using hexolan::encoding::applyTilde;
 
 TEST(Tilde, Escapes) {
@@ -40,12 +43,11 @@ TEST(Tilde, Escapes) {
 }
 
 TEST(Tilde, NegativeCodesAreRefused) {
-    for (const char* bad : {"~d-12", "ok~D -1"}) {
-        try {
-            applyTilde(bad);
-            ADD_FAILURE() << bad;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.number(), 5) << bad;
-        }
+    struct Case {
+        const char* in;
+        const char* description;
+    };
+    for (const Case& c : {Case{"~d-12", "Invalid procedure call or argument: tilde escape ~d-12 gives a negative character code"}, Case{"ok~D -1", "Invalid procedure call or argument: tilde escape ~D -1 gives a negative character code"}}) {
+        EXPECT_TRUE(raises([&] { applyTilde(c.in); }, 5, c.description)) << c.in;
     }
 }

@@ -1,6 +1,7 @@
 #include "hexolan/basics.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -20,15 +21,25 @@ double roundHalfEven(double value) noexcept {
 
 void throwOverflow16(long long value) { throw Error::overflow(std::to_string(value) + " does not fit 16 bits"); }
 
+namespace {
+
+[[noreturn]] void throwOverflow(double value, int bits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    throw Error::overflow(std::string(text) + " does not fit " + std::to_string(bits) + " bits");
+}
+
+} // namespace
+
 std::int16_t roundTo16(double value) {
     const double r = roundHalfEven(value);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw Error::overflow("value does not fit 16 bits");
+    if (!(r >= -32768.0 && r <= 32767.0)) throwOverflow(r, 16);
     return static_cast<std::int16_t>(r);
 }
 
 std::int32_t roundTo32(double value) {
     const double r = roundHalfEven(value);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw Error::overflow("value does not fit 32 bits");
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throwOverflow(r, 32);
     return static_cast<std::int32_t>(r);
 }
 
