@@ -23,7 +23,7 @@ struct CarrierFields {
 
 // What stays in front of the carrier fields when a message starts with the header.
 enum class HeaderRule {
-    // The seven header characters alone: the classic behaviour of extractPrimaryData.
+    // The seven header characters alone, as extractPrimaryData keeps them.
     Bare,
     // The header and the two characters after it (the year of the format, "[)>" RS "01" GS
     // "96"). Readers put the fields back after these nine characters, so a symbol drawn with
