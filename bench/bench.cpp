@@ -41,8 +41,15 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 // A typical shipping message: carrier header, tracking number, addresses, weight.
-const std::string kMessage = "[)>\x1e" "01\x1d" "961Z00004951\x1dUPSN\x1d" "06X610\x1d" "159\x1d" "1234567\x1d" "1/1\x1d"
-                             "10.1\x1dY\x1d" "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04";
+const std::string kMessage = "[)>\x1e"
+                             "01\x1d"
+                             "961Z00004951\x1dUPSN\x1d"
+                             "06X610\x1d"
+                             "159\x1d"
+                             "1234567\x1d"
+                             "1/1\x1d"
+                             "10.1\x1dY\x1d"
+                             "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04";
 
 struct App : hexolan::host::Ambient {
     bool UserMode() const override { return true; }
@@ -138,7 +145,8 @@ float nearestScale(std::int16_t dpi) {
         z->symbology = BARCODE_MAXICODE;
         z->option_1 = 4;
         z->scale = scale;
-        ZBarcode_Encode_and_Buffer(z, reinterpret_cast<const unsigned char*>(kMessage.data()), static_cast<int>(kMessage.size()), 0);
+        ZBarcode_Encode_and_Buffer(z, reinterpret_cast<const unsigned char*>(kMessage.data()),
+                                   static_cast<int>(kMessage.size()), 0);
         const double size = static_cast<double>(z->bitmap_width) * z->bitmap_height;
         ZBarcode_Delete(z);
         if (std::abs(size - target) < bestDiff) {
@@ -211,9 +219,11 @@ struct BatchFiles {
 void Batch(benchmark::State& state) {
     BatchFiles files(static_cast<int>(state.range(0)));
     const std::string jobs = state.range(1) == 0 ? "" : " --jobs " + std::to_string(state.range(1));
-    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() + "' -o 'OUT'" + jobs + " 2>/dev/null";
+    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() +
+                                "' -o 'OUT'" + jobs + " 2>/dev/null";
     for (auto _ : state) runCommand(state, command, files.dir / "ours");
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(Batch)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -223,19 +233,21 @@ void PeerBatch(benchmark::State& state) {
     const std::string command = "cd 'OUT' && zint -b 57 --mode=4 --filetype=BMP --batch -i '" +
                                 (files.dir / "records.txt").string() + "' -o '~~~~~~.bmp' >/dev/null 2>&1";
     for (auto _ : state) runCommand(state, command, files.dir / "peer");
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(PeerBatch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // Prints the usual table, then the ratios the targets are stated in.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         // With repetitions the median stands for a benchmark; without, its one run.
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") times_[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                times_[r.run_name.str()] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -248,11 +260,13 @@ public:
             ratio(std::string("Clear/") + dpi, std::string("Paint/") + dpi,
                   std::string("clear floor / our paint at ") + dpi + " dpi (1/x = paint in multiples of the floor)");
         }
-        ratio("PeerBatch/1000/real_time", "Batch/1000/1/real_time", "peer --batch / our --batch --jobs 1, 1000 records, whole process");
-        ratio("PeerBatch/1000/real_time", "Batch/1000/0/real_time", "peer --batch / our --batch (all cores), 1000 records, whole process");
+        ratio("PeerBatch/1000/real_time", "Batch/1000/1/real_time",
+              "peer --batch / our --batch --jobs 1, 1000 records, whole process");
+        ratio("PeerBatch/1000/real_time", "Batch/1000/0/real_time",
+              "peer --batch / our --batch (all cores), 1000 records, whole process");
     }
 
-private:
+  private:
     void ratio(const std::string& num, const std::string& den, const std::string& label) {
         const auto a = times_.find(num), b = times_.find(den);
         if (a == times_.end() || b == times_.end()) return;

@@ -96,7 +96,8 @@ bool RecordReader::nextCsv(Record& r) {
     r.line = rowLine_;
     r.number = ++records_;
     if (row.size() != columns_.size()) {
-        r.error = "the record has " + std::to_string(row.size()) + " fields; the header has " + std::to_string(columns_.size());
+        r.error = "the record has " + std::to_string(row.size()) + " fields; the header has " +
+                  std::to_string(columns_.size());
         return true;
     }
     for (std::size_t k = 0; k < row.size(); ++k) {
@@ -190,7 +191,7 @@ std::string recordName(const Record& record) {
 
 // One batch: the shared reader, the counts and the reports of its workers.
 class Batch {
-public:
+  public:
     Batch(const BatchOptions& options, RecordReader& reader)
         : options_(options), reader_(reader), where_(options.input == "-" ? "stdin" : options.input),
           progress_(::isatty(STDERR_FILENO) == 1) {}
@@ -218,11 +219,12 @@ public:
 
     // Prints the summary; returns the number of records that failed.
     std::size_t finish() {
-        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << written_ << " symbols written, " << failed_ << " failed\n";
+        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << written_ << " symbols written, " << failed_
+                  << " failed\n";
         return failed_;
     }
 
-private:
+  private:
     bool nextRecord(Record& record) {
         std::lock_guard<std::mutex> lock(readLock_);
         return reader_.next(record);

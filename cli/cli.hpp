@@ -1,8 +1,8 @@
 // The command-line host: shared pieces of the hexolan tool.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <map>
@@ -120,18 +120,18 @@ struct Record {
     std::size_t line = 0;   // where the record starts in the input (the header is line 1)
     std::size_t number = 0; // 1 for the first record
     std::map<std::string, std::string> fields;
-    std::string error;      // a record that could not be read
+    std::string error; // a record that could not be read
 };
 
 // Reads CSV (RFC 4180, with a header row of known columns) or JSON Lines records one at a
 // time, so memory does not grow with the input. A header it cannot use raises error 5.
 class RecordReader {
-public:
+  public:
     RecordReader(std::istream& in, bool jsonLines);
     // The next record; false at the end of the input.
     bool next(Record& r);
 
-private:
+  private:
     bool readCsvRow(std::vector<std::string>& row);
     bool nextCsv(Record& r);
     bool nextJson(Record& r);

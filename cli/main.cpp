@@ -48,7 +48,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.get_formatter()->column_width(34);
     CommandLine c;
     app.add_option("-d,--data", c.data, "Message text, UTF-8 (e.g. -d 'HELLO WORLD')");
-    app.add_option("--data-file", c.dataFile, "Read the message from a file, '-' for standard input (bytes as they are)");
+    app.add_option("--data-file", c.dataFile,
+                   "Read the message from a file, '-' for standard input (bytes as they are)");
     app.add_option("-o,--output", c.output, "Output name without extension (e.g. -o label); with --batch, a directory");
     app.add_option("--mode", c.mode, "Symbol mode 2-6 (default 4; 2 and 3 carry postal code, country, service)");
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
@@ -66,8 +67,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")
         ->check(CLI::IsMember({"codewords", "grid", "geometry"}));
-    app.add_option("--batch", c.batch, "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, "
-                                       "service, codes, position, name");
+    app.add_option("--batch", c.batch,
+                   "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, "
+                   "service, codes, position, name");
     app.add_option("--jobs", c.jobs, "Parallel workers for --batch (default: all cores)")->check(CLI::PositiveNumber);
     app.set_version_flag("--version", kVersion);
 
@@ -119,7 +121,8 @@ int run(const CommandLine& c) {
     ControlSettings base = c.settings ? canvas.read() : ControlSettings{};
     if (c.dpi) base.dpi = *c.dpi;
     if (c.noTilde) base.tilde = false;
-    for (const auto& [given, target, name] : {std::tuple{&c.fg, &base.fg, "--fg"}, std::tuple{&c.bg, &base.bg, "--bg"}}) {
+    for (const auto& [given, target, name] :
+         {std::tuple{&c.fg, &base.fg, "--fg"}, std::tuple{&c.bg, &base.bg, "--bg"}}) {
         if (!*given) continue;
         const auto colour = parseColour(**given);
         if (!colour) return usage(std::string(name) + " takes a colour as #RRGGBB, not \"" + **given + "\"");
@@ -147,7 +150,9 @@ int run(const CommandLine& c) {
     host::MemoryPropertyBag given;
     canvas.control.WriteProperties(given);
     if (c.dumpWhat) {
-        const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords : *c.dumpWhat == "grid" ? Dump::Grid : Dump::Geometry;
+        const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords
+                          : *c.dumpWhat == "grid"    ? Dump::Grid
+                                                     : Dump::Geometry;
         std::cout << dump(canvas, what);
         return 0;
     }

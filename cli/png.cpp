@@ -12,7 +12,8 @@ std::vector<std::uint8_t> encodePng(const host::ImageView& picture) {
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
     // 0x00BBGGRR lies in memory as R, G, B, X.
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
+                                  3);
     for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
         const Colour c = picture.pixels[i];
         rgb[3 * i] = static_cast<std::uint8_t>(c & 0xFF);

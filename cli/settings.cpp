@@ -12,7 +12,8 @@ namespace {
 
 std::size_t lineOfOffset(const std::string& text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 +
+           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 std::size_t lineOfKey(const std::string& text, const std::string& key) {
@@ -61,7 +62,8 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
                 if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
                 stored = static_cast<std::int32_t>(n);
             } else {
-                throw Error::typeMismatch("expected text, a whole number or true/false, found " + std::string(value.type_name()));
+                throw Error::typeMismatch("expected text, a whole number or true/false, found " +
+                                          std::string(value.type_name()));
             }
             bag.WriteProperty(name, convertPersisted(*key, stored));
         } catch (const Error& e) {

@@ -42,16 +42,18 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what) {
             cp = (cp << 6) | (c & 0x3F);
         }
         // Overlong forms are not valid UTF-8.
-        if (valid && ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000))) valid = false;
+        if (valid && ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000)))
+            valid = false;
         if (!valid) {
-            throw Error::invalidArgument(std::string(what) + ": invalid UTF-8 at character " + std::to_string(position) +
-                                         "; use --latin1 to pass bytes as they are");
+            throw Error::invalidArgument(std::string(what) + ": invalid UTF-8 at character " +
+                                         std::to_string(position) + "; use --latin1 to pass bytes as they are");
         }
         if (cp > 0xFF) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-            throw Error::invalidArgument(std::string(what) + ": character " + name + " '" + std::string(text.substr(i, length)) +
-                                         "' at position " + std::to_string(position) + " has no ISO-8859-1 code");
+            throw Error::invalidArgument(std::string(what) + ": character " + name + " '" +
+                                         std::string(text.substr(i, length)) + "' at position " +
+                                         std::to_string(position) + " has no ISO-8859-1 code");
         }
         out += static_cast<char>(cp);
         i += length;
@@ -80,10 +82,14 @@ std::optional<Colour> parseColour(std::string_view text) {
     std::uint32_t rgb = 0;
     for (char c : text) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return std::nullopt;
         rgb = (rgb << 4) | static_cast<std::uint32_t>(v);
     }
     const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;

@@ -1,9 +1,9 @@
 // A minimal host: creates a control on a raster surface and prints its settings and geometry.
 #include <iostream>
 
+#include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
-#include "hexolan/hexolan.hpp"
 
 namespace {
 struct RunningApplication : hexolan::host::Ambient {

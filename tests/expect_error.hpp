@@ -12,17 +12,16 @@ namespace hexolan::testkit {
 
 // Success when `f` raises hexolan::Error with exactly this number and description, from
 // the library's source; otherwise a failure that says what was raised instead.
-template <class F>
-::testing::AssertionResult raises(F&& f, std::int32_t number, const std::string& description) {
+template <class F>::testing::AssertionResult raises(F&& f, std::int32_t number, const std::string& description) {
     try {
         f();
     } catch (const Error& e) {
         if (e.number() == number && e.description() == description && e.source() == Error::kSource) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "raised error " << e.number() << " \"" << e.description()
-                                             << "\" from \"" << e.source() << "\"; expected error " << number
-                                             << " \"" << description << "\"";
+        return ::testing::AssertionFailure()
+               << "raised error " << e.number() << " \"" << e.description() << "\" from \"" << e.source()
+               << "\"; expected error " << number << " \"" << description << "\"";
     }
     return ::testing::AssertionFailure() << "raised nothing; expected error " << number << " \"" << description << "\"";
 }

@@ -3,8 +3,8 @@
 
 #include <memory>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hexolan/hexolan.hpp"
@@ -15,7 +15,7 @@ namespace hexolan::testkit {
 
 // A raster surface that counts repaint requests instead of raising Paint.
 class RecordingSurface : public host::RasterSurface {
-public:
+  public:
     using RasterSurface::RasterSurface;
     void Refresh() override { ++refreshes; }
     void Circle(std::int16_t x, std::int16_t y, std::int16_t r, Colour colour) override {
@@ -47,7 +47,7 @@ struct FixedAmbient : host::Ambient {
 
 // Keeps the message box texts; saves pictures as real files through the console runtime.
 class RecordingRuntime : public host::Runtime {
-public:
+  public:
     void SavePicture(const host::ImageView& picture, const std::string& path) override {
         savedPaths.push_back(path);
         real.SavePicture(picture, path);
@@ -83,7 +83,8 @@ struct Host {
 
 // The exact pixels of a surface, for comparing two paints.
 inline std::vector<Colour> pixelsOf(const host::ImageView& image) {
-    return {image.pixels, image.pixels + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)};
+    return {image.pixels,
+            image.pixels + static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)};
 }
 
 // The positions of the pixels of colour `c`.

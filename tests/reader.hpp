@@ -9,9 +9,9 @@ namespace hexolan::testkit {
 
 struct Decoded {
     bool valid = false;
-    std::string error;   // the reader's complaint when not valid
-    std::string bytes;   // decoded message, one byte per ISO-8859-1 character
-    std::string mode;    // the reader's error-correction level: the symbol mode
+    std::string error; // the reader's complaint when not valid
+    std::string bytes; // decoded message, one byte per ISO-8859-1 character
+    std::string mode;  // the reader's error-correction level: the symbol mode
     int sequenceIndex = -1;
     int sequenceSize = -1;
 };

@@ -12,8 +12,16 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     struct Case {
         double in, out;
     };
-    for (const Case c : {Case{3.5, 4}, {4.5, 4}, {304.5, 304}, {101.5, 102}, {-2.5, -2}, {-3.5, -4}, {2.4999, 2},
-                         {2.5001, 3}, {0.5, 0}, {-0.5, 0}}) {
+    for (const Case c : {Case{3.5, 4},
+                         {4.5, 4},
+                         {304.5, 304},
+                         {101.5, 102},
+                         {-2.5, -2},
+                         {-3.5, -4},
+                         {2.4999, 2},
+                         {2.5001, 3},
+                         {0.5, 0},
+                         {-0.5, 0}}) {
         EXPECT_EQ(roundHalfEven(c.in), c.out) << c.in;
     }
 }

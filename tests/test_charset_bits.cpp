@@ -45,17 +45,17 @@ TEST(CharSet, LooksUpValuesBySet) {
     };
     const std::string cr(1, '\r'), nul(1, '\0');
     const Case cases[] = {
-        {"A", "A", 1},   {"a", "B", 1},    {"a", "A", -1},   {"Z", "A", 26},       {"AB", "A", 1},
-        {"", "A", -1},   {" ", "A", 32},   {" ", "B", 47},   {" ", "C", 59},       {" ", "D", 59},
-        {" ", "E", 59},  {cr, "A", 0},     {cr, "E", 13},    {cr, "B", -1},        {cr, "C", -1},
-        {cr, "D", -1},   {"\x1d", "A", 29}, {"\x1d", "D", 29}, {"\x1d", "E", 33},  {"\x1c", "B", 28},
-        {"\x1c", "E", 32}, {"\x1e", "C", 30}, {"\x1e", "E", 34}, {nul, "E", 0},    {"5", "A", 53},
-        {"5", "B", -1},  {"\xa6", "E", 42}, {"\xa6", "D", -1}, {"\xb4", "D", 42},  {"\xfc", "D", 33},
-        {"\xfc", "C", -1}, {"\xdc", "C", 33}, {"x", "b", -1},  {"x", "BB", -1},
+        {"A", "A", 1},     {"a", "B", 1},     {"a", "A", -1},    {"Z", "A", 26},    {"AB", "A", 1},
+        {"", "A", -1},     {" ", "A", 32},    {" ", "B", 47},    {" ", "C", 59},    {" ", "D", 59},
+        {" ", "E", 59},    {cr, "A", 0},      {cr, "E", 13},     {cr, "B", -1},     {cr, "C", -1},
+        {cr, "D", -1},     {"\x1d", "A", 29}, {"\x1d", "D", 29}, {"\x1d", "E", 33}, {"\x1c", "B", 28},
+        {"\x1c", "E", 32}, {"\x1e", "C", 30}, {"\x1e", "E", 34}, {nul, "E", 0},     {"5", "A", 53},
+        {"5", "B", -1},    {"\xa6", "E", 42}, {"\xa6", "D", -1}, {"\xb4", "D", 42}, {"\xfc", "D", 33},
+        {"\xfc", "C", -1}, {"\xdc", "C", 33}, {"x", "b", -1},    {"x", "BB", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(charSet(c.ca, c.cs), c.value) << "code " << (c.ca.empty() ? -1 : static_cast<unsigned char>(c.ca[0]))
-                                                << " in " << c.cs;
+        EXPECT_EQ(charSet(c.ca, c.cs), c.value)
+            << "code " << (c.ca.empty() ? -1 : static_cast<unsigned char>(c.ca[0])) << " in " << c.cs;
     }
 }
 
@@ -64,8 +64,16 @@ TEST(CharSet, FirstSetAndDigits) {
         int code;
         char set;
     };
-    for (const Case c : {Case{65, 'A'}, {97, 'B'}, {32, 'D'}, {13, 'E'}, {47, 'B'}, {58, 'A'}, {0, 'E'}, {255, 'D'},
-                         {300, ' '}, {-5, ' '}}) {
+    for (const Case c : {Case{65, 'A'},
+                         {97, 'B'},
+                         {32, 'D'},
+                         {13, 'E'},
+                         {47, 'B'},
+                         {58, 'A'},
+                         {0, 'E'},
+                         {255, 'D'},
+                         {300, ' '},
+                         {-5, ' '}}) {
         EXPECT_EQ(getCharSet(c.code), c.set) << c.code;
     }
     for (const char* yes : {"0", "9", "5"}) EXPECT_TRUE(isDigit(yes)) << yes;
@@ -148,5 +156,6 @@ TEST(Bits, PackedFieldsReadAsTheirBitStrings) {
     BitPacker full;
     full.appendBits(0, 60);
     EXPECT_TRUE(raises([&] { full.appendBits(1, 5); }, 9, "Subscript out of range: bit field of 65 bits; at most 64"));
-    EXPECT_TRUE(raises([&] { full.appendBits(1, -1); }, 5, "Invalid procedure call or argument: negative bit field width -1"));
+    EXPECT_TRUE(
+        raises([&] { full.appendBits(1, -1); }, 5, "Invalid procedure call or argument: negative bit field width -1"));
 }

@@ -23,7 +23,7 @@ struct Outcome {
 };
 
 class Cli : public hexolan::testkit::ScratchDir {
-protected:
+  protected:
     // Runs the tool in the test directory; arguments are passed through the shell, quoted.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
@@ -51,15 +51,17 @@ protected:
         const std::string b = slurp(dir / p);
         if (b.size() < 54) return {};
         auto le32 = [&](std::size_t at) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-                                              static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
         };
         const auto w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
         const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
         std::vector<Colour> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (std::int32_t y = 0; y < h; ++y) {
             for (std::int32_t x = 0; x < w; ++x) {
-                const std::size_t at = le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
+                const std::size_t at =
+                    le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
                 const auto blue = static_cast<unsigned char>(b[at]), green = static_cast<unsigned char>(b[at + 1]),
                            red = static_cast<unsigned char>(b[at + 2]);
                 pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
@@ -82,9 +84,13 @@ TEST_F(Cli, EveryModeDecodes) {
     const Case cases[] = {
         {{"-d", "HELLO WORLD"}, "HELLO WORLD", "4"},
         {{"--mode", "2", "--zip", "152382802", "--country", "840", "--service", "001", "-d", "PARCEL"},
-         "152382802" + GS + "840" + GS + "001" + GS + "PARCEL", "2"},
+         "152382802" + GS + "840" + GS + "001" + GS + "PARCEL",
+         "2"},
         {{"--mode", "3", "--zip", "B1050A", "--country", "056", "--service", "999", "-d", "Stück"},
-         "B1050A" + GS + "056" + GS + "999" + GS + "St\xfc" "ck", "3"},
+         "B1050A" + GS + "056" + GS + "999" + GS +
+             "St\xfc"
+             "ck",
+         "3"},
         {{"--mode", "2", "-d", "12345~d029840~d029001~d029REST"}, "12345" + GS + "840" + GS + "001" + GS + "REST", "2"},
         {{"--mode", "5", "-d", "ECC", "--dpi", "300"}, "ECC", "5"},
         {{"--mode", "6", "-d", "program", "--dpi", "600", "--fg", "#000080", "--bg", "#FFFFE0"}, "program", "6"},
@@ -144,9 +150,10 @@ TEST_F(Cli, DumpFormats) {
     EXPECT_EQ(rows, 33);
 
     const Outcome geometry = run({"-d", "ABC", "--dump", "geometry", "--dpi", "300"});
-    EXPECT_EQ(geometry.out, "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
-                            "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
-                            "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\n");
+    EXPECT_EQ(geometry.out,
+              "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
+              "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
+              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\n");
     EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
@@ -155,14 +162,28 @@ TEST_F(Cli, DumpFormats) {
 }
 
 TEST_F(Cli, SettingsRoundTrip) {
-    const std::vector<std::string> args = {"--mode", "2", "--zip", "", "-d", "12345~d029840~d029001~d029Gru\xc3\x9f" "e",
-                                           "--dpi", "400", "--codes", "2", "--position", "2"};
+    const std::vector<std::string> args = {"--mode",
+                                           "2",
+                                           "--zip",
+                                           "",
+                                           "-d",
+                                           "12345~d029840~d029001~d029Gru\xc3\x9f"
+                                           "e",
+                                           "--dpi",
+                                           "400",
+                                           "--codes",
+                                           "2",
+                                           "--position",
+                                           "2"};
     std::vector<std::string> save = args;
     save.insert(save.end(), {"--save-settings", "label.json"});
     ASSERT_EQ(run(save).status, 0);
     const std::string json = slurp(dir / "label.json");
     EXPECT_NE(json.find("\"bcMode\": 2"), std::string::npos) << json;
-    EXPECT_NE(json.find("Gru\xc3\x9f" "e"), std::string::npos) << "texts are UTF-8 in the file";
+    EXPECT_NE(json.find("Gru\xc3\x9f"
+                        "e"),
+              std::string::npos)
+        << "texts are UTF-8 in the file";
 
     std::vector<std::string> direct = args;
     direct.insert(direct.end(), {"--dump", "codewords"});
@@ -173,7 +194,12 @@ TEST_F(Cli, SettingsRoundTrip) {
     EXPECT_EQ(a.out, b.out);
 
     // Control characters survive as escapes.
-    ASSERT_EQ(run({"--latin1", "-d", "A\x1d" "B", "--no-tilde", "--save-settings", "ctl.json"}).status, 0);
+    ASSERT_EQ(run({"--latin1", "-d",
+                   "A\x1d"
+                   "B",
+                   "--no-tilde", "--save-settings", "ctl.json"})
+                  .status,
+              0);
     EXPECT_NE(slurp(dir / "ctl.json").find("A\\u001dB"), std::string::npos);
 }
 
@@ -203,8 +229,9 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
 TEST_F(Cli, ErrorsPeopleCanActOn) {
     const Outcome euro = run({"-d", "5 \xe2\x82\xac", "-o", "euro"});
     EXPECT_EQ(euro.status, 1);
-    EXPECT_EQ(euro.err, "hexolan: error 5: Invalid procedure call or argument: data: character U+20AC '\xe2\x82\xac' at "
-                        "position 3 has no ISO-8859-1 code\n");
+    EXPECT_EQ(euro.err,
+              "hexolan: error 5: Invalid procedure call or argument: data: character U+20AC '\xe2\x82\xac' at "
+              "position 3 has no ISO-8859-1 code\n");
     EXPECT_FALSE(fs::exists(dir / "euro.bmp"));
 
     const Outcome missing = run({"-d", "X", "-o", "no/such/dir/x"});
@@ -218,18 +245,23 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
     EXPECT_EQ(mode.status, 1);
-    EXPECT_NE(mode.err.find("error 5: Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"), std::string::npos);
+    EXPECT_NE(mode.err.find("error 5: Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "m.bmp"));
 
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"-d", "X"}, {"-o", "x"},
-                                                  {"-d", "X", "--fg", "red", "-o", "x"}, {"--mode", "two", "-d", "X", "-o", "x"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                                 {"-d", "X"},
+                                                 {"-o", "x"},
+                                                 {"-d", "X", "--fg", "red", "-o", "x"},
+                                                 {"--mode", "two", "-d", "X", "-o", "x"}}) {
         EXPECT_EQ(run(args).status, 2) << args[0];
     }
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--mode", "--zip", "--country", "--service", "--codes", "--position", "--no-tilde", "--dpi",
-                               "--fg", "--bg", "--data-file", "--format", "--latin1", "--settings", "--save-settings",
-                               "--dump", "--batch", "--jobs", "--version", "hexolan -d"}) {
+    for (const char* option :
+         {"--mode",          "--zip",  "--country", "--service",   "--codes",   "--position", "--no-tilde",
+          "--dpi",           "--fg",   "--bg",      "--data-file", "--format",  "--latin1",   "--settings",
+          "--save-settings", "--dump", "--batch",   "--jobs",      "--version", "hexolan -d"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(run({"--version"}).out, "hexolan 0.1.0\n");
@@ -262,13 +294,16 @@ TEST_F(Cli, BatchesInCsvAndJsonLines) {
             const bool carrier = i % 3 == 0;
             char number[16];
             std::snprintf(number, sizeof number, "%06d", i + 1);
-            const fs::path file = out.filename() / ((carrier ? std::string(number) : "label" + std::to_string(i)) + ".bmp");
+            const fs::path file =
+                out.filename() / ((carrier ? std::string(number) : "label" + std::to_string(i)) + ".bmp");
             const auto d = decodeBmp(file);
             ASSERT_TRUE(d.valid) << file << ": " << d.error;
-            const std::string expected =
-                carrier ? std::to_string(10000 + i) + GS + "840" + GS + "001" + GS + "Parcel " + std::to_string(i) +
-                              (std::string(input) == "in.csv" ? ", fragile" : "")
-                        : "St\xfc" "ck " + std::to_string(i);
+            const std::string expected = carrier ? std::to_string(10000 + i) + GS + "840" + GS + "001" + GS +
+                                                       "Parcel " + std::to_string(i) +
+                                                       (std::string(input) == "in.csv" ? ", fragile" : "")
+                                                 : "St\xfc"
+                                                   "ck " +
+                                                       std::to_string(i);
             ASSERT_EQ(d.bytes, expected) << file;
             ASSERT_EQ(d.mode, carrier ? "2" : "4");
         }
@@ -287,10 +322,14 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
                                         "last good,5,e\n";
     const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("mixed.csv:5: error 5: Invalid procedure call or argument: Mode 9"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mixed.csv:5: error 5: Invalid procedure call or argument: Mode 9"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("mixed.csv:6: error 5"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("mixed.csv:7: error 5: Invalid procedure call or argument: name \"../../evil\" must be a plain file name"),
-              std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find(
+            "mixed.csv:7: error 5: Invalid procedure call or argument: name \"../../evil\" must be a plain file name"),
+        std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("mixed.csv:8: error 5"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("3 symbols written, 4 failed"), std::string::npos) << r.err;
     EXPECT_EQ(decodeBmp("out/a.bmp").bytes, "good one");

@@ -7,8 +7,8 @@
 #include "fakes.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::testkit::Host;
+using hexolan::testkit::raises;
 
 TEST(Control, CreationDefaults) {
     Host h;
@@ -44,8 +44,8 @@ TEST(Control, RepaintGate) {
     struct Access {
         const char* name;
         std::function<void(Hexolan&)> run;
-        bool isMode;  // Mode asks outside design mode too
-        bool never;   // standAlone and userProvidedPattern never ask
+        bool isMode; // Mode asks outside design mode too
+        bool never;  // standAlone and userProvidedPattern never ask
     };
     const Access accesses[] = {
         {"ProcessTilde", [](Hexolan& c) { c.setProcessTilde(false); }, false, false},
@@ -68,8 +68,8 @@ TEST(Control, RepaintGate) {
     };
     struct Situation {
         const char* name;
-        bool designer;   // UserMode false at the first paint
-        bool painted;    // a first paint has read UserMode
+        bool designer; // UserMode false at the first paint
+        bool painted;  // a first paint has read UserMode
         bool standAlone;
     };
     const Situation situations[] = {
@@ -175,9 +175,18 @@ TEST(Control, EncodingMembersDelegate) {
     c.setZipCode("");
     c.setCountry("");
     c.setServiceClass("");
-    std::string text = "[)>\x1e" "01\x1d" "12345\x1d" "840\x1d" "001\x1d" "TEXT";
-    EXPECT_EQ(c.extractPrimaryData(text), std::string("[)>\x1e" "01\x1d" "TEXT"));
-    EXPECT_EQ(text, std::string("[)>\x1e" "01\x1d" "TEXT"));
+    std::string text = "[)>\x1e"
+                       "01\x1d"
+                       "12345\x1d"
+                       "840\x1d"
+                       "001\x1d"
+                       "TEXT";
+    EXPECT_EQ(c.extractPrimaryData(text), std::string("[)>\x1e"
+                                                      "01\x1d"
+                                                      "TEXT"));
+    EXPECT_EQ(text, std::string("[)>\x1e"
+                                "01\x1d"
+                                "TEXT"));
     EXPECT_EQ(c.ZipCode(), "12345");
     EXPECT_EQ(c.Country(), "840");
     EXPECT_EQ(c.ServiceClass(), "001");

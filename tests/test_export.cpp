@@ -15,14 +15,14 @@
 #include "scratch.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::testkit::Host;
+using hexolan::testkit::raises;
 namespace fs = std::filesystem;
 
 namespace {
 
 class Export : public hexolan::testkit::ScratchDir {
-protected:
+  protected:
     static std::vector<std::uint8_t> bytesOf(const fs::path& p) {
         const std::string text = slurp(p);
         return {text.begin(), text.end()};
@@ -109,7 +109,8 @@ TEST_F(Export, FailuresAreShownAndReturnedNeverRaised) {
     // A paint error is reported the same way.
     h.control.setMode(9);
     EXPECT_EQ(h.control.saveToBMP((dir / "bad").string()), 5);
-    EXPECT_EQ(h.runtime.messages[1], "Error 5 Desc Invalid procedure call or argument: Mode 9; Mode must be 2 to 6 ,  source Hexolan");
+    EXPECT_EQ(h.runtime.messages[1],
+              "Error 5 Desc Invalid procedure call or argument: Mode 9; Mode must be 2 to 6 ,  source Hexolan");
     EXPECT_FALSE(fs::exists(dir / "bad.bmp"));
 
     // A failed export leaves an existing file as it was and no temporary beside it.
@@ -126,7 +127,8 @@ TEST_F(Export, FailuresAreShownAndReturnedNeverRaised) {
     fs::permissions(dir, fs::perms::owner_all);
     h.control.setMode(9);
     EXPECT_EQ(h.control.saveToBMP((dir / "keep").string()), 5);
-    EXPECT_EQ(bytesOf(dir / "keep.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    EXPECT_EQ(bytesOf(dir / "keep.bmp"),
+              (std::vector<std::uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
@@ -156,7 +158,8 @@ TEST_F(Export, WriteBmpRaisesWhatSaveToBmpShows) {
 // them, and through a named temporary file renamed into place.
 TEST_F(Export, BothFileWritersReplaceAtomicallyAndKeepTheOldFileOnFailure) {
     using Writer = void (*)(const std::string&, std::span<const std::uint8_t>);
-    const std::pair<const char*, Writer> writers[] = {{"atomic", host::writeFileAtomically}, {"by rename", host::writeFileByRename}};
+    const std::pair<const char*, Writer> writers[] = {{"atomic", host::writeFileAtomically},
+                                                      {"by rename", host::writeFileByRename}};
     const auto mask = ::umask(0022);
     ::umask(mask);
     for (const auto& writer : writers) {
@@ -205,7 +208,8 @@ TEST(BitmapEncoding, EveryWidthPacksPixelsAndZeroPaddingIntoAReusedBuffer) {
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const Colour c = image.at(x, y);
-                    std::uint8_t* at = &expected[54 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x)];
+                    std::uint8_t* at =
+                        &expected[54 + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x)];
                     at[0] = static_cast<std::uint8_t>(c >> 16);
                     at[1] = static_cast<std::uint8_t>(c >> 8);
                     at[2] = static_cast<std::uint8_t>(c);

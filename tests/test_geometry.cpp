@@ -45,8 +45,10 @@ TEST(Geometry, TableOfResolutions) {
 }
 
 TEST(Geometry, AcceptedAndRejectedRangesFor25_5mm) {
-    const std::pair<int, int> rejected[] = {{1, 134}, {140, 161}, {175, 187}, {210, 217}, {242, 248}, {272, 279}, {303, 310}};
-    const std::pair<int, int> accepted[] = {{135, 139}, {162, 174}, {188, 209}, {218, 241}, {249, 271}, {280, 302}, {311, 31004}};
+    const std::pair<int, int> rejected[] = {{1, 134},   {140, 161}, {175, 187}, {210, 217},
+                                            {242, 248}, {272, 279}, {303, 310}};
+    const std::pair<int, int> accepted[] = {{135, 139}, {162, 174}, {188, 209},  {218, 241},
+                                            {249, 271}, {280, 302}, {311, 31004}};
     for (const auto& [from, to] : rejected) {
         for (int dpi = from; dpi <= to; ++dpi) {
             Geometry g;

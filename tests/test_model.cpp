@@ -23,6 +23,7 @@ constexpr std::int16_t E = drawing::kNoModule;
 // The module grid of the symbology, row 0 at the top: codeword bit numbers 1-864 (bit 1 is
 // the most significant bit of codeword 0), -1 fixed dark, 0 fixed light, E no module (the
 // finder, and column 29 of the odd rows).
+// clang-format off
 constexpr std::int16_t kGrid[33][30] = {
     {122,121,128,127,134,133,140,139,146,145,152,151,158,157,164,163,170,169,176,175,182,181,188,187,194,193,200,199, -1, -1},
     {124,123,130,129,136,135,142,141,148,147,154,153,160,159,166,165,172,171,178,177,184,183,190,189,196,195,202,201,817,  E},
@@ -58,6 +59,7 @@ constexpr std::int16_t kGrid[33][30] = {
     {736,735,742,741,748,747,754,753,760,759,766,765,772,771,778,777,784,783,790,789,796,795,802,801,808,807,814,813,862,  E},
     {738,737,744,743,750,749,756,755,762,761,768,767,774,773,780,779,786,785,792,791,798,797,804,803,810,809,816,815,864,863}
 };
+// clang-format on
 
 drawing::ModuleGrid fixtureGrid() {
     drawing::ModuleGrid g;
@@ -150,14 +152,17 @@ TEST(SymbolModel, IsWhatTheControlPaints) {
     struct Case {
         const char* note;
         SymbolSettings settings;
-        std::int16_t mode;                         // the mode the symbol carries
+        std::int16_t mode;                          // the mode the symbol carries
         std::optional<CarrierUpdate> carrierUpdate; // what the control stores
     };
     const std::string GS = "\x1d";
     const Case cases[] = {
         {"mode 4", {.message = "HELLO WORLD", .mode = 4}, 4, std::nullopt},
         {"mode 5 with tildes", {.message = "A~d029B", .mode = 5}, 5, std::nullopt},
-        {"mode 6, structured append", {.message = "X", .mode = 6, .numberOfCodes = 3, .positionOfCode = 2}, 6, std::nullopt},
+        {"mode 6, structured append",
+         {.message = "X", .mode = 6, .numberOfCodes = 3, .positionOfCode = 2},
+         6,
+         std::nullopt},
         {"mode 2 with a numeric postal code",
          {.message = "PARCEL", .mode = 2, .postalCode = "152382802", .country = "840", .serviceClass = "1"},
          2,

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "fakes.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/raster_surface.hpp"
-#include "fakes.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;
@@ -48,10 +48,10 @@ TEST(Pattern, CreatePatternExamples) {
     EXPECT_EQ(text(createPattern(9, 10, 1)),
               (std::vector<std::string>{"000000000", "000011000", "000111100", "001111110", "011111111", "011111111",
                                         "011111111", "001111110", "000111100", "000011000"}));
-    EXPECT_EQ(text(createPattern(10, 12, 1)),
-              (std::vector<std::string>{"0000000000", "0000111000", "0001111100", "0011111110", "0111111111",
-                                        "0111111111", "0111111111", "0111111111", "0111111111", "0011111110",
-                                        "0001111100", "0000111000"}));
+    EXPECT_EQ(
+        text(createPattern(10, 12, 1)),
+        (std::vector<std::string>{"0000000000", "0000111000", "0001111100", "0011111110", "0111111111", "0111111111",
+                                  "0111111111", "0111111111", "0111111111", "0011111110", "0001111100", "0000111000"}));
     for (const auto& [w, h, g] : {std::tuple<int, int, int>{1, 1, 1}, {5, 1, 1}, {1, 5, 1}}) {
         const auto width = static_cast<std::int16_t>(w), height = static_cast<std::int16_t>(h);
         EXPECT_TRUE(raises([&] { createPattern(width, height, static_cast<std::int16_t>(g)); }, 9,
@@ -89,9 +89,12 @@ TEST(PaintModule, OnlyCellsHoldingOneAreDrawn) {
         const char* description;
     };
     const Bad bad[] = {
-        {{}, 0, 9, "Subscript out of range: hexagon pattern has no rows"},               // no rows
-        {{{1, 1, 1}, {1}}, 0, 9, "Subscript out of range: hexagon pattern row 1 is shorter than row 0"}, // a row shorter than row 0
-        {{{0, 1}}, 32767, 6, "Overflow: 32768 does not fit 16 bits"},     // x + 1 beyond 32767
+        {{}, 0, 9, "Subscript out of range: hexagon pattern has no rows"}, // no rows
+        {{{1, 1, 1}, {1}},
+         0,
+         9,
+         "Subscript out of range: hexagon pattern row 1 is shorter than row 0"}, // a row shorter than row 0
+        {{{0, 1}}, 32767, 6, "Overflow: 32768 does not fit 16 bits"},            // x + 1 beyond 32767
     };
     for (const Bad& b : bad) {
         host::RasterSurface t(4, 4);

@@ -5,14 +5,23 @@
 #include "fakes.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::testkit::Host;
+using hexolan::testkit::raises;
 
 namespace {
 
-const char* const kKeys[] = {"bcCode",        "bcStructuredAppendCounter", "bcStructuredAppendIndex", "bcCountry",
-                             "bcServiceClass", "bcZipCode",                "bcAutoResize",            "bcResolution",
-                             "bcProcessTilde", "bcMode",                   "bcStandalone",            "bcBackColor",
+const char* const kKeys[] = {"bcCode",
+                             "bcStructuredAppendCounter",
+                             "bcStructuredAppendIndex",
+                             "bcCountry",
+                             "bcServiceClass",
+                             "bcZipCode",
+                             "bcAutoResize",
+                             "bcResolution",
+                             "bcProcessTilde",
+                             "bcMode",
+                             "bcStandalone",
+                             "bcBackColor",
                              "bcColor"};
 
 struct Settings {
@@ -23,8 +32,9 @@ struct Settings {
 };
 
 Settings read(Hexolan& c) {
-    return {c.data(), c.Country(), c.ServiceClass(), c.ZipCode(), c.NumberOfCodes(), c.PositionOfCode(), c.Resolution(),
-            c.Mode(), c.AutoResize(), c.ProcessTilde(), c.standAlone(), c.bcBackColor(), c.bcBarColor()};
+    return {c.data(),           c.Country(),     c.ServiceClass(), c.ZipCode(),    c.NumberOfCodes(),
+            c.PositionOfCode(), c.Resolution(),  c.Mode(),         c.AutoResize(), c.ProcessTilde(),
+            c.standAlone(),     c.bcBackColor(), c.bcBarColor()};
 }
 
 void expectEqual(const Settings& a, const Settings& b) {
@@ -130,7 +140,8 @@ TEST(Persistence, ConversionsAndBadValues) {
         {"bcProcessTilde", std::int16_t{0}, 0, ""},
         {"bcCode", std::int16_t{42}, 0, ""},
         {"bcResolution", std::int16_t{0}, 5, "Invalid procedure call or argument: bcResolution 0; it must be above 0"},
-        {"bcResolution", std::string("-300"), 5, "Invalid procedure call or argument: bcResolution -300; it must be above 0"},
+        {"bcResolution", std::string("-300"), 5,
+         "Invalid procedure call or argument: bcResolution -300; it must be above 0"},
         {"bcBackColor", std::string("255"), 0, ""},
         {"bcColor", std::string("red"), 13, "Type mismatch: \"red\" is not a number"},
     };
@@ -138,8 +149,8 @@ TEST(Persistence, ConversionsAndBadValues) {
         SCOPED_TRACE(std::string(c.key) + " = " + host::toText(c.value));
         Host h;
         host::MemoryPropertyBag bag;
-        bag.WriteProperty("bcCode", std::string("BEFORE"));     // key 1, restored before any failure
-        bag.WriteProperty("bcResolution", std::int16_t{300});   // key 8
+        bag.WriteProperty("bcCode", std::string("BEFORE"));   // key 1, restored before any failure
+        bag.WriteProperty("bcResolution", std::int16_t{300}); // key 8
         bag.WriteProperty(c.key, c.value);
         if (c.number == 0) {
             EXPECT_NO_THROW(h.control.ReadProperties(bag));

@@ -11,9 +11,9 @@
 #include "hexolan/model/modules.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::testkit::Host;
 using hexolan::testkit::pixelsOf;
+using hexolan::testkit::raises;
 
 namespace {
 
@@ -23,9 +23,9 @@ std::vector<int> slice(const SymbolCodewords& s, std::size_t from, std::size_t c
 
 std::vector<int> encoded(const std::string& text, std::size_t from, std::size_t count) {
     const auto m = encoding::encode(text);
-    return {m.codewords.begin() + static_cast<std::ptrdiff_t>(from), m.codewords.begin() + static_cast<std::ptrdiff_t>(from + count)};
+    return {m.codewords.begin() + static_cast<std::ptrdiff_t>(from),
+            m.codewords.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
-
 
 } // namespace
 
@@ -72,7 +72,8 @@ TEST(Pipeline, CapacityPerModeWithoutSilentTruncation) {
         int codes;
         int holds;
     };
-    const Case cases[] = {{2, 0, 84}, {3, 0, 84}, {4, 0, 93}, {5, 0, 77}, {6, 0, 93}, {4, 2, 91}, {5, 8, 75}, {3, 3, 82}};
+    const Case cases[] = {{2, 0, 84}, {3, 0, 84}, {4, 0, 93}, {5, 0, 77},
+                          {6, 0, 93}, {4, 2, 91}, {5, 8, 75}, {3, 3, 82}};
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " codes " + std::to_string(c.codes));
         Host h;
@@ -104,9 +105,11 @@ TEST(Pipeline, RefusesSymbolsNoReaderAccepts) {
         {"mode 64", 64, 0, 1, 5, "Invalid procedure call or argument: Mode 64; Mode must be 2 to 6"},
         {"mode 300", 300, 0, 1, 5, "Invalid procedure call or argument: Mode 300; Mode must be 2 to 6"},
         {"negative mode", -1, 0, 1, 5, "Invalid procedure call or argument: Mode -1; Mode must be 2 to 6"},
-        {"nine symbols", 4, 9, 1, 5, "Invalid procedure call or argument: NumberOfCodes 9; a set holds at most 8 symbols"},
+        {"nine symbols", 4, 9, 1, 5,
+         "Invalid procedure call or argument: NumberOfCodes 9; a set holds at most 8 symbols"},
         {"position 0", 4, 3, 0, 5, "Invalid procedure call or argument: PositionOfCode 0; it must be 1 to 3"},
-        {"position past the count", 4, 3, 4, 5, "Invalid procedure call or argument: PositionOfCode 4; it must be 1 to 3"},
+        {"position past the count", 4, 3, 4, 5,
+         "Invalid procedure call or argument: PositionOfCode 4; it must be 1 to 3"},
         {"negative position", 4, 2, -1, 5, "Invalid procedure call or argument: PositionOfCode -1; it must be 1 to 2"},
         {"position - 1 leaves 16 bits", 4, 0, -32768, 6, "Overflow: -32769 does not fit 16 bits"},
         {"eight symbols, last", 4, 8, 8, 0, ""},
@@ -207,18 +210,34 @@ TEST(Pipeline, PatternChoice) {
     Host none;
     none.control.setStandAlone(true);
     none.control.setUserProvidedPattern(true);
-    EXPECT_TRUE(raises([&] { none.paintSized(); }, 13, "Type mismatch: no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called"));
+    EXPECT_TRUE(
+        raises([&] { none.paintSized(); }, 13,
+               "Type mismatch: no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called"));
     EXPECT_EQ(none.surface.circles.size(), 6u);
 }
 
 TEST(Pipeline, RepaintsOfTheSameSettingsAreIdentical) {
-    const std::string carrier = "[)>\x1e" "01\x1d" "96" "152382802\x1d" "840\x1d" "001\x1d" "1Z00004951\x1dUPSN";
+    const std::string carrier = "[)>\x1e"
+                                "01\x1d"
+                                "96"
+                                "152382802\x1d"
+                                "840\x1d"
+                                "001\x1d"
+                                "1Z00004951\x1dUPSN";
     struct Case {
         std::int16_t mode;
         std::string zip, data;
     };
-    const Case cases[] = {{2, "", carrier}, {3, "", "B1050A\x1d" "056\x1d" "999\x1dREST"}, {2, "12345", "X"},
-                          {3, "B1050", "AAA"}, {4, "", "mode four"}, {5, "", "mode five"}, {6, "", "mode six"}};
+    const Case cases[] = {{2, "", carrier},
+                          {3, "",
+                           "B1050A\x1d"
+                           "056\x1d"
+                           "999\x1dREST"},
+                          {2, "12345", "X"},
+                          {3, "B1050", "AAA"},
+                          {4, "", "mode four"},
+                          {5, "", "mode five"},
+                          {6, "", "mode six"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Host h;
@@ -253,12 +272,21 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         const char* description;
     };
     const Case cases[] = {
-        {"negative tilde code", 4, "", "056", "~d-01", true, 5, "Invalid procedure call or argument: tilde escape ~d-01 gives a negative character code"},
+        {"negative tilde code", 4, "", "056", "~d-01", true, 5,
+         "Invalid procedure call or argument: tilde escape ~d-01 gives a negative character code"},
         {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0, ""},
-        {"postal code outside set A", 3, "b1050", "056", "X", true, 5, "Invalid procedure call or argument: postal code \"b1050 \": character 1 (code 98) has no value in code set A"},
-        {"country too large", 3, "B1050", "2000", "X", true, 5, "Invalid procedure call or argument: Country \"2000\" gives 2000, outside the 10-bit field (0 to 1023)"},
-        {"extracted postal code too long", 2, "", "056", "1234567890\x1d" "840\x1d" "001\x1d", true, 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
-        {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9, "Subscript out of range: message needs more than 143 codewords"},
+        {"postal code outside set A", 3, "b1050", "056", "X", true, 5,
+         "Invalid procedure call or argument: postal code \"b1050 \": character 1 (code 98) has no value in code set "
+         "A"},
+        {"country too large", 3, "B1050", "2000", "X", true, 5,
+         "Invalid procedure call or argument: Country \"2000\" gives 2000, outside the 10-bit field (0 to 1023)"},
+        {"extracted postal code too long", 2, "", "056",
+         "1234567890\x1d"
+         "840\x1d"
+         "001\x1d",
+         true, 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9,
+         "Subscript out of range: message needs more than 143 codewords"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -279,8 +307,12 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
 TEST(Pipeline, StampingDrawsWhatLineByLineDraws) {
     // A host that draws only through Line gets the same pixels as the raster's fast path.
     struct LineOnly : testkit::RecordingSurface {
-        void fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour c) override { Surface::fillRun(y, x0, x1, c); }
-        void fillRuns(const host::RunSet& set, std::int16_t x, std::int16_t y, Colour c) override { Surface::fillRuns(set, x, y, c); }
+        void fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour c) override {
+            Surface::fillRun(y, x0, x1, c);
+        }
+        void fillRuns(const host::RunSet& set, std::int16_t x, std::int16_t y, Colour c) override {
+            Surface::fillRuns(set, x, y, c);
+        }
         void fillRunsAt(const host::RunSet& set, const Origin* o, std::size_t n, Colour c) override {
             Surface::fillRunsAt(set, o, n, c);
         }
@@ -298,7 +330,8 @@ TEST(Pipeline, StampingDrawsWhatLineByLineDraws) {
             c->setResolution(dpi);
             c->setData("SAME PIXELS 1234567890");
             c->setBcBarColor(0x123456);
-            c->setSize(static_cast<std::int16_t>(c->PreferredWidth() - 40), c->PreferredHeight()); // clipped on the right
+            c->setSize(static_cast<std::int16_t>(c->PreferredWidth() - 40),
+                       c->PreferredHeight()); // clipped on the right
             c->paintBarcode();
         }
         EXPECT_EQ(pixelsOf(fast.surface.Image()), pixelsOf(slowSurface.Image()));

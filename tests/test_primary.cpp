@@ -16,7 +16,8 @@ std::vector<int> ten(const PrimaryMessage& p) {
     for (std::size_t k = 10; k < 20; ++k) EXPECT_EQ(p.codewords[k], 0);
     return {p.codewords.begin(), p.codewords.begin() + 10};
 }
-const std::string kHeader = "[)>\x1e" "01\x1d";
+const std::string kHeader = "[)>\x1e"
+                            "01\x1d";
 } // namespace
 
 TEST(CreatePrimary, PacksTheCarrierFields) {
@@ -58,13 +59,22 @@ TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
         std::string description;
     };
     const Case cases[] = {
-        {3, "b1", "056", "999", 5, "Invalid procedure call or argument: postal code \"b1    \": character 1 (code 98) has no value in code set A"},         // no value in code set A
-        {3, "AB\x01", "056", "999", 5, "Invalid procedure call or argument: postal code \"AB\x01   \": character 3 (code 1) has no value in code set A"},     // control character
-        {2, "1234567890", "840", "001", 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
-        {2, "12345", "-1", "001", 5, "Invalid procedure call or argument: Country \"-1\" gives -1, outside the 10-bit field (0 to 1023)"},
-        {3, "B1050", "1024", "001", 5, "Invalid procedure call or argument: Country \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
-        {3, "B1050", "056", "1024", 5, "Invalid procedure call or argument: ServiceClass \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
-        {3, "B1050", "056", "-5", 5, "Invalid procedure call or argument: ServiceClass \"-5\" gives -5, outside the 10-bit field (0 to 1023)"},
+        {3, "b1", "056", "999", 5,
+         "Invalid procedure call or argument: postal code \"b1    \": character 1 (code 98) has no value in code set "
+         "A"}, // no value in code set A
+        {3, "AB\x01", "056", "999", 5,
+         "Invalid procedure call or argument: postal code \"AB\x01   \": character 3 (code 1) has no value in code set "
+         "A"}, // control character
+        {2, "1234567890", "840", "001", 5,
+         "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {2, "12345", "-1", "001", 5,
+         "Invalid procedure call or argument: Country \"-1\" gives -1, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "1024", "001", 5,
+         "Invalid procedure call or argument: Country \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "056", "1024", 5,
+         "Invalid procedure call or argument: ServiceClass \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+        {3, "B1050", "056", "-5", 5,
+         "Invalid procedure call or argument: ServiceClass \"-5\" gives -5, outside the 10-bit field (0 to 1023)"},
         {3, "B1050", "40000", "1", 6, "Overflow: 40000 does not fit 16 bits"}, // beyond 16 bits
     };
     for (const Case& c : cases) {
@@ -81,15 +91,32 @@ TEST(ExtractPrimaryData, TakesTheFieldsFromTheFront) {
         CarrierFields before, after;
         std::string rest;
     };
-    const std::string fields = "12345\x1d" "840\x1d" "001\x1d" "TEXT";
+    const std::string fields = "12345\x1d"
+                               "840\x1d"
+                               "001\x1d"
+                               "TEXT";
     const Case cases[] = {
         {kHeader + fields, {}, {"12345", "840", "001"}, kHeader + "TEXT"},
         {fields, {}, {"12345", "840", "001"}, "TEXT"},
         {"NO SEPARATOR", {}, {"NO SEPARATOR", "", ""}, ""},
         {kHeader + "ABC", {}, {"ABC", "", ""}, kHeader},
-        {"1\x1d" "2", {}, {"1", "2", ""}, ""},
+        {"1\x1d"
+         "2",
+         {},
+         {"1", "2", ""},
+         ""},
         {fields, {"", "056", "999"}, {"12345", "056840", "999001"}, "TEXT"}, // appends to what is stored
-        {"A\x1e" "B\x1d" "C\x1d" "D\x1d\x1d" "E", {}, {"A\x1e" "B", "C", "D"}, "\x1d" "E"},
+        {"A\x1e"
+         "B\x1d"
+         "C\x1d"
+         "D\x1d\x1d"
+         "E",
+         {},
+         {"A\x1e"
+          "B",
+          "C", "D"},
+         "\x1d"
+         "E"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.in));

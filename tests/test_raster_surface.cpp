@@ -13,8 +13,8 @@
 #include "hexolan/host/raster_surface.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::testkit::darkPixels;
+using hexolan::testkit::raises;
 
 TEST(RasterSurface, DiscsFollowTheCircleRuleInsideAndClipped) {
     // Solid (fill colour equal to the outline colour, as the finder's dark discs) and
@@ -28,8 +28,8 @@ TEST(RasterSurface, DiscsFollowTheCircleRuleInsideAndClipped) {
     for (const Colour fill : {Colour{0x0000FF}, Colour{0x00FF00}}) {
         for (const Case& c : centres) {
             for (std::int16_t r = 0; r <= 40; ++r) {
-                SCOPED_TRACE("centre " + std::to_string(c.x) + "," + std::to_string(c.y) + " radius " + std::to_string(r) +
-                             " fill " + std::to_string(fill));
+                SCOPED_TRACE("centre " + std::to_string(c.x) + "," + std::to_string(c.y) + " radius " +
+                             std::to_string(r) + " fill " + std::to_string(fill));
                 host::RasterSurface s(101, 101);
                 s.setFillStyle(0);
                 s.setFillColor(fill);
@@ -72,7 +72,8 @@ TEST(RasterSurface, CircleAndLineRules) {
     EXPECT_EQ(s.pixel(13, 10), 0u);
     s.Circle(0, 0, 0, 0x123456);
     EXPECT_EQ(s.pixel(0, 0), 0x123456u);
-    EXPECT_TRUE(raises([&] { s.Circle(0, 0, -1, 0); }, 5, "Invalid procedure call or argument: negative circle radius"));
+    EXPECT_TRUE(
+        raises([&] { s.Circle(0, 0, -1, 0); }, 5, "Invalid procedure call or argument: negative circle radius"));
 
     s.Cls();
     s.Line(4, 4, 4, 4, 7);

@@ -13,22 +13,30 @@ using hexolan::testkit::Host;
 namespace {
 
 const std::string GS = "\x1d";
-const std::string kHeader = "[)>\x1e" "01" + GS + "96";
+const std::string kHeader = "[)>\x1e"
+                            "01" +
+                            GS + "96";
 
 struct Message {
     const char* note;
-    std::string data;      // as set on the control
-    std::string expected;  // what the reader must return (the data after tilde processing)
+    std::string data;     // as set on the control
+    std::string expected; // what the reader must return (the data after tilde processing)
 };
 
 const std::vector<Message>& messages() {
     static const std::vector<Message> list = {
         {"plain text", "HELLO WORLD", "HELLO WORLD"},
-        {"mixed case and punctuation", "Parcel #42 (fragile): handle with care!", "Parcel #42 (fragile): handle with care!"},
+        {"mixed case and punctuation", "Parcel #42 (fragile): handle with care!",
+         "Parcel #42 (fragile): handle with care!"},
         {"digits in numeric compaction", "1234567890123456789", "1234567890123456789"},
-        {"ISO-8859-1 letters", "M\xfcller Stra\xdf" "e 5, K\xf6ln \xc9\xe8\xff", "M\xfcller Stra\xdf" "e 5, K\xf6ln \xc9\xe8\xff"},
+        {"ISO-8859-1 letters",
+         "M\xfcller Stra\xdf"
+         "e 5, K\xf6ln \xc9\xe8\xff",
+         "M\xfcller Stra\xdf"
+         "e 5, K\xf6ln \xc9\xe8\xff"},
         {"control characters", "A\x01\x02\x03\tB\x7f" + GS, "A\x01\x02\x03\tB\x7f" + GS},
-        {"carrier-style text", kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E", kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E"},
+        {"carrier-style text", kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E",
+         kHeader + "1Z12345675" + GS + "UPSN" + GS + "12345E"},
         {"tilde escapes", "A~d065~d029B~~", "AA" + GS + "B~"},
     };
     return list;
@@ -68,16 +76,13 @@ TEST(Reader, ModesTwoAndThreeCarryTheCarrierFields) {
     struct Carrier {
         std::int16_t mode;
         std::string zip, country, service;
-        std::string readZip; // mode 3 postal codes are six characters, blank-padded
+        std::string readZip;      // mode 3 postal codes are six characters, blank-padded
         bool fromMessage = false; // ZipCode empty: the fields lead the message
     };
     const Carrier carriers[] = {
-        {2, "152382802", "840", "001", "152382802"},
-        {2, "01234", "276", "999", "01234"},
-        {2, "98765", "001", "000", "98765", true},
-        {3, "AB1", "250", "000", "AB1   ", true},
-        {3, "B1050", "056", "999", "B1050 "},
-        {3, "W1T 1J", "826", "023", "W1T 1J"},
+        {2, "152382802", "840", "001", "152382802"}, {2, "01234", "276", "999", "01234"},
+        {2, "98765", "001", "000", "98765", true},   {3, "AB1", "250", "000", "AB1   ", true},
+        {3, "B1050", "056", "999", "B1050 "},        {3, "W1T 1J", "826", "023", "W1T 1J"},
         {2, "AB12CD", "124", "100", "AB12CD"}, // not all digits: drawn as mode 3
     };
     for (const Carrier& c : carriers) {
@@ -115,10 +120,17 @@ TEST(Reader, CarrierFieldsTakenFromAStructuredMessage) {
     };
     const std::string rest = "1Z00004951" + GS + "UPSN" + GS + "06X610" + GS + "159" + GS + "1234567" + GS + "1/1";
     const Case cases[] = {
-        {2, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
-        {3, kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest, kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest},
-        {2, "12345" + GS + "840" + GS + "001" + GS + "plain rest", "12345" + GS + "840" + GS + "001" + GS + "plain rest"},
-        {2, "[)>~d03001~d02996" "152382802~d029840~d029001~d029" + rest, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
+        {2, kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest,
+         kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
+        {3, kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest,
+         kHeader + "B1050A" + GS + "056" + GS + "999" + GS + rest},
+        {2, "12345" + GS + "840" + GS + "001" + GS + "plain rest",
+         "12345" + GS + "840" + GS + "001" + GS + "plain rest"},
+        {2,
+         "[)>~d03001~d02996"
+         "152382802~d029840~d029001~d029" +
+             rest,
+         kHeader + "152382802" + GS + "840" + GS + "001" + GS + rest},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.data));
@@ -160,7 +172,8 @@ TEST(Reader, StructuredAppendSets) {
     };
     for (const Set s : {Set{4, 2}, {4, 3}, {2, 8}, {3, 4}, {5, 5}, {6, 2}}) {
         for (std::int16_t position = 1; position <= s.count; ++position) {
-            SCOPED_TRACE("mode " + std::to_string(s.mode) + ", " + std::to_string(position) + " of " + std::to_string(s.count));
+            SCOPED_TRACE("mode " + std::to_string(s.mode) + ", " + std::to_string(position) + " of " +
+                         std::to_string(s.count));
             Host h;
             h.standAloneIn(s.mode);
             h.control.setZipCode("123456");

@@ -23,7 +23,8 @@ std::string bytes(std::initializer_list<int> codes) {
 // The codewords up to and including the closing 63; every later one must be a pad.
 std::vector<int> upToClosing(const SecondaryMessage& m) {
     std::vector<int> out(m.codewords.begin(), m.codewords.begin() + m.length + 1);
-    for (std::size_t k = static_cast<std::size_t>(m.length) + 1; k < 144; ++k) EXPECT_EQ(m.codewords[k], 33) << "pad at " << k;
+    for (std::size_t k = static_cast<std::size_t>(m.length) + 1; k < 144; ++k)
+        EXPECT_EQ(m.codewords[k], 33) << "pad at " << k;
     return out;
 }
 
@@ -76,9 +77,12 @@ TEST(Encode, CapacityIs143Codewords) {
     for (int k = 0; k < 143; ++k) EXPECT_EQ(full.codewords[static_cast<std::size_t>(k)], 1);
     EXPECT_EQ(full.codewords[143], 63);
     for (std::size_t n : {std::size_t{144}, std::size_t{200}}) {
-        EXPECT_TRUE(raises([&] { encode(std::string(n, 'A')); }, 9, "Subscript out of range: message needs more than 143 codewords")) << n << " letters";
+        EXPECT_TRUE(raises([&] { encode(std::string(n, 'A')); }, 9,
+                           "Subscript out of range: message needs more than 143 codewords"))
+            << n << " letters";
     }
-    EXPECT_TRUE(raises([] { encode(std::string(32768, '1')); }, 6, "Overflow: message of 32768 characters; at most 32767"));
+    EXPECT_TRUE(
+        raises([] { encode(std::string(32768, '1')); }, 6, "Overflow: message of 32768 characters; at most 32767"));
 }
 
 TEST(Encode, NineDigitsAndLookAhead) {

@@ -6,8 +6,8 @@
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
-using hexolan::testkit::raises;
 using hexolan::encoding::applyTilde;
+using hexolan::testkit::raises;
 
 TEST(Tilde, Escapes) {
     struct Case {
@@ -47,7 +47,9 @@ TEST(Tilde, NegativeCodesAreRefused) {
         const char* in;
         const char* description;
     };
-    for (const Case& c : {Case{"~d-12", "Invalid procedure call or argument: tilde escape ~d-12 gives a negative character code"}, Case{"ok~D -1", "Invalid procedure call or argument: tilde escape ~D -1 gives a negative character code"}}) {
+    for (const Case& c :
+         {Case{"~d-12", "Invalid procedure call or argument: tilde escape ~d-12 gives a negative character code"},
+          Case{"ok~D -1", "Invalid procedure call or argument: tilde escape ~D -1 gives a negative character code"}}) {
         EXPECT_TRUE(raises([&] { applyTilde(c.in); }, 5, c.description)) << c.in;
     }
 }

@@ -12,7 +12,7 @@ namespace hexolan {
 // correcting the setting named in the description and painting again; nothing is half-done
 // except what the member's contract says (a failed paint leaves what it had drawn).
 class Error : public std::runtime_error {
-public:
+  public:
     // Every number the library and the tool raise, with its standard description.
     static constexpr std::int32_t kInvalidArgument = 5;     // "Invalid procedure call or argument"
     static constexpr std::int32_t kOverflow = 6;            // "Overflow"
@@ -57,7 +57,7 @@ public:
     // "Application-defined or object-defined error" for a number not listed above.
     static std::string standardDescription(std::int32_t number);
 
-private:
+  private:
     std::int32_t number_;
     std::string description_;
     std::string source_;

@@ -38,7 +38,7 @@ namespace hexolan {
 // first paint); Mode asks whenever standAlone is false. Failures raise hexolan::Error.
 // One control is used from one thread at a time.
 class Hexolan {
-public:
+  public:
     // Creation: defaults, tables, the 200 dpi geometry for 25.5 mm, and the module grid.
     // The surface background becomes white.
     explicit Hexolan(host::Site site);
@@ -165,12 +165,12 @@ public:
     const std::optional<drawing::HexagonPattern>& userPattern() const noexcept { return userPattern_; }
     const std::optional<drawing::HexagonPattern>& activePattern() const noexcept { return activePattern_; }
 
-private:
+  private:
     struct Workspace; // the paint's working storage (src/control/workspace.hpp)
 
     void requestRepaint();
     void selectActivePattern();
-    drawing::ModuleGrid& editGrid() noexcept; // the grid, for a member that changes it
+    drawing::ModuleGrid& editGrid() noexcept;                    // the grid, for a member that changes it
     std::array<host::PropertyValue, 13> persistedValues() const; // in the order of kPersistedSettings
 
     host::Surface& surface_;

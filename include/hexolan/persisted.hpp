@@ -19,19 +19,19 @@ struct PersistedSetting {
 
 // The keys in the order both saving and restoring handle them.
 inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
-    {"bcCode", PersistedKind::Text},                 // data
+    {"bcCode", PersistedKind::Text},                     // data
     {"bcStructuredAppendCounter", PersistedKind::Int16}, // NumberOfCodes
     {"bcStructuredAppendIndex", PersistedKind::Int16},   // PositionOfCode
-    {"bcCountry", PersistedKind::Text},              // Country
-    {"bcServiceClass", PersistedKind::Text},         // ServiceClass
-    {"bcZipCode", PersistedKind::Text},              // ZipCode
-    {"bcAutoResize", PersistedKind::Boolean},        // AutoResize
-    {"bcResolution", PersistedKind::Int16},          // Resolution
-    {"bcProcessTilde", PersistedKind::Boolean},      // ProcessTilde
-    {"bcMode", PersistedKind::Int16},                // Mode
-    {"bcStandalone", PersistedKind::Boolean},        // standAlone
-    {"bcBackColor", PersistedKind::Int32},           // bcBackColor
-    {"bcColor", PersistedKind::Int32},               // bcBarColor
+    {"bcCountry", PersistedKind::Text},                  // Country
+    {"bcServiceClass", PersistedKind::Text},             // ServiceClass
+    {"bcZipCode", PersistedKind::Text},                  // ZipCode
+    {"bcAutoResize", PersistedKind::Boolean},            // AutoResize
+    {"bcResolution", PersistedKind::Int16},              // Resolution
+    {"bcProcessTilde", PersistedKind::Boolean},          // ProcessTilde
+    {"bcMode", PersistedKind::Int16},                    // Mode
+    {"bcStandalone", PersistedKind::Boolean},            // standAlone
+    {"bcBackColor", PersistedKind::Int32},               // bcBackColor
+    {"bcColor", PersistedKind::Int32},                   // bcBarColor
 }};
 
 // The setting of `key`, or nullptr for a key that is not persisted.

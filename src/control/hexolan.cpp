@@ -17,7 +17,8 @@ constexpr Colour kWhite = 0xFFFFFF;
 } // namespace
 
 Hexolan::Hexolan(host::Site site)
-    : surface_(site.surface), ambient_(site.ambient), runtime_(site.runtime), workspace_(std::make_unique<Workspace>()) {
+    : surface_(site.surface), ambient_(site.ambient), runtime_(site.runtime),
+      workspace_(std::make_unique<Workspace>()) {
     // The members start at their creation defaults (see the declarations); the character
     // table and the built-in patterns are immutable data shared by every control.
     surface_.setBackColor(kWhite);
@@ -118,7 +119,9 @@ std::array<Codeword, 144> Hexolan::encode(std::string_view data) {
     return message.codewords;
 }
 
-std::string Hexolan::myMid(std::string_view s, std::int16_t i1, std::int16_t i2) const { return encoding::myMid(s, i1, i2); }
+std::string Hexolan::myMid(std::string_view s, std::int16_t i1, std::int16_t i2) const {
+    return encoding::myMid(s, i1, i2);
+}
 
 std::uint8_t Hexolan::parseBits(std::string_view vStr) const noexcept { return encoding::parseBits(vStr); }
 
@@ -146,7 +149,9 @@ std::string Hexolan::getCharSet(std::int16_t c) const { return std::string(1, en
 
 bool Hexolan::isDigit(std::string_view c) const noexcept { return encoding::isDigit(c); }
 
-std::int16_t Hexolan::charSet(std::string_view ca, std::string_view cs) const noexcept { return encoding::charSet(ca, cs); }
+std::int16_t Hexolan::charSet(std::string_view ca, std::string_view cs) const noexcept {
+    return encoding::charSet(ca, cs);
+}
 
 std::string Hexolan::extractPrimaryData(std::string& data) {
     encoding::CarrierFields fields{std::move(settings_.postalCode), std::move(settings_.country),
@@ -163,9 +168,13 @@ drawing::ModuleGrid& Hexolan::editGrid() noexcept {
     return moduleGrid_;
 }
 
-void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon(editGrid(), x, y, c); }
+void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) {
+    drawing::layoutHexagon(editGrid(), x, y, c);
+}
 
-void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) { drawing::layoutHexagon2(editGrid(), x, y, c); }
+void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) {
+    drawing::layoutHexagon2(editGrid(), x, y, c);
+}
 
 void Hexolan::hexagonList(std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y) {
     drawing::hexagonList(editGrid(), pstart, pend, x, y);

@@ -18,7 +18,8 @@ void Hexolan::paintBarcode() {
     drawing::drawFinder(surface_, geometry_, barColor_, backColor_);
     const SymbolCodewords symbol = symbolCodewords();
     if (!activePattern_) {
-        throw Error::typeMismatch("no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
+        throw Error::typeMismatch(
+            "no hexagon pattern: userProvidedPattern is on but setHexagonPattern was never called");
     }
     workspace_->painter.paintModules(surface_, geometry_, moduleGrid_, symbol, *activePattern_, barColor_);
 }
@@ -26,7 +27,8 @@ void Hexolan::paintBarcode() {
 void Hexolan::selectActivePattern() {
     if (userProvidedPattern_) {
         activePattern_ = userPattern_;
-    } else if (const drawing::HexagonPattern* builtin = drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
+    } else if (const drawing::HexagonPattern* builtin =
+                   drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
         activePattern_ = *builtin;
     } else {
         activePattern_ = workspace_->painter.computedPattern(geometry_);
@@ -48,7 +50,8 @@ SymbolCodewords Hexolan::symbolCodewords() {
     return symbol.codewords;
 }
 
-void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<drawing::HexagonPattern>& pattern, Colour c) {
+void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<drawing::HexagonPattern>& pattern,
+                          Colour c) {
     if (!pattern) throw Error::typeMismatch("no hexagon pattern given");
     drawing::paintModule(surface_, x, y, *pattern, c);
 }

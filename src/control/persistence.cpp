@@ -30,9 +30,18 @@ std::size_t indexOf(const PersistedSetting& s) { return static_cast<std::size_t>
 std::array<host::PropertyValue, 13> Hexolan::persistedValues() const {
     // Colours travel as 32-bit integers; 0x00BBGGRR always fits.
     return {
-        settings_.message,      settings_.numberOfCodes, settings_.positionOfCode, settings_.country,
-        settings_.serviceClass, settings_.postalCode,    autoResize_,              resolution_,
-        settings_.processTilde, settings_.mode,          standAlone_,              static_cast<std::int32_t>(backColor_),
+        settings_.message,
+        settings_.numberOfCodes,
+        settings_.positionOfCode,
+        settings_.country,
+        settings_.serviceClass,
+        settings_.postalCode,
+        autoResize_,
+        resolution_,
+        settings_.processTilde,
+        settings_.mode,
+        standAlone_,
+        static_cast<std::int32_t>(backColor_),
         static_cast<std::int32_t>(barColor_),
     };
 }
@@ -47,7 +56,8 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
     // surface keeps its BackColor. A value that cannot be converted raises at its key; the
     // defaults are the members' current values.
     const std::array<host::PropertyValue, 13> current = persistedValues();
-    for (const PersistedSetting& s : kPersistedSettings) {        const std::size_t k = indexOf(s);
+    for (const PersistedSetting& s : kPersistedSettings) {
+        const std::size_t k = indexOf(s);
         const host::PropertyValue v = convertPersisted(s, bag.ReadProperty(std::string(s.key), current[k]));
         switch (static_cast<Member>(k)) {
         case kData: settings_.message = std::get<std::string>(v); break;

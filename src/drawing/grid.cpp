@@ -73,7 +73,7 @@ struct Block {
     std::int16_t c, y, x;
 };
 constexpr Block kSingleBlocks[] = {
-    {14, 9, 8}, {10, 12, 8}, {18, 12, 6}, {11, 18, 8}, {17, 18, 6}, {13, 21, 8},
+    {14, 9, 8},  {10, 12, 8},  {18, 12, 6},  {11, 18, 8},  {17, 18, 6},  {13, 21, 8},
     {19, 9, 20}, {15, 12, 20}, {16, 18, 20}, {20, 21, 20}, {12, 21, 18},
 };
 
@@ -81,10 +81,10 @@ struct Cell {
     std::int16_t row, column, value;
 };
 constexpr Cell kFixedCells[] = {
-    {0, 28, kFixedDark},   {0, 29, kFixedDark},   {9, 10, kFixedDark},   {9, 11, kFixedDark},   {10, 11, kFixedDark},
-    {15, 7, kFixedDark},   {16, 8, kFixedDark},   {16, 20, kFixedDark},  {17, 20, kFixedDark},  {22, 10, kFixedDark},
-    {23, 10, kFixedDark},  {22, 17, kFixedDark},  {23, 17, kFixedDark},  {9, 17, kFixedLight},  {10, 17, kFixedLight},
-    {10, 18, kFixedLight}, {16, 7, kFixedLight},  {16, 21, kFixedLight}, {22, 11, kFixedLight}, {23, 16, kFixedLight},
+    {0, 28, kFixedDark},   {0, 29, kFixedDark},  {9, 10, kFixedDark},   {9, 11, kFixedDark},   {10, 11, kFixedDark},
+    {15, 7, kFixedDark},   {16, 8, kFixedDark},  {16, 20, kFixedDark},  {17, 20, kFixedDark},  {22, 10, kFixedDark},
+    {23, 10, kFixedDark},  {22, 17, kFixedDark}, {23, 17, kFixedDark},  {9, 17, kFixedLight},  {10, 17, kFixedLight},
+    {10, 18, kFixedLight}, {16, 7, kFixedLight}, {16, 21, kFixedLight}, {22, 11, kFixedLight}, {23, 16, kFixedLight},
 };
 
 // The bits of codewords 1-9 in the ring next to the finder.

@@ -19,7 +19,7 @@ namespace hexolan::drawing {
 // A pattern's dark cells as horizontal runs, compiled once and stamped at every dark
 // module. Stamping draws exactly the pixels paintModule draws.
 class PatternStamp {
-public:
+  public:
     using Run = host::PixelRun;
 
     // Replaces the runs with those of `pattern`, reusing the storage; nothing to do when
@@ -30,10 +30,10 @@ public:
     // pattern at any of them would reach past pixel 32767.
     void stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const;
 
-private:
+  private:
     std::vector<Run> runs_;
     std::int16_t reachX_ = 0, reachY_ = 0; // furthest dark cell from the top-left corner
-    std::optional<HexagonPattern> source_;  // the pattern the runs were compiled from
+    std::optional<HexagonPattern> source_; // the pattern the runs were compiled from
 };
 
 // Draws the three dark rings of the finder around a light centre, largest circle first:
@@ -44,7 +44,7 @@ void drawFinder(host::Surface& surface, const Geometry& g, Colour bar, Colour ba
 // Working storage of the paint, kept between paints so that a paint allocates nothing once
 // the first has sized it: the computed hexagon pattern, the module plan, the stamp.
 class Painter {
-public:
+  public:
     // The pattern createPattern makes for `g`, computed again only when the module width,
     // hexagon height or gap change. Raises as createPattern does.
     const HexagonPattern& computedPattern(const Geometry& g);
@@ -60,7 +60,7 @@ public:
     // The grid of the next paint differs from the last one's: plan again.
     void gridChanged() noexcept { planFor_.reset(); }
 
-private:
+  private:
     // Where each module that can be dark lies for the current geometry and grid: its pixel
     // position and the byte of SymbolBits that says whether it is dark.
     struct ModuleSpot {
@@ -73,7 +73,7 @@ private:
     std::optional<std::array<std::int16_t, 3>> computedFor_; // moduleWidth, hexagonHeight, hexagonGap
     std::vector<ModuleSpot> plan_;
     std::optional<std::array<std::int16_t, 2>> planFor_; // moduleWidth, rowPitch of plan_
-    std::vector<host::Surface::Origin> darkModules_;      // of the current paint
+    std::vector<host::Surface::Origin> darkModules_;     // of the current paint
     PatternStamp stamp_;
 };
 

@@ -47,7 +47,8 @@ const std::array<HexagonPattern, 4>& builtinPatterns() {
 
 const HexagonPattern* builtinPattern(std::int16_t width, std::int16_t height) {
     for (const HexagonPattern& p : builtinPatterns()) {
-        if (static_cast<std::size_t>(height) == p.size() && static_cast<std::size_t>(width) == p.front().size()) return &p;
+        if (static_cast<std::size_t>(height) == p.size() && static_cast<std::size_t>(width) == p.front().size())
+            return &p;
     }
     return nullptr;
 }
@@ -61,7 +62,8 @@ HexagonPattern createPattern(std::int16_t width, std::int16_t height, std::int16
     const int h = height - gap;
     const int t = w / 3;
     const int s = static_cast<int>(roundHalfEven((w - t) / 2.0));
-    std::vector<std::vector<std::int32_t>> block(static_cast<std::size_t>(h), std::vector<std::int32_t>(static_cast<std::size_t>(w), 1));
+    std::vector<std::vector<std::int32_t>> block(static_cast<std::size_t>(h),
+                                                 std::vector<std::int32_t>(static_cast<std::size_t>(w), 1));
     auto clear = [&](int r, int c) {
         if (r >= 0 && r < h && c >= 0 && c < w) block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = 0;
     };
@@ -76,7 +78,8 @@ HexagonPattern createPattern(std::int16_t width, std::int16_t height, std::int16
     HexagonPattern out(static_cast<std::size_t>(height), std::vector<std::int32_t>(static_cast<std::size_t>(width), 0));
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
-            out[static_cast<std::size_t>(gap + r)][static_cast<std::size_t>(gap + c)] = block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            out[static_cast<std::size_t>(gap + r)][static_cast<std::size_t>(gap + c)] =
+                block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
         }
     }
     return out;

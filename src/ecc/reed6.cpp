@@ -8,7 +8,7 @@
 namespace hexolan::ecc {
 
 const std::array<std::int16_t, 10> Reed6::poly10 = {31, 28, 39, 42, 57, 2, 3, 49, 44, 46};
-const std::array<std::int16_t, 20> Reed6::poly20 = {23, 44, 11, 33, 27, 8, 22, 37, 57, 36,
+const std::array<std::int16_t, 20> Reed6::poly20 = {23, 44, 11, 33, 27, 8,  22, 37, 57, 36,
                                                     15, 48, 22, 17, 38, 33, 31, 19, 23, 59};
 const std::array<std::int16_t, 28> Reed6::poly28 = {22, 45, 53, 10, 41, 55, 35, 10, 22, 29, 23, 13, 61, 45,
                                                     34, 55, 40, 37, 46, 49, 34, 41, 9,  43, 7,  20, 11, 28};
@@ -80,8 +80,8 @@ void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int
     std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
     for (std::size_t i = 0; i < K; ++i) {
         if (block[i] < 0 || block[i] > 63) {
-            throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " + std::to_string(i) +
-                                             " is outside 0 to 63");
+            throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " +
+                                             std::to_string(i) + " is outside 0 to 63");
         }
         const std::array<std::uint64_t, 4>& product = products[static_cast<std::size_t>(block[i]) ^ (w0 & 0xFF)];
         w0 = ((w0 >> 8) | (w1 << 56)) ^ product[0];
@@ -90,7 +90,8 @@ void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int
         w3 = (w3 >> 8) ^ product[3];
     }
     const std::uint64_t words[4] = {w0, w1, w2, w3};
-    for (std::size_t d = 0; d < t; ++d) block[K + d] = static_cast<std::int16_t>((words[d / 8] >> (8 * (d % 8))) & 0xFF);
+    for (std::size_t d = 0; d < t; ++d)
+        block[K + d] = static_cast<std::int16_t>((words[d / 8] >> (8 * (d % 8))) & 0xFF);
 }
 
 std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {
@@ -100,7 +101,7 @@ std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {
         const std::int16_t a = expTable_[static_cast<std::size_t>(root % 63)];
         std::vector<std::int16_t> next(g.size() + 1, 0);
         for (std::size_t i = 0; i < g.size(); ++i) {
-            next[i] = static_cast<std::int16_t>(next[i] ^ g[i]);                // x * g
+            next[i] = static_cast<std::int16_t>(next[i] ^ g[i]);                  // x * g
             next[i + 1] = static_cast<std::int16_t>(next[i + 1] ^ mult(g[i], a)); // -a * g (minus is plus in GF(2^m))
         }
         g = std::move(next);

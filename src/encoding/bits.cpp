@@ -33,7 +33,8 @@ std::uint8_t parseBits(std::string_view bits) noexcept {
 void BitPacker::appendBits(std::int32_t value, std::int16_t width) {
     if (width < 0) throw Error::invalidArgument("negative bit field width " + std::to_string(width));
     const auto w = static_cast<std::size_t>(width);
-    if (size_ + w > 64) throw Error::subscriptOutOfRange("bit field of " + std::to_string(size_ + w) + " bits; at most 64");
+    if (size_ + w > 64)
+        throw Error::subscriptOutOfRange("bit field of " + std::to_string(size_ + w) + " bits; at most 64");
     if (w == 0) return;
     std::uint64_t field = 0;
     if (value >= 0) {

@@ -47,7 +47,8 @@ constexpr ValueTable makeValueTable() {
     ValueTable values{};
     for (auto& code : values) code.fill(-1);
     for (const CharRow& row : kTable) {
-        values[static_cast<std::size_t>(row.code)][static_cast<std::size_t>(row.set - 'A')] = static_cast<std::int8_t>(row.value);
+        values[static_cast<std::size_t>(row.code)][static_cast<std::size_t>(row.set - 'A')] =
+            static_cast<std::int8_t>(row.value);
     }
     return values;
 }

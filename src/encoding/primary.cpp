@@ -36,8 +36,8 @@ namespace {
 std::int16_t tenBitField(std::string_view text, const char* name) {
     const std::int16_t value = roundTo16(numericValue(text));
     if (value < 0 || value > 1023) {
-        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) + "\" gives " + std::to_string(value) +
-                                     ", outside the 10-bit field (0 to 1023)");
+        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) + "\" gives " +
+                                     std::to_string(value) + ", outside the 10-bit field (0 to 1023)");
     }
     return value;
 }
@@ -55,8 +55,8 @@ PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::str
     fields.appendBits(tenBitField(country, "Country"), 10);
     if (mode == 2) {
         if (postalCode.size() > 9) {
-            throw Error::invalidArgument("mode 2 postal code \"" + postalCode + "\" has " + std::to_string(postalCode.size()) +
-                                         " digits; at most 9");
+            throw Error::invalidArgument("mode 2 postal code \"" + postalCode + "\" has " +
+                                         std::to_string(postalCode.size()) + " digits; at most 9");
         }
         fields.appendBits(static_cast<std::int32_t>(postalCode.size()), 6);
         fields.appendBits(roundTo32(numericValue(postalCode)), 30);
@@ -65,8 +65,8 @@ PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::str
         for (std::size_t k = 0; k < postalCode.size() && k < 6; ++k) {
             const std::int16_t v = charValue(static_cast<unsigned char>(postalCode[k]), 'A');
             if (v < 0) {
-                throw Error::invalidArgument("postal code \"" + postalCode + "\": character " + std::to_string(k + 1) + " (code " +
-                                             std::to_string(static_cast<unsigned char>(postalCode[k])) +
+                throw Error::invalidArgument("postal code \"" + postalCode + "\": character " + std::to_string(k + 1) +
+                                             " (code " + std::to_string(static_cast<unsigned char>(postalCode[k])) +
                                              ") has no value in code set A");
             }
             fields.appendBits(v, 6);

@@ -18,13 +18,14 @@ struct ExtendedSet {
 constexpr ExtendedSet kExtended[] = {{'C', cw::kShiftC}, {'D', cw::kShiftD}, {'E', cw::kShiftE}};
 
 class Encoder {
-public:
+  public:
     explicit Encoder(std::string_view data) : d_(data), n_(data.size()) {}
 
     SecondaryMessage run() {
         while (i_ < n_ && j_ < 144) {
             if (!pass()) {
-                throw Error::invalidArgument("character code " + std::to_string(code(i_)) + " has no value in any code set");
+                throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
+                                             " has no value in any code set");
             }
         }
         put(cw::kLatchAB); // closing codeword
@@ -34,7 +35,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     unsigned char code(std::size_t pos) const { return static_cast<unsigned char>(d_[pos]); }
     std::int16_t value(std::size_t pos, char set) const {
         return pos < n_ ? values_[code(pos)][static_cast<std::size_t>(set - 'A')] : -1;

@@ -50,8 +50,7 @@ struct Quad {
 // per run, stamping is bound by the stores rather than by loop overhead; with n known when
 // compiling, no test is left. Rows that share a span (the two halves of a disc) share the
 // tests and the loop.
-template <std::size_t R>
-inline void fillSpans(const std::array<Colour*, R>& rows, std::int32_t n, Quad q) noexcept {
+template <std::size_t R> inline void fillSpans(const std::array<Colour*, R>& rows, std::int32_t n, Quad q) noexcept {
     const auto four = [&](std::int32_t at) {
         for (Colour* p : rows) q.store(p + at);
     };
@@ -84,8 +83,7 @@ inline void fillShort(Colour* p, std::int32_t n, Quad q) noexcept { fillSpans<1>
 
 // Fills n pixels from each of `rows`: up to 64 with inline stores, longer ones with one
 // library call a row.
-template <std::size_t R>
-inline void fillRows(const std::array<Colour*, R>& rows, std::int32_t n, Colour c) {
+template <std::size_t R> inline void fillRows(const std::array<Colour*, R>& rows, std::int32_t n, Colour c) {
     if (n > 64) {
         for (Colour* p : rows) fillPixels(p, static_cast<std::size_t>(n), c);
     } else {
@@ -118,8 +116,7 @@ struct FastShape {
     Stamp stamp;
 };
 
-template <std::int32_t... L>
-struct FixedLengths {
+template <std::int32_t... L> struct FixedLengths {
     static constexpr std::int32_t lengths[] = {L...};
     static constexpr std::size_t kRuns = sizeof...(L);
 
@@ -156,8 +153,7 @@ constexpr FastShape kFastShapes[] = {
 };
 
 // The fast shape for runs of these lengths (`length` reads one from a run), or nullptr.
-template <class Runs, class Length>
-const FastShape* fastShapeFor(const Runs& runs, Length length) noexcept {
+template <class Runs, class Length> const FastShape* fastShapeFor(const Runs& runs, Length length) noexcept {
     const auto same = [&](const FastShape& shape) {
         return shape.count == std::size(runs) &&
                std::equal(shape.lengths, shape.lengths + shape.count, std::begin(runs),
@@ -205,7 +201,6 @@ void RasterSurface::span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colou
     if (x0 > x1) return;
     fillRow(pixelAt(pixels_.data(), width_, x0, y), x1 - x0 + 1, colour);
 }
-
 
 void RasterSurface::fillRuns(const RunSet& set, std::int16_t x, std::int16_t y, Colour colour) {
     fillRunsAt(set, std::array<Origin, 1>{Origin{x, y}}.data(), 1, colour);

@@ -23,7 +23,8 @@ std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std
     const std::int16_t count = checked16(std::int32_t{numberOfCodes} - 1);
     if (numberOfCodes < 2) return std::nullopt;
     if (numberOfCodes > 8) {
-        throw Error::invalidArgument("NumberOfCodes " + std::to_string(numberOfCodes) + "; a set holds at most 8 symbols");
+        throw Error::invalidArgument("NumberOfCodes " + std::to_string(numberOfCodes) +
+                                     "; a set holds at most 8 symbols");
     }
     if (positionOfCode < 1 || positionOfCode > numberOfCodes) {
         throw Error::invalidArgument("PositionOfCode " + std::to_string(positionOfCode) + "; it must be 1 to " +
@@ -46,13 +47,14 @@ SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>&
         stream[1] = *appendCodeword;
         offset = 2;
     }
-    std::copy(secondary.codewords.begin(), secondary.codewords.end(), stream.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(secondary.codewords.begin(), secondary.codewords.end(),
+              stream.begin() + static_cast<std::ptrdiff_t>(offset));
 
     const std::int32_t needed = secondary.length + static_cast<std::int32_t>(offset);
     const std::int16_t holds = messageCapacity(mode);
     if (needed > holds) {
-        throw Error::subscriptOutOfRange("message needs " + std::to_string(needed) + " codewords; mode " + std::to_string(mode) +
-                                         " holds " + std::to_string(holds));
+        throw Error::subscriptOutOfRange("message needs " + std::to_string(needed) + " codewords; mode " +
+                                         std::to_string(mode) + " holds " + std::to_string(holds));
     }
 
     SymbolCodewords symbol{};

@@ -33,7 +33,8 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
             message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear);
             packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass);
         } else {
-            packed = encoding::createPrimary(settings.mode, settings.postalCode, settings.country, settings.serviceClass);
+            packed =
+                encoding::createPrimary(settings.mode, settings.postalCode, settings.country, settings.serviceClass);
             out.carrierUpdate = CarrierUpdate{packed.mode, packed.postalCode};
         }
         out.mode = packed.mode;

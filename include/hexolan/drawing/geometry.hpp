@@ -8,13 +8,13 @@ namespace hexolan::drawing {
 
 // Pixels with the origin at the top-left corner of the surface, x right, y down.
 struct Geometry {
-    double pixelsPerMm = 8.0;     // Resolution / 25 (25 mm to the inch)
-    double nominalWidthMm = 0.0;  // width of 29 module widths, the argument of the last setL
-    double hexagonGapMm = 0.12;   // gap between neighbouring hexagons; never changed
-    std::int16_t moduleWidth = 0;   // W: hexagon width across the flats, module-to-module in a row
-    std::int16_t hexagonHeight = 0; // point to point, Round(2/sqrt3 W)
-    std::int16_t rowPitch = 0;      // top of one row to the next, Round(1.5/sqrt3 W)
-    std::int16_t hexagonGap = 0;    // hexagonGapMm in pixels
+    double pixelsPerMm = 8.0;                 // Resolution / 25 (25 mm to the inch)
+    double nominalWidthMm = 0.0;              // width of 29 module widths, the argument of the last setL
+    double hexagonGapMm = 0.12;               // gap between neighbouring hexagons; never changed
+    std::int16_t moduleWidth = 0;             // W: hexagon width across the flats, module-to-module in a row
+    std::int16_t hexagonHeight = 0;           // point to point, Round(2/sqrt3 W)
+    std::int16_t rowPitch = 0;                // top of one row to the next, Round(1.5/sqrt3 W)
+    std::int16_t hexagonGap = 0;              // hexagonGapMm in pixels
     std::array<std::int16_t, 6> ringRadius{}; // finder circles, smallest first (ringRadius1..6)
     std::int16_t centreX = 0, centreY = 0;    // centre of the finder: module row 16, column 14
     std::int16_t preferredWidth = 0, preferredHeight = 0;

@@ -19,7 +19,7 @@ inline constexpr std::int16_t kNoModule = std::numeric_limits<std::int16_t>::min
 // of symbol codeword floor((n-1)/6). Odd rows are drawn half a module to the right and have
 // no column 29.
 class ModuleGrid {
-public:
+  public:
     ModuleGrid() { cells_.fill(kNoModule); }
 
     std::int16_t at(std::int16_t row, std::int16_t column) const;
@@ -29,7 +29,7 @@ public:
 
     friend bool operator==(const ModuleGrid&, const ModuleGrid&) = default;
 
-private:
+  private:
     std::array<std::int16_t, kGridRows * kGridColumns> cells_{};
 };
 

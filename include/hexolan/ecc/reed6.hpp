@@ -14,7 +14,7 @@ namespace hexolan::ecc {
 // construction; apart from the generator selection of setPoly an object holds no state, and
 // checkSymbols reads only the tables, so one const object serves any thread.
 class Reed6 {
-public:
+  public:
     Reed6();
 
     // The field product of two elements 0-63.
@@ -46,7 +46,7 @@ public:
     // The generator for t check symbols by the product rule, coefficients below the leading 1.
     std::vector<std::int16_t> generatorByProduct(int t) const;
 
-private:
+  private:
     std::array<std::int16_t, 64> expTable_{};
     std::array<std::int16_t, 64> logTable_{};
     std::int16_t logModulus_ = 63;

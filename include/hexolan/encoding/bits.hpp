@@ -26,7 +26,7 @@ std::uint8_t parseBits(std::string_view bits) noexcept;
 // reading them six at a time with parseBits gives, without building the text. Holds up to
 // 64 bits.
 class BitPacker {
-public:
+  public:
     // Appends the `width` bits that getBits(value, width) spells (value mod 2^width for a value
     // of 0 or more). A negative width raises error 5, more than 64 bits in all error 9.
     void appendBits(std::int32_t value, std::int16_t width);
@@ -34,7 +34,7 @@ public:
     std::uint8_t codeword(std::size_t k) const noexcept;
     std::size_t size() const noexcept { return size_; }
 
-private:
+  private:
     std::uint64_t bits_ = 0; // bit 63 is the first appended
     std::size_t size_ = 0;
 };

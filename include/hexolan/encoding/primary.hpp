@@ -11,7 +11,9 @@
 namespace hexolan::encoding {
 
 // "[)>" RS "01" GS: the header of a structured carrier message.
-inline constexpr std::string_view kCarrierHeader{"[)>\x1e" "01\x1d", 7};
+inline constexpr std::string_view kCarrierHeader{"[)>\x1e"
+                                                 "01\x1d",
+                                                 7};
 inline constexpr char kGroupSeparator = '\x1d';
 
 // Postal code, country and class of service, as text.

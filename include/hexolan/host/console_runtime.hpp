@@ -13,14 +13,14 @@ namespace hexolan::host {
 // The runtime of a console or library host: SavePicture writes a bitmap file atomically,
 // MsgBox hands its text to a sink the host chooses (standard error by default).
 class ConsoleRuntime : public Runtime {
-public:
+  public:
     using Sink = std::function<void(const std::string&)>;
     explicit ConsoleRuntime(Sink sink = {});
 
     void SavePicture(const ImageView& picture, const std::string& path) override;
     void MsgBox(const std::string& text) override;
 
-private:
+  private:
     Sink sink_;
     std::vector<std::uint8_t> file_; // the last bitmap file, kept for its capacity
 };

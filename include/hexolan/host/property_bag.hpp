@@ -13,7 +13,7 @@ namespace hexolan::host {
 using PropertyValue = std::variant<std::string, std::int16_t, bool, std::int32_t>;
 
 class PropertyBag {
-public:
+  public:
     virtual ~PropertyBag() = default;
     // The stored value of `key`, or `fallback` when the key is absent.
     virtual PropertyValue ReadProperty(const std::string& key, const PropertyValue& fallback) = 0;
@@ -31,7 +31,7 @@ bool toBool(const PropertyValue& value);
 
 // A bag in memory. Keys keep the order in which they were first written.
 class MemoryPropertyBag : public PropertyBag {
-public:
+  public:
     PropertyValue ReadProperty(const std::string& key, const PropertyValue& fallback) override;
     void WriteProperty(const std::string& key, const PropertyValue& value) override;
 
@@ -39,7 +39,7 @@ public:
     const PropertyValue& at(const std::string& key) const { return values_.at(key); }
     const std::vector<std::string>& keys() const noexcept { return order_; }
 
-private:
+  private:
     std::map<std::string, PropertyValue> values_;
     std::vector<std::string> order_;
 };

@@ -23,7 +23,7 @@ namespace hexolan::host {
 // The picture (Image) is the pixel array itself: a memory surface has no window apart
 // from it, so Image always shows what was drawn, whether AutoRedraw is on or not.
 class RasterSurface : public Surface {
-public:
+  public:
     explicit RasterSurface(std::int32_t width = 320, std::int32_t height = 240);
 
     void Cls() override;
@@ -55,7 +55,9 @@ public:
     std::int32_t pixelHeight() const noexcept { return height_; }
     Colour pixel(std::int32_t x, std::int32_t y) const;
     void setPixel(std::int32_t x, std::int32_t y, Colour colour) noexcept {
-        if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = colour;
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+                colour;
     }
 
     // A run of a hexagon as an offset from its top-left pixel, for this width, and a length.
@@ -64,7 +66,7 @@ public:
         std::int32_t length;
     };
 
-private:
+  private:
     void resize(std::int32_t width, std::int32_t height);
     void span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colour colour) noexcept;
 

@@ -15,7 +15,9 @@ struct ImageView {
     std::int32_t height = 0;
     const Colour* pixels = nullptr;
 
-    Colour at(std::int32_t x, std::int32_t y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    Colour at(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 
 // A horizontal run of pixels relative to an origin: row dy, columns dx0 to dx1 (included).
@@ -33,7 +35,7 @@ struct RunSet {
 // The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
 // host's size units. Operations that fail raise hexolan::Error.
 class Surface {
-public:
+  public:
     virtual ~Surface() = default;
 
     // Clears the whole surface to BackColor.
@@ -85,7 +87,7 @@ public:
 
 // Ambient properties of the container.
 class Ambient {
-public:
+  public:
     virtual ~Ambient() = default;
     // True while an application runs, false in a designer.
     virtual bool UserMode() const = 0;
@@ -93,7 +95,7 @@ public:
 
 // Runtime services.
 class Runtime {
-public:
+  public:
     virtual ~Runtime() = default;
     // Writes the picture to `path` as a Windows bitmap file; raises a file error (52, 61, 70,
     // 75, 76) on failure, leaving no partial file and any existing file untouched.

@@ -42,7 +42,7 @@ constexpr std::uint16_t moduleBit(std::int16_t cell) noexcept {
 // The dark and light modules of a symbol: rows 0-32, columns 0-29, row 0 at the top; odd
 // rows are drawn half a module to the right and have no module in column 29 (always light).
 class ModuleMatrix {
-public:
+  public:
     // All light.
     ModuleMatrix() { dark_.fill(0); }
     // The modules of `symbol` laid out by `grid` under the rule of moduleBit.
@@ -55,7 +55,7 @@ public:
 
     friend bool operator==(const ModuleMatrix&, const ModuleMatrix&) = default;
 
-private:
+  private:
     std::array<std::uint8_t, drawing::kGridRows * drawing::kGridColumns> dark_;
 };
 
