@@ -204,7 +204,8 @@ class Batch {
         while (nextRecord(record)) {
             try {
                 if (!record.error.empty()) throw Error::invalidArgument(record.error);
-                canvas.apply(resolve(options_.base, recordOverrides(record, options_), options_.fromSettingsFile));
+                canvas.apply(
+                    withOverrides(options_.base, recordOverrides(record, options_), options_.fromSettingsFile));
                 writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / recordName(record)).string(),
                             options_.format);
                 ++written_;

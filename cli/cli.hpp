@@ -60,7 +60,7 @@ struct Overrides {
 
 // The base settings with `o` applied. Unless the base comes from a settings file, a symbol
 // with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
-ControlSettings resolve(ControlSettings base, const Overrides& o, bool fromSettingsFile);
+ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile);
 
 // A control on an in-memory surface, as every output of the tool is made.
 struct Canvas {

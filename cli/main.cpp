@@ -144,7 +144,7 @@ int run(const CommandLine& c) {
         return runBatch(b) == 0 ? 0 : 1;
     }
 
-    canvas.apply(resolve(base, o, c.settings.has_value()));
+    canvas.apply(withOverrides(base, o, c.settings.has_value()));
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;

@@ -3,7 +3,7 @@
 
 namespace hexolan::cli {
 
-ControlSettings resolve(ControlSettings base, const Overrides& o, bool fromSettingsFile) {
+ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile) {
     if (!fromSettingsFile) {
         if (!o.carrierGiven()) base.mode = 4;
         if (o.mode && (*o.mode == 2 || *o.mode == 3) && !o.zip) base.zip.clear();

@@ -3,6 +3,7 @@
 #include "expect_error.hpp"
 
 #include "fakes.hpp"
+#include "hexolan/persisted.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::Host;
@@ -60,7 +61,13 @@ TEST(Persistence, WritesThirteenTypedKeysInOrder) {
     host::MemoryPropertyBag bag;
     h.control.WriteProperties(bag);
     ASSERT_EQ(bag.keys().size(), 13u);
-    for (std::size_t k = 0; k < 13; ++k) EXPECT_EQ(bag.keys()[k], kKeys[k]);
+    ASSERT_EQ(kPersistedSettings.size(), 13u);
+    for (std::size_t k = 0; k < 13; ++k) {
+        EXPECT_EQ(bag.keys()[k], kKeys[k]);
+        EXPECT_EQ(kPersistedSettings[k].key, kKeys[k]) << "the table the tool's settings files use";
+        // The variant holds text, 16-bit, Boolean, 32-bit in the order of PersistedKind.
+        EXPECT_EQ(bag.at(kKeys[k]).index(), static_cast<std::size_t>(kPersistedSettings[k].kind)) << kKeys[k];
+    }
     EXPECT_EQ(std::get<std::string>(bag.at("bcCode")), "AAA");
     EXPECT_EQ(std::get<std::int16_t>(bag.at("bcResolution")), 200);
     EXPECT_EQ(std::get<bool>(bag.at("bcProcessTilde")), true);

@@ -9,7 +9,8 @@
 
 namespace hexolan {
 
-// The value type a setting travels as in a property bag.
+// The value type a setting travels as in a property bag, in the order of the alternatives
+// of host::PropertyValue.
 enum class PersistedKind { Text, Int16, Boolean, Int32 };
 
 struct PersistedSetting {
