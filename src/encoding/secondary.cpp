@@ -128,29 +128,13 @@ class Encoder {
         return false;
     }
 
-    // From A or B to C, D or E: a latch (the shift twice) for four characters of one set,
-    // otherwise a shift for one.
-    bool fromAOrBToExtended() {
-        for (const ExtendedSet& x : kExtended) {
-            if (allIn(4, x.set)) {
-                put(x.shift);
-                put(x.shift);
-                set_ = x.set;
-                return emit(x.set);
-            }
-        }
-        for (const ExtendedSet& x : kExtended) {
-            if (in(i_, x.set)) {
-                put(x.shift);
-                return emit(x.set);
-            }
-        }
-        return false;
-    }
+    // From A or B to C, D or E: a latch for four characters of one set, otherwise a shift
+    // for one.
+    bool fromAOrBToExtended() { return latchToExtended(4) || shiftToExtended(); }
 
     // In C, D or E: a latch to A or B for a character of theirs, a latch to another of C, D
-    // and E for two of its characters, a shift to one for one; the set's own characters
-    // last, as the rule order has them.
+    // and E for two of its characters, then a shift to one for one character or the set's
+    // own character, as the rule order has them.
     bool fromExtended() {
         if (in(i_, 'A')) {
             put(cw::kLatchA);
@@ -162,14 +146,26 @@ class Encoder {
             set_ = 'B';
             return emit('B');
         }
+        return latchToExtended(2) || shiftToExtended();
+    }
+
+    // A latch (its shift codeword twice) to the first of C, D and E, other than the set in
+    // force, that holds the next `run` characters.
+    bool latchToExtended(std::size_t run) {
         for (const ExtendedSet& x : kExtended) {
-            if (x.set != set_ && allIn(2, x.set)) {
+            if (x.set != set_ && allIn(run, x.set)) {
                 put(x.shift);
                 put(x.shift);
                 set_ = x.set;
                 return emit(x.set);
             }
         }
+        return false;
+    }
+
+    // The next character in the first of C, D and E that holds it: after a shift, unless it
+    // is the set in force.
+    bool shiftToExtended() {
         for (const ExtendedSet& x : kExtended) {
             if (in(i_, x.set)) {
                 if (x.set != set_) put(x.shift);

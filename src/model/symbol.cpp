@@ -44,7 +44,9 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
     // The secondary message, structured append, and the check codewords.
     const encoding::SecondaryMessage secondary = encoding::encode(message);
     out.codeSet = secondary.codeSet;
-    out.codewords = composeSymbol(settings.mode, primary, secondary,
+    // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
+    // postal code is a mode-3 symbol, and a capacity error says so.
+    out.codewords = composeSymbol(out.mode, primary, secondary,
                                   structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
     return out;
 }
