@@ -146,9 +146,10 @@ TEST(Persistence, ConversionsAndBadValues) {
         {"bcProcessTilde", std::string("maybe"), 13, "Type mismatch: \"maybe\" is not a number"},
         {"bcProcessTilde", std::int16_t{0}, 0, ""},
         {"bcCode", std::int16_t{42}, 0, ""},
-        {"bcResolution", std::int16_t{0}, 5, "Invalid procedure call or argument: bcResolution 0; it must be above 0"},
+        {"bcResolution", std::int16_t{0}, 5,
+         "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
         {"bcResolution", std::string("-300"), 5,
-         "Invalid procedure call or argument: bcResolution -300; it must be above 0"},
+         "Invalid procedure call or argument: Resolution -300 dpi; it must be above 0"},
         {"bcBackColor", std::string("255"), 0, ""},
         {"bcColor", std::string("red"), 13, "Type mismatch: \"red\" is not a number"},
     };

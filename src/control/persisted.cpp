@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "hexolan/drawing/geometry.hpp"
 #include "hexolan/error.hpp"
 
 namespace hexolan {
@@ -21,9 +22,7 @@ host::PropertyValue convertPersisted(const PersistedSetting& setting, const host
     case PersistedKind::Int16: break;
     }
     const std::int16_t number = host::toInt16(value);
-    if (setting.key == "bcResolution" && number <= 0) {
-        throw Error::invalidArgument("bcResolution " + std::to_string(number) + "; it must be above 0");
-    }
+    if (setting.key == "bcResolution") drawing::checkResolution(number);
     return number;
 }
 

@@ -25,10 +25,14 @@ bool sizeModules(Geometry& g, std::int16_t w) {
 
 } // namespace
 
-bool setL(Geometry& out, std::int16_t resolution, double pl) {
+void checkResolution(std::int16_t resolution) {
     if (resolution <= 0) {
         throw Error::invalidArgument("Resolution " + std::to_string(resolution) + " dpi; it must be above 0");
     }
+}
+
+bool setL(Geometry& out, std::int16_t resolution, double pl) {
+    checkResolution(resolution);
     Geometry g = out;
     g.pixelsPerMm = resolution / 25.0;
     for (std::size_t k = 0; k < 6; ++k) g.ringRadius[k] = roundTo16(g.pixelsPerMm * kRingRadiusMm[k]);

@@ -31,6 +31,10 @@ struct Geometry {
 // leaves 16 bits; `g` is unchanged after an error.
 bool setL(Geometry& g, std::int16_t resolution, double pl);
 
+// Raises error 5 ("Resolution N dpi; it must be above 0") for a resolution of 0 or below:
+// the one rule of a usable resolution, for setL and for a restored bcResolution.
+void checkResolution(std::int16_t resolution);
+
 // x offset of the odd rows: Round(W / 2).
 std::int16_t oddRowOffset(const Geometry& g);
 
