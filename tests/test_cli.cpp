@@ -203,6 +203,24 @@ TEST_F(Cli, SettingsRoundTrip) {
     EXPECT_NE(slurp(dir / "ctl.json").find("A\\u001dB"), std::string::npos);
 }
 
+TEST_F(Cli, SavedSettingsAreWhatTheUserGaveWhetherOrNotAFileIsDrawn) {
+    // A postal code with letters makes a mode-3 symbol padded to six characters; the saved
+    // settings keep mode 2 and "AB12" as typed, with -o as without it.
+    const std::vector<std::string> args = {"--mode", "2",         "--zip", "AB12", "--country",
+                                           "1",      "--service", "2",     "-d",   "X"};
+    std::vector<std::string> alone = args, drawn = args;
+    alone.insert(alone.end(), {"--save-settings", "alone.json"});
+    drawn.insert(drawn.end(), {"--save-settings", "drawn.json", "-o", "drawn"});
+    ASSERT_EQ(run(alone).status, 0);
+    ASSERT_EQ(run(drawn).status, 0);
+    const std::string saved = slurp(dir / "alone.json");
+    EXPECT_EQ(slurp(dir / "drawn.json"), saved);
+    EXPECT_NE(saved.find("\"bcMode\": 2"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"bcZipCode\": \"AB12\""), std::string::npos) << saved;
+    const hexolan::testkit::Decoded read = decodeBmp("drawn.bmp");
+    EXPECT_EQ(read.mode, "3");
+}
+
 TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
     struct Case {
         std::string json, mentions;
