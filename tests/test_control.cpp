@@ -229,3 +229,14 @@ TEST(Control, RefreshMakesTheHostRaisePaint) {
     EXPECT_EQ(paints, 2);
     EXPECT_NE(testkit::pixelsOf(surface.Image()), before) << "the repaint drew the new symbol";
 }
+
+TEST(Control, ASizeTheSurfaceCannotHoldChangesNothing) {
+    Host h;
+    h.control.setSize(300, 200);
+    h.surface.sizeCalls.clear();
+    EXPECT_TRUE(raises([&] { h.control.setSize(32767, 32767); }, 7,
+                       "Out of memory: a surface of 32767 x 32767 pixels is larger than 64 M pixels"));
+    EXPECT_EQ(h.surface.pixelWidth(), 300);
+    EXPECT_EQ(h.surface.pixelHeight(), 200);
+    EXPECT_TRUE(h.surface.sizeCalls.empty());
+}

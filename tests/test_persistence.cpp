@@ -180,3 +180,15 @@ TEST(Persistence, ConversionsAndBadValues) {
     EXPECT_FALSE(h.control.ProcessTilde());
     EXPECT_EQ(h.control.data(), "42");
 }
+
+TEST(Persistence, AResolutionThatCannotBeDrawnKeepsThePreviousOne) {
+    Host h;
+    const drawing::Geometry before = h.control.geometry();
+    host::MemoryPropertyBag bag;
+    bag.WriteProperty("bcCode", std::string("RESTORED"));
+    bag.WriteProperty("bcResolution", std::int16_t{31005}); // its module width leaves 16 bits
+    EXPECT_TRUE(raises([&] { h.control.ReadProperties(bag); }, 6, "Overflow: 32780 does not fit 16 bits"));
+    EXPECT_EQ(h.control.Resolution(), 200);
+    EXPECT_EQ(h.control.geometry(), before);
+    EXPECT_EQ(h.control.data(), "RESTORED") << "the other keys stay restored";
+}

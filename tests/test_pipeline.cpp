@@ -263,6 +263,14 @@ TEST(Pipeline, RepaintsOfTheSameSettingsAreIdentical) {
 }
 
 TEST(Pipeline, PaintErrorsGoToTheCaller) {
+    const char* const kNoFields2 =
+        "Invalid procedure call or argument: mode 2 needs a postal code, country and class of "
+        "service: give ZipCode, Country and ServiceClass, or start the message with the "
+        "three fields, each ended by GS (character 29)";
+    const char* const kNoFields3 =
+        "Invalid procedure call or argument: mode 3 needs a postal code, country and class of "
+        "service: give ZipCode, Country and ServiceClass, or start the message with the "
+        "three fields, each ended by GS (character 29)";
     struct Case {
         const char* note;
         std::int16_t mode;
@@ -279,12 +287,27 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
          "Invalid procedure call or argument: postal code \"b1050 \": character 1 (code 98) has no value in code set "
          "A"},
         {"country too large", 3, "B1050", "2000", "X", true, 5,
-         "Invalid procedure call or argument: Country \"2000\" gives 2000, outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: Country \"2000\" is outside the 10-bit field (0 to 1023)"},
         {"extracted postal code too long", 2, "", "056",
          "1234567890\x1d"
          "840\x1d"
          "001\x1d",
          true, 5, "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {"mode 3 without carrier fields", 3, "", "056", "HELLO WORLD", true, 5, kNoFields3},
+        {"mode 2 with two fields only", 2, "", "056",
+         "12345\x1d"
+         "840\x1d"
+         "REST",
+         true, 5, kNoFields2},
+        {"a bare header", 2, "", "056",
+         "[)>\x1e"
+         "01\x1d"
+         "96",
+         true, 5, kNoFields2},
+        {"three empty fields", 2, "", "056",
+         "\x1d\x1d\x1d"
+         "REST",
+         true, 5, "Invalid procedure call or argument: ServiceClass \"\" is not a whole number in decimal digits"},
         {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9,
          "Subscript out of range: message needs more than 143 codewords"},
     };

@@ -68,14 +68,30 @@ TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
         {2, "1234567890", "840", "001", 5,
          "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
         {2, "12345", "-1", "001", 5,
-         "Invalid procedure call or argument: Country \"-1\" gives -1, outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: Country \"-1\" is not a whole number in decimal digits"},
         {3, "B1050", "1024", "001", 5,
-         "Invalid procedure call or argument: Country \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: Country \"1024\" is outside the 10-bit field (0 to 1023)"},
         {3, "B1050", "056", "1024", 5,
-         "Invalid procedure call or argument: ServiceClass \"1024\" gives 1024, outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: ServiceClass \"1024\" is outside the 10-bit field (0 to 1023)"},
         {3, "B1050", "056", "-5", 5,
-         "Invalid procedure call or argument: ServiceClass \"-5\" gives -5, outside the 10-bit field (0 to 1023)"},
-        {3, "B1050", "40000", "1", 6, "Overflow: 40000 does not fit 16 bits"}, // beyond 16 bits
+         "Invalid procedure call or argument: ServiceClass \"-5\" is not a whole number in decimal digits"},
+        {3, "B1050", "40000", "1", 5,
+         "Invalid procedure call or argument: Country \"40000\" is outside the 10-bit field (0 to 1023)"},
+        // Numbers that are not whole decimal numbers are refused, not read for what they start with.
+        {3, "B1050", "USA", "1", 5,
+         "Invalid procedure call or argument: Country \"USA\" is not a whole number in decimal digits"},
+        {3, "B1050", "84O", "1", 5,
+         "Invalid procedure call or argument: Country \"84O\" is not a whole number in decimal digits"},
+        {3, "B1050", "1e2", "1", 5,
+         "Invalid procedure call or argument: Country \"1e2\" is not a whole number in decimal digits"},
+        {3, "B1050", "8.6", "1", 5,
+         "Invalid procedure call or argument: Country \"8.6\" is not a whole number in decimal digits"},
+        {3, "B1050", "", "1", 5,
+         "Invalid procedure call or argument: Country \"\" is not a whole number in decimal digits"},
+        {3, "B1050", "840", "0x1", 5,
+         "Invalid procedure call or argument: ServiceClass \"0x1\" is not a whole number in decimal digits"},
+        {3, "B1050", "840", "99999999999", 5,
+         "Invalid procedure call or argument: ServiceClass \"99999999999\" is outside the 10-bit field (0 to 1023)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zip + " / " + c.country + " / " + c.service);
@@ -83,6 +99,8 @@ TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
     }
     // The largest values that fit are accepted, and so is a blank-padded or space-holding code.
     EXPECT_NO_THROW(createPrimary(3, "AB 1", "1023", "0"));
+    EXPECT_EQ(createPrimary(2, "1", " 840\t", "  001").codewords, createPrimary(2, "1", "840", "1").codewords)
+        << "blanks around a number, and leading zeros, are allowed";
 }
 
 TEST(ExtractPrimaryData, TakesTheFieldsFromTheFront) {

@@ -52,7 +52,8 @@ class Hexolan {
     // Restores the thirteen saved settings straight into the members (no repaint, surface
     // BackColor untouched), then recomputes the geometry. A value that cannot be converted
     // raises at its key (13 type mismatch, 6 overflow, 5 for a Resolution below 1); the keys
-    // before it stay restored and the geometry is not recomputed.
+    // before it stay restored and the geometry is not recomputed. A resolution whose geometry
+    // leaves 16 bits raises error 6 with the previous resolution and geometry kept.
     void ReadProperties(host::PropertyBag& bag);
     // Writes all thirteen settings, in their fixed order.
     void WriteProperties(host::PropertyBag& bag) const;
@@ -137,7 +138,8 @@ class Hexolan {
     // failure is shown through MsgBox as "Error N Desc D ,  source S" and its number is
     // returned; 0 on success.
     std::int16_t saveToBMP(const std::string& f);
-    // Sets the surface Height to h, then its Width to w.
+    // Sets the surface Height to h, then its Width to w. A size the surface cannot hold
+    // (Surface::checkSize) raises before either changes.
     void setSize(std::int16_t w, std::int16_t h);
 
     // ---- Extensions ----

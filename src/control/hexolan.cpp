@@ -105,6 +105,7 @@ void Hexolan::setAutoResize(bool value) {
 }
 
 void Hexolan::setSize(std::int16_t w, std::int16_t h) {
+    surface_.checkSize(static_cast<float>(w), static_cast<float>(h));
     surface_.setHeight(static_cast<float>(h));
     surface_.setWidth(static_cast<float>(w));
 }

@@ -56,6 +56,7 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
     // surface keeps its BackColor. A value that cannot be converted raises at its key; the
     // defaults are the members' current values.
     const std::array<host::PropertyValue, 13> current = persistedValues();
+    const std::int16_t previousResolution = resolution_;
     for (const PersistedSetting& s : kPersistedSettings) {
         const std::size_t k = indexOf(s);
         const host::PropertyValue v = convertPersisted(s, bag.ReadProperty(std::string(s.key), current[k]));
@@ -75,7 +76,14 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         case kBarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
         }
     }
-    setL(geometry_.nominalWidthMm);
+    // A restored resolution whose geometry cannot be drawn is not kept: the control stays at
+    // the resolution its geometry was made for, as the Resolution setter leaves it.
+    try {
+        setL(geometry_.nominalWidthMm);
+    } catch (...) {
+        resolution_ = previousResolution;
+        throw;
+    }
 }
 
 } // namespace hexolan

@@ -8,7 +8,7 @@
 
 namespace hexolan::encoding {
 
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule) {
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule, bool* complete) {
     std::size_t front = 0;
     if (data.substr(0, kCarrierHeader.size()) == kCarrierHeader) {
         front = kCarrierHeader.size();
@@ -17,10 +17,12 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
     std::string remaining(data.substr(0, front));
     std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
     int separators = 0;
+    if (complete) *complete = false;
     for (std::size_t i = front; i < data.size(); ++i) {
         if (data[i] == kGroupSeparator) {
             if (++separators == 3) {
                 remaining.append(data.substr(i + 1));
+                if (complete) *complete = true;
                 break;
             }
         } else {
@@ -32,14 +34,25 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
 
 namespace {
 
-// A country or class of service: its numeric value, which must fit the 10-bit field.
+// A country or class of service: a whole number in decimal digits, blanks around it
+// allowed, that fits the 10-bit field. Anything else would put a number into the symbol that
+// nobody typed (the numeric value of "USA" is 0, of "84O" 84).
 std::int16_t tenBitField(std::string_view text, const char* name) {
-    const std::int16_t value = roundTo16(numericValue(text));
-    if (value < 0 || value > 1023) {
-        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) + "\" gives " +
-                                     std::to_string(value) + ", outside the 10-bit field (0 to 1023)");
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string_view digits =
+        first == std::string_view::npos ? std::string_view{} : text.substr(first, last - first + 1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) +
+                                     "\" is not a whole number in decimal digits");
     }
-    return value;
+    std::int32_t value = 0;
+    for (const char c : digits) value = std::min<std::int32_t>(value * 10 + (c - '0'), 100000);
+    if (value > 1023) {
+        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) +
+                                     "\" is outside the 10-bit field (0 to 1023)");
+    }
+    return static_cast<std::int16_t>(value);
 }
 
 } // namespace

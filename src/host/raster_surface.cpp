@@ -175,17 +175,23 @@ void RasterSurface::resize(std::int32_t width, std::int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_ && !pixels_.empty()) return; // no change of size
-    // 64 M pixels (256 MB) hold a symbol drawn at about 7000 dpi; a larger request is refused
-    // with the runtime's out-of-memory error rather than left to exhaust the machine.
-    constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
-    if (std::int64_t{width} * height > kMaxPixels) {
-        throw Error(7, "Out of memory: a surface of " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels is larger than 64 M pixels");
-    }
+    checkPixels(width, height);
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), backColor_);
 }
+
+void RasterSurface::checkPixels(std::int32_t width, std::int32_t height) {
+    // 64 M pixels (256 MB) hold a symbol drawn at about 7000 dpi; a larger request is refused
+    // with the runtime's out-of-memory error rather than left to exhaust the machine.
+    constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+    if (std::int64_t{std::max(width, 0)} * std::max(height, 0) > kMaxPixels) {
+        throw Error::outOfMemory("a surface of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels is larger than 64 M pixels");
+    }
+}
+
+void RasterSurface::checkSize(float width, float height) const { checkPixels(toPixels(width), toPixels(height)); }
 
 void RasterSurface::Cls() { fillPixels(pixels_.data(), pixels_.size(), backColor_); }
 

@@ -5,6 +5,7 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
+#include "hexolan/error.hpp"
 #include "hexolan/model/compose.hpp"
 
 namespace hexolan {
@@ -30,7 +31,15 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
             // The fields come from the message, for this symbol alone; a header keeps its
             // year in front, where readers put the fields back.
             encoding::CarrierFields fields;
-            message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear);
+            bool complete = false;
+            message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
+            // Without all three fields the rest of the message would become the postal code.
+            if (!complete) {
+                throw Error::invalidArgument("mode " + std::to_string(settings.mode) +
+                                             " needs a postal code, country and class of service: give ZipCode, "
+                                             "Country and ServiceClass, or start the message with the three fields, "
+                                             "each ended by GS (character 29)");
+            }
             packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass);
         } else {
             packed =

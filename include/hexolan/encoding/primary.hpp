@@ -37,7 +37,9 @@ enum class HeaderRule {
 // characters up to the first, second and third group separator are appended to
 // `fields.postalCode`, `country` and `serviceClass`. Returns the header (when present)
 // followed by what comes after the third separator; if the text ends first, only the header.
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule = HeaderRule::Bare);
+// When `complete` is given, it says whether all three fields were there.
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule = HeaderRule::Bare,
+                               bool* complete = nullptr);
 
 // The ten primary codewords, with the mode and postal code as packing left them.
 struct PrimaryMessage {
@@ -49,8 +51,8 @@ struct PrimaryMessage {
 // Packs the 60-bit field string (class of service 10, country 10, then the mode-2 numeric
 // postal code with its length or the mode-3 six characters of set A, then the mode) into
 // codewords 9 down to 0. Raises error 5 for a mode-2 postal code over nine digits, a mode-3
-// postal code character with no value in set A, and a country or class of service below 0
-// or above 1023 (the 10-bit field); error 6 for a numeric value beyond 16 bits.
+// postal code character with no value in set A, and a country or class of service that is
+// not a whole number in decimal digits (blanks around it allowed) from 0 to 1023.
 PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
                              std::string_view serviceClass);
 

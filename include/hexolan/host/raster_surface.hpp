@@ -44,6 +44,7 @@ class RasterSurface : public Surface {
     float Height() const override { return static_cast<float>(height_); }
     void setWidth(float width) override;
     void setHeight(float height) override;
+    void checkSize(float width, float height) const override;
 
     // The host's Paint raiser, run by Refresh.
     void setPaintHandler(std::function<void()> handler) { paintHandler_ = std::move(handler); }
@@ -68,6 +69,7 @@ class RasterSurface : public Surface {
 
   private:
     void resize(std::int32_t width, std::int32_t height);
+    static void checkPixels(std::int32_t width, std::int32_t height);
     void span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colour colour) noexcept;
 
     std::int32_t width_;

@@ -83,6 +83,12 @@ class Surface {
     virtual float Height() const = 0;
     virtual void setWidth(float width) = 0;
     virtual void setHeight(float height) = 0;
+    // Raises the error setting this size would raise (7 for a surface too large to hold),
+    // changing nothing; hosts without a limit accept every size.
+    virtual void checkSize(float width, float height) const {
+        (void)width;
+        (void)height;
+    }
 };
 
 // Ambient properties of the container.
