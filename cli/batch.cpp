@@ -1,12 +1,15 @@
 // Batches: one symbol per CSV or JSON Lines record, written by parallel workers.
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -25,10 +28,35 @@ bool knownColumn(const std::string& name) {
     return std::find(std::begin(kColumns), std::end(kColumns), name) != std::end(kColumns);
 }
 
+namespace {
+
+// Skips a UTF-8 byte-order mark at the start of `in`, as spreadsheet programs write one.
+void skipByteOrderMark(std::istream& in) {
+    if (in.peek() != 0xEF) return;
+    in.get();
+    if (in.peek() == 0xBB) {
+        in.get();
+        if (in.peek() == 0xBF) {
+            in.get();
+            return;
+        }
+        in.unget();
+    }
+    in.unget();
+}
+
+std::string tooLong() { return "the record is longer than " + std::to_string(kMaxRecordBytes) + " bytes"; }
+
+} // namespace
+
 RecordReader::RecordReader(std::istream& in, bool jsonLines) : in_(in), jsonLines_(jsonLines) {
+    skipByteOrderMark(in_);
     if (!jsonLines_) {
         std::vector<std::string> header;
-        if (!readCsvRow(header)) throw Error::invalidArgument("line 1: the CSV file has no header row");
+        std::string error;
+        std::int32_t number = 0;
+        if (!readCsvRow(header, error, number)) throw Error::invalidArgument("line 1: the CSV file has no header row");
+        if (!error.empty()) throw Error::invalidArgument("line 1: " + error);
         for (const std::string& h : header) {
             if (!knownColumn(h)) throw Error::invalidArgument("line 1: unknown column \"" + h + "\"");
         }
@@ -44,57 +72,74 @@ bool RecordReader::next(Record& r) {
     return jsonLines_ ? nextJson(r) : nextCsv(r);
 }
 
-// One CSV row (RFC 4180: commas, double quotes, "" inside quotes, LF or CRLF); false at the end.
-bool RecordReader::readCsvRow(std::vector<std::string>& row) {
+// RFC 4180: commas, double quotes, "" inside quotes; LF or CRLF ends the row outside quotes.
+bool RecordReader::readCsvRow(std::vector<std::string>& row, std::string& error, std::int32_t& errorNumber) {
     row.clear();
+    error.clear();
     rowLine_ = line_;
     std::string field;
+    std::size_t bytes = 0;
+    std::size_t quoteLine = 0; // where the open quoted field began
     bool quoted = false, any = false, wasQuoted = false;
+    auto add = [&](char c) {
+        // Past the limit the row is only read to its end, not kept.
+        if (++bytes > kMaxRecordBytes) return;
+        field += c;
+    };
     int c;
     while ((c = in_.get()) != EOF) {
         any = true;
         if (quoted) {
             if (c == '"') {
                 if (in_.peek() == '"') {
-                    field += '"';
+                    add('"');
                     in_.get();
                 } else {
                     quoted = false;
                 }
             } else {
                 if (c == '\n') ++line_;
-                field += static_cast<char>(c);
+                add(static_cast<char>(c));
             }
             continue;
         }
+        if (c == '\r' && in_.peek() == '\n') continue; // the LF ends the row
         if (c == '"' && field.empty() && !wasQuoted) {
             quoted = wasQuoted = true;
+            quoteLine = line_;
         } else if (c == ',') {
             row.push_back(std::move(field));
             field.clear();
             wasQuoted = false;
         } else if (c == '\n') {
             ++line_;
-            if (!field.empty() && field.back() == '\r' && !wasQuoted) field.pop_back();
-            row.push_back(std::move(field));
-            return true;
+            break;
         } else {
-            field += static_cast<char>(c);
+            add(static_cast<char>(c));
         }
     }
     if (!any) return false;
-    if (!field.empty() && field.back() == '\r') field.pop_back();
     row.push_back(std::move(field));
+    if (quoted) {
+        error = "the quoted field that begins on line " + std::to_string(quoteLine) + " has no closing quote";
+        errorNumber = Error::kInvalidArgument;
+        rowLine_ = quoteLine;
+    } else if (bytes > kMaxRecordBytes) {
+        error = tooLong();
+        errorNumber = Error::kOverflow;
+        row.clear();
+    }
     return true;
 }
 
 bool RecordReader::nextCsv(Record& r) {
     std::vector<std::string> row;
     do {
-        if (!readCsvRow(row)) return false;
-    } while (row.size() == 1 && row[0].empty()); // blank lines
+        if (!readCsvRow(row, r.error, r.errorNumber)) return false;
+    } while (r.error.empty() && row.size() == 1 && row[0].empty()); // blank lines
     r.line = rowLine_;
     r.number = ++records_;
+    if (!r.error.empty()) return true;
     if (row.size() != columns_.size()) {
         r.error = "the record has " + std::to_string(row.size()) + " fields; the header has " +
                   std::to_string(columns_.size());
@@ -108,12 +153,31 @@ bool RecordReader::nextCsv(Record& r) {
 
 bool RecordReader::nextJson(Record& r) {
     std::string text;
-    do {
-        if (!std::getline(in_, text)) return false;
+    bool overlong = false;
+    for (;;) {
+        text.clear();
+        overlong = false;
+        int c;
+        bool any = false;
+        while ((c = in_.get()) != EOF && c != '\n') {
+            any = true;
+            if (text.size() < kMaxRecordBytes) {
+                text += static_cast<char>(c);
+            } else {
+                overlong = true; // read to the end of the line, keeping nothing more
+            }
+        }
+        if (!any && c == EOF) return false;
         ++line_;
-    } while (text.find_first_not_of(" \t\r") == std::string::npos);
+        if (overlong || text.find_first_not_of(" \t\r") != std::string::npos) break;
+    }
     r.line = line_ - 1;
     r.number = ++records_;
+    if (overlong) {
+        r.error = tooLong();
+        r.errorNumber = Error::kOverflow;
+        return true;
+    }
     try {
         const nlohmann::json object = nlohmann::json::parse(text);
         if (!object.is_object()) throw Error::typeMismatch("a record is one JSON object");
@@ -121,6 +185,8 @@ bool RecordReader::nextJson(Record& r) {
             if (!knownColumn(key)) throw Error::invalidArgument("unknown field \"" + key + "\"");
             if (value.is_string()) {
                 r.fields[key] = value.get<std::string>();
+            } else if (value.is_number_unsigned()) {
+                r.fields[key] = std::to_string(value.get<std::uint64_t>());
             } else if (value.is_number_integer()) {
                 r.fields[key] = std::to_string(value.get<std::int64_t>());
             } else if (!value.is_null()) {
@@ -130,19 +196,29 @@ bool RecordReader::nextJson(Record& r) {
     } catch (const nlohmann::json::exception& e) {
         r.error = std::string("malformed JSON: ") + e.what();
     } catch (const Error& e) {
-        r.error = e.description();
+        r.error = e.detail();
+        r.errorNumber = e.number();
     }
     return true;
 }
 
 namespace {
 
-std::int16_t wholeField(const std::string& text, const std::string& name) {
-    double v = 0;
-    if (!parseNumber(text, v) || v != static_cast<double>(static_cast<long long>(v))) {
-        throw Error::typeMismatch(name + " \"" + text + "\" is not a whole number");
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A number column: decimal digits (blanks around allowed) within [min, max], or error 5
+// naming the column and the value as it stands in the file.
+std::int16_t numberField(const std::string& text, const std::string& column, long long min, long long max,
+                         const std::string& what) {
+    const std::optional<long long> v = parseDecimal(trimmed(text));
+    if (!v || *v < min || *v > max) {
+        throw Error::invalidArgument(column + ": \"" + text + "\" is not " + what + " in decimal digits");
     }
-    return roundTo16(v);
+    return static_cast<std::int16_t>(*v);
 }
 
 // A file name of the output directory: no directories, no way out of it.
@@ -161,81 +237,161 @@ std::string paddedNumber(std::size_t n) {
 
 // The message and carrier settings of one record over the command line's.
 Overrides recordOverrides(const Record& record, const BatchOptions& options) {
-    auto text = [&](const char* key) -> std::optional<std::string> {
+    auto field = [&](const char* key) -> const std::string* {
         const auto it = record.fields.find(key);
-        if (it == record.fields.end()) return std::nullopt;
-        return options.latin1 ? it->second : utf8ToLatin1(it->second, key);
+        return it == record.fields.end() ? nullptr : &it->second;
     };
-    auto number = [&](const char* key) -> std::optional<std::int16_t> {
-        const auto it = record.fields.find(key);
-        if (it == record.fields.end()) return std::nullopt;
-        return wholeField(it->second, key);
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const std::string* v = field(key);
+        if (!v) return std::nullopt;
+        return options.latin1 ? *v : utf8ToLatin1(*v, key);
     };
     Overrides o = options.overrides;
     if (auto v = text("data")) o.data = v;
-    if (auto v = number("mode")) o.mode = v;
+    if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
     if (auto v = text("zip")) o.zip = v;
-    if (auto v = text("country")) o.country = v;
-    if (auto v = text("service")) o.service = v;
-    if (auto v = number("codes")) o.codes = v;
-    if (auto v = number("position")) o.position = v;
+    for (const char* column : {"country", "service"}) {
+        if (const std::string* v = field(column)) {
+            numberField(*v, column, 0, 1023, "a number 0 to 1023");
+            (std::string(column) == "country" ? o.country : o.service) = *v;
+        }
+    }
+    if (const std::string* v = field("codes")) o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
+    if (const std::string* v = field("position")) {
+        const std::int16_t codes = std::max<std::int16_t>(o.codes.value_or(1), 1);
+        o.position = numberField(*v, "position", 1, codes, "a position 1 to " + std::to_string(codes));
+    }
     if (!o.data) throw Error::invalidArgument("the record has no data");
     return o;
 }
 
-// The file name of a record's symbol, without extension: its name column, or its number.
-std::string recordName(const Record& record) {
-    const auto it = record.fields.find("name");
-    return it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
-}
+// The signal that asks a batch to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void askToStop(int signal) { stopSignal = signal; }
 
-// One batch: the shared reader, the counts and the reports of its workers.
+// SIGINT and SIGTERM ask the batch to stop for as long as this lives; then the handlers
+// before it are back.
+class StopOnSignals {
+  public:
+    StopOnSignals() {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = askToStop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no restart: a worker blocked reading standard input returns
+        ::sigaction(SIGINT, &action, &previousInt_);
+        ::sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~StopOnSignals() {
+        ::sigaction(SIGINT, &previousInt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+// One batch: the shared reader, the names taken, the counts and the reports of its workers.
 class Batch {
   public:
     Batch(const BatchOptions& options, RecordReader& reader)
         : options_(options), reader_(reader), where_(options.input == "-" ? "stdin" : options.input),
           progress_(::isatty(STDERR_FILENO) == 1) {}
 
-    // One worker: takes records until the input ends, writing each symbol or reporting why not.
-    void work() {
-        Canvas canvas;
-        if (!options_.settingsFile.empty()) readSettingsFile(canvas, options_.settingsFile);
-        Record record;
-        while (nextRecord(record)) {
-            try {
-                if (!record.error.empty()) throw Error::invalidArgument(record.error);
-                canvas.apply(
-                    withOverrides(options_.base, recordOverrides(record, options_), options_.fromSettingsFile));
-                writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / recordName(record)).string(),
-                            options_.format);
-                ++written_;
-            } catch (const Error& e) {
-                reportFailure(record, e);
-            } catch (const std::exception& e) {
-                reportFailure(record, Error::internal(e.what()));
+    // One worker: takes records until the input ends or a signal asks to stop, writing each
+    // symbol or reporting why not. Nothing it meets leaves it as an exception.
+    void work() noexcept {
+        try {
+            Canvas canvas;
+            if (options_.settings) canvas.restore(*options_.settings);
+            Record record;
+            std::string name;
+            while (nextRecord(record, name)) {
+                writeRecord(canvas, record, name);
+                reportProgress();
             }
-            reportProgress();
+        } catch (const std::exception& e) {
+            ++failed_;
+            report("hexolan: a worker stopped: " + std::string(e.what()));
         }
     }
 
-    // Prints the summary; returns the number of records that failed.
-    std::size_t finish() {
-        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << written_ << " symbols written, " << failed_
-                  << " failed\n";
-        return failed_;
+    // Says that `started` of the `wanted` workers could be started.
+    void fewerWorkers(unsigned started, unsigned wanted, const char* why) {
+        report("hexolan: started " + std::to_string(started) + " of " + std::to_string(wanted) + " workers (" + why +
+               "); carrying on with those");
+    }
+
+    // Prints the summary; returns the exit status.
+    int finish() {
+        std::string summary =
+            "hexolan: " + std::to_string(written_) + " symbols written, " + std::to_string(failed_) + " failed";
+        if (stopSignal) summary += "; stopped by " + std::string(stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        report(summary);
+        if (stopSignal) return 128 + stopSignal;
+        return failed_ == 0 ? 0 : 1;
     }
 
   private:
-    bool nextRecord(Record& record) {
+    // The next record and the name its file takes, claimed in the order of the input so that
+    // the first of two records with one name is written, whatever the workers' timing.
+    bool nextRecord(Record& record, std::string& name) {
         std::lock_guard<std::mutex> lock(readLock_);
-        return reader_.next(record);
+        if (stopSignal || !reader_.next(record)) return false;
+        name.clear();
+        if (!record.error.empty()) return true;
+        try {
+            const auto it = record.fields.find("name");
+            name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
+        } catch (const Error& e) {
+            record.error = e.detail();
+            return true;
+        }
+        const auto [taken, isNew] = names_.emplace(name, record.line);
+        if (!isNew) {
+            record.error = "name \"" + name + "\" is taken by the record on line " + std::to_string(taken->second);
+            name.clear();
+        }
+        return true;
     }
 
-    void reportFailure(const Record& record, const Error& e) {
+    void writeRecord(Canvas& canvas, const Record& record, const std::string& name) {
+        try {
+            if (!record.error.empty()) {
+                throw Error(record.errorNumber, Error::standardDescription(record.errorNumber) + ": " + record.error);
+            }
+            const Overrides o = recordOverrides(record, options_);
+            const ControlSettings settings = withOverrides(options_.base, o, options_.fromSettingsFile);
+            if (!options_.fromSettingsFile) {
+                if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
+            }
+            for (const std::string& warning : carrierWarnings(settings)) {
+                report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
+            }
+            canvas.apply(settings);
+            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.format);
+            ++written_;
+        } catch (const Error& e) {
+            fail(record, e);
+        } catch (const std::bad_alloc&) {
+            fail(record, Error::outOfMemory());
+        } catch (const std::exception& e) {
+            fail(record, Error::internal(e.what()));
+        }
+    }
+
+    void fail(const Record& record, const Error& e) {
         ++failed_;
+        report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": error " + std::to_string(e.number()) +
+               ": " + e.detail());
+    }
+
+    void report(const std::string& line) {
         std::lock_guard<std::mutex> lock(reportLock_);
-        std::cerr << (progress_ ? "\r" : "") << "hexolan: " << where_ << ":" << record.line << ": error " << e.number()
-                  << ": " << e.description() << '\n';
+        std::cerr << (progress_ ? "\r" : "") << line << '\n';
     }
 
     void reportProgress() {
@@ -250,25 +406,37 @@ class Batch {
     const std::string where_;
     const bool progress_;
     std::mutex readLock_, reportLock_;
+    std::map<std::string, std::size_t> names_; // file name -> line of the record that took it
     std::atomic<std::size_t> written_{0}, failed_{0};
 };
 
 } // namespace
 
-std::size_t runBatch(const BatchOptions& options) {
+int runBatch(const BatchOptions& options) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(options.outputDir, ec)) throw Error::file(Error::kPathNotFound);
+    if (!std::filesystem::is_directory(options.outputDir, ec)) {
+        throw Error(Error::kPathNotFound, options.outputDir + ": Path not found");
+    }
+    host::removeStaleTemporaries(options.outputDir);
     std::ifstream file;
     std::istream* in = &std::cin;
     if (options.input != "-") {
         file = openInput(options.input);
         in = &file;
     }
-    const bool jsonLines = options.input.ends_with(".jsonl") || options.input.ends_with(".ndjson");
-    RecordReader reader(*in, jsonLines);
+    RecordReader reader(*in, options.jsonLines);
+    const StopOnSignals stop;
     Batch batch(options, reader);
     std::vector<std::thread> workers;
-    for (unsigned k = 1; k < std::max(1u, options.jobs); ++k) workers.emplace_back([&] { batch.work(); });
+    const unsigned wanted = std::max(1u, options.jobs);
+    for (unsigned k = 1; k < wanted; ++k) {
+        try {
+            workers.emplace_back([&] { batch.work(); });
+        } catch (const std::system_error& e) {
+            batch.fewerWorkers(k, wanted, e.what());
+            break;
+        }
+    }
     batch.work();
     for (std::thread& t : workers) t.join();
     return batch.finish();

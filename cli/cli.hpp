@@ -27,10 +27,25 @@ std::string latin1ToUtf8(std::string_view text);
 
 // ---- Input files ----
 
-// Opens `path` for reading bytes as they are; error 53 "File not found: PATH" when it cannot.
+// Opens `path` for reading bytes as they are. Raises error 53 "File not found: PATH", 70
+// "PATH: Permission denied", or 75 "PATH: is a directory" when it cannot.
 std::ifstream openInput(const std::string& path);
 // Everything left in `in`.
 std::string readAll(std::istream& in);
+// Everything left in `in`, or error 6 "WHAT is longer than LIMIT bytes" as soon as more than
+// `limit` bytes are there (reading stops there: /dev/zero does not exhaust memory).
+std::string readBounded(std::istream& in, std::size_t limit, const std::string& what);
+
+// The bytes a message file may hold: four bytes of UTF-8 for each of the 32,767 characters
+// a message holds.
+inline constexpr std::size_t kMaxMessageBytes = 4 * 32767;
+// The bytes a settings file or a batch record may hold.
+inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxMessageBytes;
+
+// A whole number in decimal digits with an optional sign, nothing around it; nullopt for
+// anything else ("0x10", "1e2", " 5", "010" is 10).
+std::optional<long long> parseDecimal(std::string_view text);
 
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
 std::optional<Colour> parseColour(std::string_view text);
@@ -62,6 +77,17 @@ struct Overrides {
 // with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
 ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile);
 
+// What is missing for a structured carrier message, or nothing: in modes 2 and 3 a postal
+// code needs a country and a class of service, and a country or class of service needs a
+// postal code (without one the fields come from the message, and the ones given would be
+// dropped). Field names are `prefix` + "zip", "country", "service" ("--" on the command line).
+std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
+                                               const std::string& prefix);
+// What the carrier message will make of the postal code that a user should hear about: a
+// mode-2 postal code with a character that is not a digit makes a mode-3 symbol; a mode-3
+// postal code is cut to six characters.
+std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
+
 // A control on an in-memory surface, as every output of the tool is made.
 struct Canvas {
     host::RasterSurface surface;
@@ -73,13 +99,17 @@ struct Canvas {
 
     // Sets every property of `settings` through the setters and sizes the surface to the symbol.
     void apply(const ControlSettings& settings);
+    // Restores saved settings (ReadProperties), and a restored bcBackColor other than 0 onto
+    // the surface as the setter puts it.
+    void restore(const host::MemoryPropertyBag& bag);
     ControlSettings read();
 };
 
 enum class Format { Bmp, Png };
 
-// Paints and writes `stem` + ".bmp" or ".png". Raises the numbered error of whatever failed;
-// no partial file is left behind.
+// Paints and writes `stem` + ".bmp" or ".png", or to standard output for the stem "-".
+// Raises the numbered error of whatever failed, a file error naming the file; no partial
+// file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& stem, Format format);
 
 // The PNG of a picture (8-bit RGB). Raises error 51 when libpng fails.
@@ -90,12 +120,13 @@ std::vector<std::uint8_t> encodePng(const host::ImageView& picture);
 // The batch columns (and JSON Lines fields).
 bool knownColumn(const std::string& name);
 
-// Restores `canvas` from the JSON text of a settings file called `name` (see readSettingsFile).
-void readSettingsText(Canvas& canvas, const std::string& text, const std::string& name);
-
-// Restores `canvas` from a JSON object of the thirteen keys. Raises error 13/6/5 with the
-// line and key for a malformed file, an unknown key or a value of the wrong type.
-void readSettingsFile(Canvas& canvas, const std::string& path);
+// The settings of a JSON object of the thirteen keys (text called `name`), checked and
+// converted before anything reaches a control. Raises error 13/6/5 with the line and key
+// for a malformed file, an unknown key, a value of the wrong type or out of its range (a
+// colour is 0 to 0xFFFFFF).
+host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& name);
+// The same from a file, "-" for standard input; at most kMaxSettingsBytes.
+host::MemoryPropertyBag readSettingsFile(const std::string& path);
 // Writes the settings in `bag` (as WriteProperties left them) as a JSON object.
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path);
 
@@ -108,9 +139,10 @@ struct BatchOptions {
     std::string input, outputDir;
     ControlSettings base;
     Overrides overrides;
-    std::string settingsFile; // restored into every worker's control first, when given
+    std::optional<host::MemoryPropertyBag> settings; // restored into every worker's control first
     bool fromSettingsFile = false;
     bool latin1 = false;
+    bool jsonLines = false; // records are JSON Lines, not CSV
     Format format = Format::Bmp;
     unsigned jobs = 1;
 };
@@ -120,11 +152,15 @@ struct Record {
     std::size_t line = 0;   // where the record starts in the input (the header is line 1)
     std::size_t number = 0; // 1 for the first record
     std::map<std::string, std::string> fields;
-    std::string error; // a record that could not be read
+    std::string error;                                  // a record that could not be read
+    std::int32_t errorNumber = Error::kInvalidArgument; // and the number it fails with
 };
 
 // Reads CSV (RFC 4180, with a header row of known columns) or JSON Lines records one at a
-// time, so memory does not grow with the input. A header it cannot use raises error 5.
+// time, so memory does not grow with the input. A header it cannot use raises error 5. A
+// UTF-8 byte-order mark in front is skipped; CRLF ends a line as LF does (a CR inside quotes
+// is data). A record longer than kMaxRecordBytes fails alone with error 6, read past in
+// constant memory; a quoted field without its closing quote fails with the line it began on.
 class RecordReader {
   public:
     RecordReader(std::istream& in, bool jsonLines);
@@ -132,7 +168,8 @@ class RecordReader {
     bool next(Record& r);
 
   private:
-    bool readCsvRow(std::vector<std::string>& row);
+    // One CSV row; false at the end. `error` says why the row cannot be used.
+    bool readCsvRow(std::vector<std::string>& row, std::string& error, std::int32_t& errorNumber);
     bool nextCsv(Record& r);
     bool nextJson(Record& r);
 
@@ -144,8 +181,10 @@ class RecordReader {
     std::size_t records_ = 0;
 };
 
-// Writes one symbol per record; returns the number of records that failed (each reported
-// on standard error with its line). Raises for an input that cannot be read at all.
-std::size_t runBatch(const BatchOptions& options);
+// Writes one symbol per record, each failure reported on standard error with its line, and
+// a summary last. Returns the exit status: 0 when every record was written, 1 when any
+// failed, 130 or 143 after SIGINT or SIGTERM (the workers finish or drop the record at hand).
+// Raises for an input that cannot be read at all.
+int runBatch(const BatchOptions& options);
 
 } // namespace hexolan::cli

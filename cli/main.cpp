@@ -18,11 +18,15 @@ constexpr const char* kVersion = "hexolan 0.1.0";
 // What the command line asks for, as typed.
 struct CommandLine {
     std::optional<std::string> data, dataFile, output, zip, country, service, fg, bg, settings, saveSettings, dumpWhat,
-        batch;
-    std::optional<std::int16_t> mode, codes, position, dpi;
+        batch, batchFormat;
+    std::optional<std::string> mode, codes, position, dpi, jobs; // numbers, read as decimal below
     bool noTilde = false, latin1 = false;
     std::string format = "bmp";
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+};
+
+// A command line that cannot be carried out as typed: exit status 2.
+struct UsageError {
+    std::string text;
 };
 
 int usage(const std::string& text) {
@@ -31,46 +35,56 @@ int usage(const std::string& text) {
 }
 
 int fail(const Error& e) {
-    std::cerr << "hexolan: error " << e.number() << ": " << e.description() << '\n';
+    std::cerr << "hexolan: error " << e.number() << ": " << e.detail() << '\n';
     return 1;
 }
 
+const char* const kDescription =
+    "Draws MaxiCode symbols (ISO/IEC 16023) as BMP or PNG files.\n\n"
+    "Texts (-d, --data-file, --zip, the fields of --batch records) are UTF-8, converted to\n"
+    "ISO-8859-1, the character set the symbol carries; --latin1 takes their bytes as they are.\n"
+    "Tilde escapes (unless --no-tilde): ~~ is ~, ~dNNN is the character with code NNN\n"
+    "(~d029 the group separator GS). Malformed escapes are not refused: ~d256 and above give\n"
+    "code 255, ~dabc code 0, and a ~ before any other character is dropped (~x is x).\n"
+    "Numbers are decimal (--dpi 0200 is 200).\n\n"
+    "Examples:\n"
+    "  hexolan -d 'HELLO WORLD' -o hello                      mode 4, writes hello.bmp\n"
+    "  hexolan --mode 2 --zip 152382802 --country 840 --service 001 -d 'PARCEL' -o label\n"
+    "  hexolan --mode 3 -d '[)>~d03001~d02996B1050A~d029056~d029999~d029REST' -o carrier\n"
+    "  hexolan --batch labels.csv -o out/ --jobs 8 --format png\n"
+    "  hexolan -d 'X' --dump codewords";
+
 // The options, or the exit status when parsing ends the run (help, version, a usage error).
 std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
-    CLI::App app{"Draws MaxiCode symbols (ISO/IEC 16023) as BMP or PNG files.\n\n"
-                 "Examples:\n"
-                 "  hexolan -d 'HELLO WORLD' -o hello                      mode 4, writes hello.bmp\n"
-                 "  hexolan --mode 2 --zip 152382802 --country 840 --service 001 -d 'PARCEL' -o label\n"
-                 "  hexolan --mode 3 -d '[)>~d03001~d02996B1050A~d029056~d029999~d029REST' -o carrier\n"
-                 "  hexolan --batch labels.csv -o out/ --jobs 8 --format png\n"
-                 "  hexolan -d 'X' --dump codewords",
-                 "hexolan"};
+    CLI::App app{kDescription, "hexolan"};
     app.get_formatter()->column_width(34);
     CommandLine c;
     app.add_option("-d,--data", c.data, "Message text, UTF-8 (e.g. -d 'HELLO WORLD')");
-    app.add_option("--data-file", c.dataFile,
-                   "Read the message from a file, '-' for standard input (bytes as they are)");
-    app.add_option("-o,--output", c.output, "Output name without extension (e.g. -o label); with --batch, a directory");
+    app.add_option("--data-file", c.dataFile, "Read the message from a UTF-8 file, '-' for standard input");
+    app.add_option("-o,--output", c.output,
+                   "Output name without extension (e.g. -o label), '-' for standard output; with --batch, a directory");
     app.add_option("--mode", c.mode, "Symbol mode 2-6 (default 4; 2 and 3 carry postal code, country, service)");
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
-    app.add_option("--country", c.country, "Country code, 3 digits (e.g. --country 840)");
-    app.add_option("--service", c.service, "Class of service, 3 digits (e.g. --service 001)");
+    app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
+    app.add_option("--service", c.service, "Class of service 0-1023 (e.g. --service 001)");
     app.add_option("--codes", c.codes, "Symbols in a structured-append set, 2-8 (e.g. --codes 3)");
-    app.add_option("--position", c.position, "This symbol's position in the set, 1-8 (e.g. --position 2)");
+    app.add_option("--position", c.position, "This symbol's position in the set, 1 to --codes (e.g. --position 2)");
     app.add_flag("--no-tilde", c.noTilde, "Take '~' literally instead of as an escape (~d029 is code 29)");
     app.add_option("--dpi", c.dpi, "Output resolution in dots per inch (default 200, e.g. --dpi 600)");
     app.add_option("--fg", c.fg, "Colour of the dark modules, #RRGGBB (e.g. --fg '#000000')");
     app.add_option("--bg", c.bg, "Background colour, #RRGGBB (e.g. --bg '#FFFFFF')");
     app.add_option("--format", c.format, "bmp or png (e.g. --format png)")->check(CLI::IsMember({"bmp", "png"}));
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
-    app.add_option("--settings", c.settings, "Restore settings from a JSON file (e.g. --settings label.json)");
+    app.add_option("--settings", c.settings, "Restore settings from a JSON file, '-' for standard input");
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")
         ->check(CLI::IsMember({"codewords", "grid", "geometry"}));
     app.add_option("--batch", c.batch,
                    "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, "
-                   "service, codes, position, name");
-    app.add_option("--jobs", c.jobs, "Parallel workers for --batch (default: all cores)")->check(CLI::PositiveNumber);
+                   "service, codes, position, name; '-' for standard input");
+    app.add_option("--batch-format", c.batchFormat, "csv or jsonl (default: from the file name; csv for '-')")
+        ->check(CLI::IsMember({"csv", "jsonl"}));
+    app.add_option("--jobs", c.jobs, "Parallel workers for --batch, 1-256 (default: all cores)");
     app.set_version_flag("--version", kVersion);
 
     try {
@@ -79,14 +93,46 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    if (c.data && c.dataFile) return usage("give either -d or --data-file, not both");
-    if (c.batch && (c.data || c.dataFile || c.dumpWhat)) return usage("--batch takes its data from the records");
-    if (c.batch && !c.output) return usage("--batch needs -o DIR");
-    if (!c.batch && !c.dumpWhat && !c.output && !c.saveSettings) {
-        return usage("nothing to do: give -o NAME, --dump or --save-settings");
-    }
-    if (!c.batch && !c.data && !c.dataFile && !c.settings) return usage("no message: give -d TEXT or --data-file PATH");
     return c;
+}
+
+// A decimal number option within [min, max], or a usage error naming the option and the value.
+std::optional<long long> number(const std::optional<std::string>& text, const char* name, long long min, long long max,
+                                const char* what) {
+    if (!text) return std::nullopt;
+    const std::optional<long long> v = parseDecimal(*text);
+    if (!v || *v < min || *v > max) {
+        throw UsageError{std::string(name) + " takes " + what + " in decimal digits, not \"" + *text + "\""};
+    }
+    return v;
+}
+
+// Options that cannot go together, or that would be ignored.
+void checkCombinations(const CommandLine& c) {
+    if (c.data && c.dataFile) throw UsageError{"give either -d or --data-file, not both"};
+    const int stdinReaders = (c.dataFile == "-") + (c.settings == "-") + (c.batch == "-");
+    if (stdinReaders > 1) throw UsageError{"only one of --data-file, --settings and --batch can read standard input"};
+    if (c.output && (c.output->empty() || c.output->back() == '/') && !c.batch) {
+        throw UsageError{"-o takes a file name without extension, not \"" + *c.output + "\""};
+    }
+    if (c.batch) {
+        if (c.data || c.dataFile) throw UsageError{"--batch takes its data from the records"};
+        if (c.dumpWhat) throw UsageError{"--dump prints one symbol; it cannot be used with --batch"};
+        if (c.saveSettings)
+            throw UsageError{"--save-settings saves one symbol's settings; it cannot be used with --batch"};
+        if (!c.output || c.output->empty()) throw UsageError{"--batch needs -o DIR"};
+        if (*c.output == "-") throw UsageError{"--batch writes files into a directory; -o - is for one symbol"};
+    } else {
+        if (c.batchFormat) throw UsageError{"--batch-format goes with --batch"};
+        if (c.jobs) throw UsageError{"--jobs goes with --batch"};
+        if (c.dumpWhat && c.output) throw UsageError{"--dump prints to standard output; it takes no -o"};
+        if (!c.dumpWhat && !c.output && !c.saveSettings) {
+            throw UsageError{"nothing to do: give -o NAME, --dump or --save-settings"};
+        }
+        if (!c.data && !c.dataFile && !c.settings) throw UsageError{"no message: give -d TEXT or --data-file PATH"};
+    }
+    if (c.position && !c.codes && !c.settings)
+        throw UsageError{"--position needs --codes, the number of symbols in the set"};
 }
 
 // The message and carrier options as the symbol carries them (ISO-8859-1).
@@ -96,36 +142,56 @@ Overrides overridesOf(const CommandLine& c) {
         return c.latin1 ? *v : utf8ToLatin1(*v, what);
     };
     Overrides o;
-    o.zip = text(c.zip, "zip");
-    o.country = text(c.country, "country");
-    o.service = text(c.service, "service");
-    o.mode = c.mode;
-    o.codes = c.codes;
-    o.position = c.position;
+    o.zip = text(c.zip, "--zip");
+    for (const auto& [given, target, name] :
+         {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
+        if (!*given) continue;
+        if (!parseDecimal(**given) || (*given)->front() == '-' || (*given)->front() == '+' ||
+            *parseDecimal(**given) > 1023) {
+            throw UsageError{std::string(name) + " takes a number 0 to 1023 in decimal digits, not \"" + **given +
+                             "\""};
+        }
+        *target = **given;
+    }
+    if (const auto v = number(c.mode, "--mode", -32768, 32767, "a whole number"))
+        o.mode = static_cast<std::int16_t>(*v);
+    if (const auto v = number(c.codes, "--codes", 2, 8, "the number of symbols in the set, 2 to 8")) {
+        o.codes = static_cast<std::int16_t>(*v);
+        o.position = static_cast<std::int16_t>(
+            number(c.position, "--position", 1, *v, ("a position 1 to " + std::to_string(*v)).c_str()).value_or(1));
+    }
     if (c.data) o.data = text(c.data, "data");
     if (c.dataFile) {
+        std::string bytes;
         if (*c.dataFile == "-") {
-            o.data = readAll(std::cin);
+            bytes = readBounded(std::cin, kMaxMessageBytes, "the message on standard input");
         } else {
             std::ifstream in = openInput(*c.dataFile);
-            o.data = readAll(in);
+            bytes = readBounded(in, kMaxMessageBytes, *c.dataFile);
         }
+        o.data = c.latin1 ? bytes : utf8ToLatin1(bytes, "--data-file " + *c.dataFile);
     }
     return o;
 }
 
 int run(const CommandLine& c) {
+    checkCombinations(c);
     const Overrides o = overridesOf(c);
+    const auto dpi = number(c.dpi, "--dpi", 1, 32767, "a resolution 1 to 32767");
+    const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
+    std::optional<host::MemoryPropertyBag> saved;
+    if (c.settings) saved = readSettingsFile(*c.settings);
+
     Canvas canvas;
-    if (c.settings) readSettingsFile(canvas, *c.settings);
-    ControlSettings base = c.settings ? canvas.read() : ControlSettings{};
-    if (c.dpi) base.dpi = *c.dpi;
+    if (saved) canvas.restore(*saved);
+    ControlSettings base = saved ? canvas.read() : ControlSettings{};
+    if (dpi) base.dpi = static_cast<std::int16_t>(*dpi);
     if (c.noTilde) base.tilde = false;
     for (const auto& [given, target, name] :
          {std::tuple{&c.fg, &base.fg, "--fg"}, std::tuple{&c.bg, &base.bg, "--bg"}}) {
         if (!*given) continue;
         const auto colour = parseColour(**given);
-        if (!colour) return usage(std::string(name) + " takes a colour as #RRGGBB, not \"" + **given + "\"");
+        if (!colour) throw UsageError{std::string(name) + " takes a colour as #RRGGBB, not \"" + **given + "\""};
         *target = colour;
     }
     const Format format = c.format == "png" ? Format::Png : Format::Bmp;
@@ -136,15 +202,23 @@ int run(const CommandLine& c) {
         b.outputDir = *c.output;
         b.base = base;
         b.overrides = o;
-        b.settingsFile = c.settings.value_or("");
-        b.fromSettingsFile = c.settings.has_value();
+        b.settings = saved;
+        b.fromSettingsFile = saved.has_value();
         b.latin1 = c.latin1;
+        b.jsonLines =
+            c.batchFormat ? *c.batchFormat == "jsonl" : b.input.ends_with(".jsonl") || b.input.ends_with(".ndjson");
         b.format = format;
-        b.jobs = c.jobs;
-        return runBatch(b) == 0 ? 0 : 1;
+        b.jobs =
+            jobs ? static_cast<unsigned>(*jobs) : std::max(1u, std::min(256u, std::thread::hardware_concurrency()));
+        return runBatch(b);
     }
 
-    canvas.apply(withOverrides(base, o, c.settings.has_value()));
+    const ControlSettings settings = withOverrides(base, o, saved.has_value());
+    if (!saved) {
+        if (const auto missing = missingCarrierField(settings, o, "--")) throw UsageError{*missing};
+    }
+    for (const std::string& warning : carrierWarnings(settings)) std::cerr << "hexolan: warning: " << warning << '\n';
+    canvas.apply(settings);
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;
@@ -153,7 +227,9 @@ int run(const CommandLine& c) {
         const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords
                           : *c.dumpWhat == "grid"    ? Dump::Grid
                                                      : Dump::Geometry;
-        std::cout << dump(canvas, what);
+        const std::string text = dump(canvas, what);
+        if (c.saveSettings) writeSettingsFile(given, *c.saveSettings);
+        std::cout << text;
         return 0;
     }
     if (c.output) writeSymbol(canvas, *c.output, format);
@@ -168,6 +244,8 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     try {
         return run(std::get<CommandLine>(parsed));
+    } catch (const UsageError& e) {
+        return usage(e.text);
     } catch (const Error& e) {
         return fail(e);
     } catch (const std::exception& e) {

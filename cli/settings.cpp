@@ -1,5 +1,6 @@
 // Settings files: the control's thirteen persisted values as a JSON object.
 #include <fstream>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -22,17 +23,21 @@ std::size_t lineOfKey(const std::string& text, const std::string& key) {
 }
 
 Error located(const Error& e, const std::string& path, std::size_t line, const std::string& key) {
-    return Error(e.number(), path + ":" + std::to_string(line) + ": " + key + ": " + e.description());
+    return Error(e.number(), path + ":" + std::to_string(line) + ": " + key + ": " + e.detail());
 }
+
+// A colour is 0x00BBGGRR: anything above 0xFFFFFF, or below 0, is not one.
+constexpr std::int64_t kMaxColour = 0xFFFFFF;
 
 } // namespace
 
-void readSettingsFile(Canvas& canvas, const std::string& path) {
+host::MemoryPropertyBag readSettingsFile(const std::string& path) {
+    if (path == "-") return parseSettings(readBounded(std::cin, kMaxSettingsBytes, "standard input"), "stdin");
     std::ifstream in = openInput(path);
-    readSettingsText(canvas, readAll(in), path);
+    return parseSettings(readBounded(in, kMaxSettingsBytes, path), path);
 }
 
-void readSettingsText(Canvas& canvas, const std::string& text, const std::string& path) {
+host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& path) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text);
@@ -57,9 +62,14 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
                 stored = utf8ToLatin1(value.get<std::string>(), name);
             } else if (value.is_boolean()) {
                 stored = value.get<bool>();
+            } else if (value.is_number_unsigned() && value.get<std::uint64_t>() > INT32_MAX) {
+                throw Error::overflow(std::to_string(value.get<std::uint64_t>()) + " does not fit 32 bits");
             } else if (value.is_number_integer()) {
                 const auto n = value.get<std::int64_t>();
                 if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
+                if (key->kind == PersistedKind::Int32 && (n < 0 || n > kMaxColour)) {
+                    throw Error::overflow(std::to_string(n) + " is not a colour 0x00BBGGRR (0 to 16777215)");
+                }
                 stored = static_cast<std::int32_t>(n);
             } else {
                 throw Error::typeMismatch("expected text, a whole number or true/false, found " +
@@ -70,7 +80,16 @@ void readSettingsText(Canvas& canvas, const std::string& text, const std::string
             throw located(e, path, line, name);
         }
     }
-    canvas.control.ReadProperties(bag);
+    return bag;
+}
+
+void Canvas::restore(const host::MemoryPropertyBag& bag) {
+    host::MemoryPropertyBag copy = bag; // ReadProperties reads through a non-const bag
+    control.ReadProperties(copy);
+    // Restoring leaves the surface's background alone; the tool applies a restored colour as
+    // its setter does, so that --bg survives a settings file. 0 is the control's creation
+    // default, which a host shows as white: it stays white.
+    if (control.bcBackColor() != 0) control.setBcBackColor(control.bcBackColor());
 }
 
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path) {

@@ -1,5 +1,9 @@
 // One symbol: settings onto a control, then out to a file.
+#include <algorithm>
+#include <cstdio>
+
 #include "cli.hpp"
+#include "hexolan/host/bmp.hpp"
 
 namespace hexolan::cli {
 
@@ -16,6 +20,41 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
     if (o.codes) base.codes = *o.codes;
     if (o.position) base.position = *o.position;
     return base;
+}
+
+std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
+                                               const std::string& prefix) {
+    if (resolved.mode != 2 && resolved.mode != 3) return std::nullopt;
+    const bool zip = given.zip && !given.zip->empty();
+    if (zip && (!given.country || !given.service)) {
+        const std::string missing = !given.country && !given.service ? prefix + "country and " + prefix + "service"
+                                    : !given.country                 ? prefix + "country"
+                                                                     : prefix + "service";
+        return prefix + "zip needs " + missing + " as well: mode " + std::to_string(resolved.mode) +
+               " carries a postal code, a country and a class of service";
+    }
+    if (!zip && (given.country || given.service)) {
+        return (given.country ? prefix + "country" : prefix + "service") + " needs " + prefix +
+               "zip: without a postal code the carrier fields are taken from the front of the message";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
+    std::vector<std::string> out;
+    if ((resolved.mode != 2 && resolved.mode != 3) || resolved.zip.empty()) return out;
+    std::int16_t mode = resolved.mode;
+    const bool digits =
+        std::all_of(resolved.zip.begin(), resolved.zip.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (mode == 2 && !digits) {
+        out.push_back("postal code \"" + latin1ToUtf8(resolved.zip) + "\" is not all digits: the symbol is mode 3");
+        mode = 3;
+    }
+    if (mode == 3 && resolved.zip.size() > 6) {
+        out.push_back("postal code \"" + latin1ToUtf8(resolved.zip) + "\" is cut to six characters in mode 3: \"" +
+                      latin1ToUtf8(resolved.zip.substr(0, 6)) + "\"");
+    }
+    return out;
 }
 
 void Canvas::apply(const ControlSettings& settings) {
@@ -52,10 +91,38 @@ ControlSettings Canvas::read() {
     return s;
 }
 
+namespace {
+
+bool isFileError(std::int32_t number) {
+    return number == Error::kBadFileName || number == Error::kDiskFull || number == Error::kPermissionDenied ||
+           number == Error::kPathFileAccess || number == Error::kPathNotFound;
+}
+
+void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+        throw Error(Error::kPathFileAccess, "standard output: Path/File access error");
+    }
+}
+
+} // namespace
+
 void writeSymbol(Canvas& canvas, const std::string& stem, Format format) {
-    if (format == Format::Bmp) return canvas.control.writeBMP(stem);
-    canvas.control.paintBarcode();
-    host::writeFileAtomically(stem + ".png", encodePng(canvas.surface.Image()));
+    if (stem == "-") {
+        canvas.control.paintBarcode();
+        const host::ImageView image = canvas.surface.Image();
+        writeToStandardOutput(format == Format::Png ? encodePng(image) : host::encodeBmp(image));
+        return;
+    }
+    const std::string path = stem + (format == Format::Png ? ".png" : ".bmp");
+    try {
+        if (format == Format::Bmp) return canvas.control.writeBMP(stem);
+        canvas.control.paintBarcode();
+        host::writeFileAtomically(path, encodePng(canvas.surface.Image()));
+    } catch (const Error& e) {
+        // The file errors carry the runtime's own words only; the tool names the file.
+        if (isFileError(e.number())) throw Error(e.number(), path + ": " + e.description());
+        throw;
+    }
 }
 
 } // namespace hexolan::cli

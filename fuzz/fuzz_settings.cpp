@@ -7,7 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     hexolan::cli::Canvas canvas;
     try {
-        hexolan::cli::readSettingsText(canvas, std::string(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        canvas.restore(
+            hexolan::cli::parseSettings(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json"));
         canvas.read();
     } catch (const hexolan::Error& e) {
         if (e.number() <= 0) __builtin_trap();

@@ -118,7 +118,7 @@ TEST_F(Cli, EveryModeDecodes) {
 
 TEST_F(Cli, DataFromFilesAndStandardInput) {
     std::ofstream(dir / "msg.bin", std::ios::binary) << std::string("BYTES\xe9\x01", 7);
-    ASSERT_EQ(run({"--data-file", "msg.bin", "-o", "f"}).status, 0);
+    ASSERT_EQ(run({"--data-file", "msg.bin", "--latin1", "-o", "f"}).status, 0);
     EXPECT_EQ(decodeBmp("f.bmp").bytes, std::string("BYTES\xe9\x01", 7));
     ASSERT_EQ(run({"--data-file", "-", "-o", "g"}, "FROM STDIN").status, 0);
     EXPECT_EQ(decodeBmp("g.bmp").bytes, "FROM STDIN");
@@ -158,7 +158,7 @@ TEST_F(Cli, DumpFormats) {
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "hexolan: error 9: Subscript out of range: message needs 100 codewords; mode 4 holds 93\n");
+    EXPECT_EQ(bad.err, "hexolan: error 9: message needs 100 codewords; mode 4 holds 93\n");
 }
 
 TEST_F(Cli, SettingsRoundTrip) {
@@ -227,11 +227,12 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
     };
     const Case cases[] = {
         {"{\n  \"bcMode\": 4,\n  \"bcCode\": \"X\",,\n}", "bad.json:3: malformed JSON"},
-        {"{\n  \"bcCode\": \"X\",\n  \"bcMode\": \"four\"\n}", "bad.json:3: bcMode: Type mismatch"},
+        {"{\n  \"bcCode\": \"X\",\n  \"bcMode\": \"four\"\n}",
+         "error 13: bad.json:3: bcMode: \"four\" is not a number"},
         {"{\n  \"bcResolution\": 0\n}", "bad.json:2: bcResolution"},
-        {"{\n\n  \"bcColour\": 1\n}", "bad.json:3: bcColour: Invalid procedure call or argument: unknown key"},
-        {"{\"bcMode\": [4]}", "bad.json:1: bcMode: Type mismatch"},
-        {"{\"bcMode\": 70000}", "bad.json:1: bcMode: Overflow"},
+        {"{\n\n  \"bcColour\": 1\n}", "error 5: bad.json:3: bcColour: unknown key"},
+        {"{\"bcMode\": [4]}", "error 13: bad.json:1: bcMode: expected text, a whole number or true/false, found array"},
+        {"{\"bcMode\": 70000}", "error 6: bad.json:1: bcMode: 70000 does not fit 16 bits"},
         {"{\"bcMode\": 4444E777}", "bad.json: malformed JSON"}, // a fuzz finding: a number beyond a double
     };
     for (const Case& c : cases) {
@@ -247,24 +248,22 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
 TEST_F(Cli, ErrorsPeopleCanActOn) {
     const Outcome euro = run({"-d", "5 \xe2\x82\xac", "-o", "euro"});
     EXPECT_EQ(euro.status, 1);
-    EXPECT_EQ(euro.err,
-              "hexolan: error 5: Invalid procedure call or argument: data: character U+20AC '\xe2\x82\xac' at "
-              "position 3 has no ISO-8859-1 code\n");
+    EXPECT_EQ(euro.err, "hexolan: error 5: data: character U+20AC '\xe2\x82\xac' at "
+                        "position 3 has no ISO-8859-1 code\n");
     EXPECT_FALSE(fs::exists(dir / "euro.bmp"));
 
     const Outcome missing = run({"-d", "X", "-o", "no/such/dir/x"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "hexolan: error 76: Path not found\n");
+    EXPECT_EQ(missing.err, "hexolan: error 76: no/such/dir/x.bmp: Path not found\n");
 
     const Outcome huge = run({"-d", "X", "--dpi", "20000", "-o", "huge"});
     EXPECT_EQ(huge.status, 1);
-    EXPECT_NE(huge.err.find("hexolan: error 7: Out of memory: a surface of"), std::string::npos) << huge.err;
+    EXPECT_EQ(huge.err, "hexolan: error 7: a surface of 21140 x 20350 pixels is larger than 64 M pixels\n");
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
     EXPECT_EQ(mode.status, 1);
-    EXPECT_NE(mode.err.find("error 5: Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"),
-              std::string::npos);
+    EXPECT_EQ(mode.err, "hexolan: error 5: Mode 7; Mode must be 2 to 6\n");
     EXPECT_FALSE(fs::exists(dir / "m.bmp"));
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
@@ -340,16 +339,12 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
                                         "last good,5,e\n";
     const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("mixed.csv:5: error 5: Invalid procedure call or argument: Mode 9"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("mixed.csv:6: error 5"), std::string::npos) << r.err;
-    EXPECT_NE(
-        r.err.find(
-            "mixed.csv:7: error 5: Invalid procedure call or argument: name \"../../evil\" must be a plain file name"),
-        std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("mixed.csv:8: error 5"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("3 symbols written, 4 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: Mode 9; Mode must be 2 to 6\n"
+                     "hexolan: mixed.csv:6: error 5: data: character U+20AC '\xe2\x82\xac' at position 6 has no "
+                     "ISO-8859-1 code\n"
+                     "hexolan: mixed.csv:7: error 5: name \"../../evil\" must be a plain file name\n"
+                     "hexolan: mixed.csv:8: error 5: the record has 4 fields; the header has 3\n"
+                     "hexolan: 3 symbols written, 4 failed\n");
     EXPECT_EQ(decodeBmp("out/a.bmp").bytes, "good one");
     EXPECT_EQ(decodeBmp("out/b.bmp").bytes, "multi\nline");
     EXPECT_EQ(decodeBmp("out/e.bmp").mode, "5");
@@ -357,7 +352,7 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
 
     const Outcome noDir = run({"--batch", "mixed.csv", "-o", "missing"});
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "hexolan: error 76: Path not found\n");
+    EXPECT_EQ(noDir.err, "hexolan: error 76: missing: Path not found\n");
     std::ofstream(dir / "header.csv") << "data,colour\nx,red\n";
     const Outcome header = run({"--batch", "header.csv", "-o", "out"});
     EXPECT_EQ(header.status, 1);

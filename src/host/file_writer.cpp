@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <optional>
+
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "hexolan/error.hpp"
@@ -58,23 +62,65 @@ void closeAndReplace(int fd, const std::filesystem::path& temp, const std::files
     if (std::rename(temp.c_str(), target.c_str()) != 0) failAndRemove(errno, temp);
 }
 
+// A hidden name beside the target: ".NAME.tmp-PID-N". One left by a process that was killed
+// is found again by removeStaleTemporaries.
 std::filesystem::path temporaryName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    return temp;
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    return target.parent_path() / name;
+}
+
+// Where the bytes go: the target, or the file a symbolic link as the target leads to (the
+// link stays), and the permission bits of the file that is replaced, if one is.
+struct Destination {
+    std::filesystem::path path;
+    std::optional<mode_t> keepMode;
+};
+
+Destination destinationOf(std::filesystem::path target) {
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) return {target, std::nullopt};
+            throw Error::file(fileError(errno));
+        }
+        if (S_ISREG(st.st_mode)) return {target, st.st_mode & 07777};
+        if (!S_ISLNK(st.st_mode) || hops == 40) {
+            // A directory, a FIFO, a device or a socket is never replaced by a file.
+            throw Error::file(Error::kPathFileAccess);
+        }
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec) throw Error::file(Error::kPathFileAccess);
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+}
+
+// Gives the finished file the permission bits of the one it replaces.
+void keepMode(int fd, const Destination& d) {
+    if (d.keepMode && ::fchmod(fd, *d.keepMode) != 0) closeAndFail(fd, errno);
 }
 
 // The portable way: a named temporary file beside the target, renamed over it.
-void writeThroughNamedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path temp = temporaryName(target);
+void writeThroughNamedFile(const Destination& target, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path temp = temporaryName(target.path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) throw Error::file(fileError(errno));
     if (const int err = writeAll(fd, bytes)) {
         ::close(fd);
         failAndRemove(err, temp);
     }
-    closeAndReplace(fd, temp, target);
+    if (target.keepMode && ::fchmod(fd, *target.keepMode) != 0) {
+        const int err = errno;
+        ::close(fd);
+        failAndRemove(err, temp);
+    }
+    closeAndReplace(fd, temp, target.path);
 }
 
 #ifdef O_TMPFILE
@@ -83,7 +129,8 @@ void writeThroughNamedFile(const std::filesystem::path& target, std::span<const 
 // and a rename per file, which matters when many writers fill one directory (a batch).
 // An existing target is still replaced by a rename. False when unnamed files are not
 // available here, so the caller takes the portable way.
-bool writeThroughUnnamedFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+bool writeThroughUnnamedFile(const Destination& destination, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path& target = destination.path;
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -91,6 +138,7 @@ bool writeThroughUnnamedFile(const std::filesystem::path& target, std::span<cons
         throw Error::file(fileError(errno));
     }
     if (const int err = writeAll(fd, bytes)) closeAndFail(fd, err); // the unnamed file goes with its descriptor
+    keepMode(fd, destination);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (::close(fd) != 0) failAndRemove(errno, target); // the target was new: nothing old is lost
@@ -120,7 +168,7 @@ std::filesystem::path fileTarget(const std::string& path) {
 } // namespace
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path target = fileTarget(path);
+    const Destination target = destinationOf(fileTarget(path));
 #ifdef O_TMPFILE
     if (writeThroughUnnamedFile(target, bytes)) return;
 #endif
@@ -128,7 +176,30 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 }
 
 void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes) {
-    writeThroughNamedFile(fileTarget(path), bytes);
+    writeThroughNamedFile(destinationOf(fileTarget(path)), bytes);
+}
+
+std::size_t removeStaleTemporaries(const std::string& directory) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::size_t at = name.rfind(".tmp-");
+        if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at < 2) continue;
+        const std::string tail = name.substr(at + 5); // PID-N
+        const std::size_t dash = tail.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == tail.size() ||
+            tail.find_first_not_of("0123456789-") != std::string::npos ||
+            tail.find('-', dash + 1) != std::string::npos) {
+            continue;
+        }
+        const long pid = std::stol(tail.substr(0, dash));
+        // A temporary of a process that no longer exists is stale; one of a live process is
+        // still being written.
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 } // namespace hexolan::host

@@ -15,8 +15,17 @@ namespace hexolan::host {
 // denied", 61 "Disk full", 52 "Bad file name or number" (empty or over-long name), 75
 // "Path/File access error".
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// A symbolic link as the target is written through: the link stays and the file it leads to
+// is replaced. A target that exists and is not a regular file (a directory, a FIFO, a
+// device) is refused with error 75 and left alone. A replaced file keeps its permission
+// bits; a new one gets 0666 less the umask. Temporary names are hidden: ".NAME.tmp-PID-N".
+//
 // The same, always through a named temporary file renamed into place: what
 // writeFileAtomically falls back to where the file system has no unnamed files.
 void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Removes the temporary files that writers which no longer run left in `directory` (a
+// process killed while writing); returns how many. Those of running processes stay.
+std::size_t removeStaleTemporaries(const std::string& directory);
 
 } // namespace hexolan::host
