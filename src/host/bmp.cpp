@@ -28,7 +28,17 @@ std::uint32_t filePixel(Colour c) { return ((c >> 16) & 0xFFu) | (c & 0xFF00u) |
 // On x86-64 the shuffle gets an SSSE3 clone (one instruction) beside the baseline one.
 // The 200 dpi file (260 x 250 pixels) took about 120 us a byte at a time and 15 us so, as
 // measured; it was 31 % of a single-worker batch before.
-#if defined(__GNUC__) && defined(__x86_64__)
+// ThreadSanitizer cannot load code with function multiversioning (its resolvers run before
+// the sanitizer is ready), so its builds take the baseline shuffle alone.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HEXOLAN_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define HEXOLAN_THREAD_SANITIZER 1
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(HEXOLAN_THREAD_SANITIZER)
 #define HEXOLAN_BYTE_SHUFFLE_CLONES __attribute__((target_clones("ssse3", "default")))
 #else
 #define HEXOLAN_BYTE_SHUFFLE_CLONES
