@@ -27,7 +27,7 @@ std::string latin1ToUtf8(std::string_view text);
 
 // ---- Input files ----
 
-// Opens `path` for reading bytes as they are. Raises error 53 "File not found: PATH", 70
+// Opens `path` for reading bytes as they are. Raises error 53 "PATH: File not found", 70
 // "PATH: Permission denied", or 75 "PATH: is a directory" when it cannot.
 std::ifstream openInput(const std::string& path);
 // Everything left in `in`.
@@ -111,6 +111,10 @@ enum class Format { Bmp, Png };
 // Raises the numbered error of whatever failed, a file error naming the file; no partial
 // file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& stem, Format format);
+
+// A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
+// the file named in front ("out/x.bmp: Path not found"); any other error as it is.
+Error namingFile(const Error& e, const std::string& path);
 
 // The PNG of a picture (8-bit RGB). Raises error 51 when libpng fails.
 std::vector<std::uint8_t> encodePng(const host::ImageView& picture);

@@ -107,7 +107,11 @@ void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& pa
             bag.at(key));
     }
     const std::string text = document.dump(2) + "\n";
-    host::writeFileAtomically(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    try {
+        host::writeFileAtomically(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    } catch (const Error& e) {
+        throw namingFile(e, path);
+    }
 }
 
 } // namespace hexolan::cli

@@ -91,12 +91,14 @@ ControlSettings Canvas::read() {
     return s;
 }
 
-namespace {
-
-bool isFileError(std::int32_t number) {
-    return number == Error::kBadFileName || number == Error::kDiskFull || number == Error::kPermissionDenied ||
-           number == Error::kPathFileAccess || number == Error::kPathNotFound;
+Error namingFile(const Error& e, const std::string& path) {
+    const std::int32_t n = e.number();
+    const bool fileError = n == Error::kBadFileName || n == Error::kDiskFull || n == Error::kPermissionDenied ||
+                           n == Error::kPathFileAccess || n == Error::kPathNotFound;
+    return fileError ? Error(n, path + ": " + e.description()) : e;
 }
+
+namespace {
 
 void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
@@ -119,9 +121,7 @@ void writeSymbol(Canvas& canvas, const std::string& stem, Format format) {
         canvas.control.paintBarcode();
         host::writeFileAtomically(path, encodePng(canvas.surface.Image()));
     } catch (const Error& e) {
-        // The file errors carry the runtime's own words only; the tool names the file.
-        if (isFileError(e.number())) throw Error(e.number(), path + ": " + e.description());
-        throw;
+        throw namingFile(e, path);
     }
 }
 

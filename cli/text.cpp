@@ -13,7 +13,7 @@ std::ifstream openInput(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (errno == EACCES || errno == EPERM) throw Error(Error::kPermissionDenied, path + ": Permission denied");
-        throw Error::fileNotFound(path);
+        throw Error(Error::kFileNotFound, path + ": File not found");
     }
     return in;
 }
@@ -71,9 +71,11 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what) {
             valid = (c & 0xC0) == 0x80;
             cp = (cp << 6) | (c & 0x3F);
         }
-        // Overlong forms are not valid UTF-8.
-        if (valid && ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000)))
+        // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
+        if (valid && ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) ||
+                      (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) {
             valid = false;
+        }
         if (!valid) {
             throw Error::invalidArgument(std::string(what) + ": invalid UTF-8 at character " +
                                          std::to_string(position) + "; use --latin1 to pass bytes as they are");

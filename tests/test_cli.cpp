@@ -9,68 +9,14 @@
 #include <iterator>
 #include <sstream>
 
-#include "reader.hpp"
-#include "scratch.hpp"
+#include "cli_fixture.hpp"
 
 namespace fs = std::filesystem;
 using hexolan::Colour;
+using hexolan::testkit::Cli;
+using hexolan::testkit::Outcome;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class Cli : public hexolan::testkit::ScratchDir {
-  protected:
-    // Runs the tool in the test directory; arguments are passed through the shell, quoted.
-    Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
-        for (const std::string& a : args) {
-            std::string quoted;
-            for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            command += " '" + quoted + "'";
-        }
-        const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
-        std::ofstream(in, std::ios::binary) << input;
-        command += " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-
-    // Reads a 24-bit bottom-up bitmap written by the tool and decodes it.
-    hexolan::testkit::Decoded decodeBmp(const fs::path& p) {
-        const std::string b = slurp(dir / p);
-        if (b.size() < 54) return {};
-        auto le32 = [&](std::size_t at) {
-            return static_cast<std::uint32_t>(
-                static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-                static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
-        };
-        const auto w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
-        const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
-        std::vector<Colour> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (std::int32_t y = 0; y < h; ++y) {
-            for (std::int32_t x = 0; x < w; ++x) {
-                const std::size_t at =
-                    le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
-                const auto blue = static_cast<unsigned char>(b[at]), green = static_cast<unsigned char>(b[at + 1]),
-                           red = static_cast<unsigned char>(b[at + 2]);
-                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                    static_cast<Colour>(blue) << 16 | static_cast<Colour>(green) << 8 | red;
-            }
-        }
-        return hexolan::testkit::decode({w, h, pixels.data()});
-    }
-};
 
 const std::string GS = "\x1d";
 

@@ -1,0 +1,118 @@
+// The hexolan executable, run as people and label pipelines run it: the fixture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hexolan/basics.hpp"
+#include "reader.hpp"
+#include "scratch.hpp"
+
+namespace hexolan::testkit {
+
+namespace fs = std::filesystem;
+
+// A command that must be refused: its exit status and the whole of its standard error.
+struct Refusal {
+    const char* note;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class Cli : public ScratchDir {
+  protected:
+    // Runs the tool in the test directory; arguments are passed through the shell, quoted.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
+        std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
+        for (const std::string& a : args) {
+            std::string quoted;
+            for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            command += " '" + quoted + "'";
+        }
+        const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+        std::ofstream(in, std::ios::binary) << input;
+        command += " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    // Runs `command` with /bin/sh in the test directory.
+    Outcome runShell(const std::string& command) {
+        const fs::path out = dir / ".stdout", err = dir / ".stderr";
+        const std::string full = "cd '" + dir.string() + "' && (" + command + ") >'" + out.string() + "' 2>'" +
+                                 err.string() + "' </dev/null";
+        const int raw = std::system(full.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    // The pixels of a 24-bit bottom-up bitmap written by the tool.
+    struct Picture {
+        std::int32_t width = 0, height = 0;
+        std::vector<Colour> pixels;
+        Colour at(std::int32_t x, std::int32_t y) const {
+            return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        }
+    };
+    Picture readBmp(const fs::path& p) { return pictureOf(slurp(dir / p)); }
+    static Picture pictureOf(const std::string& b) {
+        Picture out;
+        if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return out;
+        auto le32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(
+                static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+        };
+        const auto w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
+        const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+        std::vector<Colour> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::size_t at =
+                    le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
+                const auto blue = static_cast<unsigned char>(b[at]), green = static_cast<unsigned char>(b[at + 1]),
+                           red = static_cast<unsigned char>(b[at + 2]);
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                    static_cast<Colour>(blue) << 16 | static_cast<Colour>(green) << 8 | red;
+            }
+        }
+        out.width = w;
+        out.height = h;
+        out.pixels = std::move(pixels);
+        return out;
+    }
+
+    // Reads a bitmap written by the tool and decodes it.
+    Decoded decodeBmp(const fs::path& p) {
+        const Picture picture = readBmp(p);
+        return decode({picture.width, picture.height, picture.pixels.data()});
+    }
+};
+
+} // namespace hexolan::testkit

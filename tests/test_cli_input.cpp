@@ -1,0 +1,221 @@
+// What the tool refuses, and what it does with doubtful input: a wrong symbol must never be
+// written with exit status 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_fixture.hpp"
+
+namespace fs = std::filesystem;
+using hexolan::testkit::Cli;
+using hexolan::testkit::Outcome;
+using hexolan::testkit::Refusal;
+
+namespace {
+
+const std::string GS = "\x1d";
+const std::string kRunHelp = "\nRun with --help for more information.\n";
+
+} // namespace
+
+TEST_F(Cli, RefusesWhatWouldDrawAWrongSymbol) {
+    const std::vector<std::string> carrier = {"--mode", "2", "--zip", "152382802", "-d", "PARCEL", "-o", "x"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = carrier;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::string noFields = "mode 3 needs a postal code, country and class of service: give ZipCode, Country and "
+                                 "ServiceClass, or start the message with the three fields, each ended by GS "
+                                 "(character 29)";
+    const Refusal cases[] = {
+        {"a country in letters", with({"--country", "USA", "--service", "1"}), 2,
+         "hexolan: --country takes a number 0 to 1023 in decimal digits, not \"USA\"" + kRunHelp},
+        {"a letter O for a zero", with({"--country", "84O", "--service", "1"}), 2,
+         "hexolan: --country takes a number 0 to 1023 in decimal digits, not \"84O\"" + kRunHelp},
+        {"an exponent", with({"--country", "1e2", "--service", "1"}), 2,
+         "hexolan: --country takes a number 0 to 1023 in decimal digits, not \"1e2\"" + kRunHelp},
+        {"a fraction", with({"--country", "840", "--service", "8.6"}), 2,
+         "hexolan: --service takes a number 0 to 1023 in decimal digits, not \"8.6\"" + kRunHelp},
+        {"a country too large", with({"--country", "99999999", "--service", "1"}), 2,
+         "hexolan: --country takes a number 0 to 1023 in decimal digits, not \"99999999\"" + kRunHelp},
+        {"mode 3 without carrier fields", {"--mode", "3", "-d", "HELLO WORLD", "-o", "x"}, 1,
+         "hexolan: error 5: " + noFields + "\n"},
+        {"a bare header", {"--mode", "3", "-d", "[)>~d03001~d02996", "-o", "x"}, 1,
+         "hexolan: error 5: " + noFields + "\n"},
+        {"a country without a postal code", {"--mode", "2", "--country", "840", "-d", "X", "-o", "x"}, 2,
+         "hexolan: --country needs --zip: without a postal code the carrier fields are taken from the front of the "
+         "message" +
+             kRunHelp},
+        {"a postal code without a class of service", with({"--country", "840"}), 2,
+         "hexolan: --zip needs --service as well: mode 2 carries a postal code, a country and a class of service" +
+             kRunHelp},
+        {"a postal code alone", {"--zip", "12345", "-d", "X", "-o", "x"}, 2,
+         "hexolan: --zip needs --country and --service as well: mode 3 carries a postal code, a country and a class "
+         "of service" +
+             kRunHelp},
+        {"an octal-looking set size", {"-d", "X", "--codes", "010", "-o", "x"}, 2,
+         "hexolan: --codes takes the number of symbols in the set, 2 to 8 in decimal digits, not \"010\"" + kRunHelp},
+        {"a hexadecimal resolution", {"-d", "X", "--dpi", "0x10", "-o", "x"}, 2,
+         "hexolan: --dpi takes a resolution 1 to 32767 in decimal digits, not \"0x10\"" + kRunHelp},
+        {"a set of one", {"-d", "X", "--codes", "1", "-o", "x"}, 2,
+         "hexolan: --codes takes the number of symbols in the set, 2 to 8 in decimal digits, not \"1\"" + kRunHelp},
+        {"a position without a set", {"-d", "X", "--position", "2", "-o", "x"}, 2,
+         "hexolan: --position needs --codes, the number of symbols in the set" + kRunHelp},
+        {"a position outside the set", {"-d", "X", "--codes", "3", "--position", "-32768", "-o", "x"}, 2,
+         "hexolan: --position takes a position 1 to 3 in decimal digits, not \"-32768\"" + kRunHelp},
+        {"-o with --dump", {"-d", "X", "--dump", "grid", "-o", "x"}, 2,
+         "hexolan: --dump prints to standard output; it takes no -o" + kRunHelp},
+        {"an empty name", {"-d", "X", "-o", ""}, 2, "hexolan: -o takes a file name without extension, not \"\"" + kRunHelp},
+        {"a directory name", {"-d", "X", "-o", "out/"}, 2,
+         "hexolan: -o takes a file name without extension, not \"out/\"" + kRunHelp},
+        {"--save-settings with --batch", {"--batch", "b.csv", "-o", ".", "--save-settings", "s.json"}, 2,
+         "hexolan: --save-settings saves one symbol's settings; it cannot be used with --batch" + kRunHelp},
+        {"no workers", {"--batch", "b.csv", "-o", ".", "--jobs", "0"}, 2,
+         "hexolan: --jobs takes a number of workers 1 to 256 in decimal digits, not \"0\"" + kRunHelp},
+        {"a hundred thousand workers", {"--batch", "b.csv", "-o", ".", "--jobs", "100000"}, 2,
+         "hexolan: --jobs takes a number of workers 1 to 256 in decimal digits, not \"100000\"" + kRunHelp},
+        {"two readers of standard input", {"--batch", "-", "--settings", "-", "-o", "."}, 2,
+         "hexolan: only one of --data-file, --settings and --batch can read standard input" + kRunHelp},
+    };
+    std::ofstream(dir / "b.csv") << "data\nX\n";
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+        EXPECT_FALSE(fs::exists(dir / "000001.bmp"));
+        EXPECT_FALSE(fs::exists(dir / "s.json"));
+    }
+}
+
+TEST_F(Cli, NumbersAreDecimalAndCarrierChangesAreSaid) {
+    // Leading zeros are decimal: --dpi 0200 is 200 dpi.
+    EXPECT_EQ(run({"-d", "X", "--dump", "geometry", "--dpi", "0200"}).out,
+              run({"-d", "X", "--dump", "geometry", "--dpi", "200"}).out);
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        std::string err, decoded, mode;
+    };
+    const Case cases[] = {
+        {"a mode-2 postal code with a letter",
+         {"--mode", "2", "--zip", "AB12", "--country", "840", "--service", "1", "-d", "X", "-o", "x"},
+         "hexolan: warning: postal code \"AB12\" is not all digits: the symbol is mode 3\n",
+         "AB12  " + GS + "840" + GS + "001" + GS + "X", "3"},
+        {"a long mode-3 postal code",
+         {"--mode", "3", "--zip", "ABCDEFGH", "--country", "840", "--service", "1", "-d", "X", "-o", "x"},
+         "hexolan: warning: postal code \"ABCDEFGH\" is cut to six characters in mode 3: \"ABCDEF\"\n",
+         "ABCDEF" + GS + "840" + GS + "001" + GS + "X", "3"},
+        {"fields from the message", {"--mode", "2", "-d", "12345~d029840~d029001~d029X", "-o", "x"}, "",
+         "12345" + GS + "840" + GS + "001" + GS + "X", "2"},
+        {"blanks and leading zeros", {"--mode", "2", "--zip", "1", "--country", "0840", "--service", "001", "-d", "X", "-o", "x"},
+         "", "1" + GS + "840" + GS + "001" + GS + "X", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        const hexolan::testkit::Decoded d = decodeBmp("x.bmp");
+        EXPECT_EQ(d.bytes, c.decoded);
+        EXPECT_EQ(d.mode, c.mode);
+        fs::remove(dir / "x.bmp");
+    }
+}
+
+TEST_F(Cli, MessageFilesAreUtf8AndBounded) {
+    std::ofstream(dir / "cafe.txt", std::ios::binary) << "caf\xc3\xa9";
+    std::ofstream(dir / "euro.txt", std::ios::binary) << "5 \xe2\x82\xac";
+    std::ofstream(dir / "surrogate.txt", std::ios::binary) << "A\xed\xa0\x80";
+    fs::create_directories(dir / "folder");
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        int status;
+        std::string err, decoded;
+    };
+    const Case cases[] = {
+        {"UTF-8 text", {"--data-file", "cafe.txt", "-o", "x"}, 0, "", "caf\xe9"},
+        {"the same as -d", {"-d", "caf\xc3\xa9", "-o", "x"}, 0, "", "caf\xe9"},
+        {"bytes as they are", {"--data-file", "cafe.txt", "--latin1", "-o", "x"}, 0, "", "caf\xc3\xa9"},
+        {"standard input", {"--data-file", "-", "-o", "x"}, 0, "", "STDIN \xe9"},
+        {"no ISO-8859-1 code", {"--data-file", "euro.txt", "-o", "x"}, 1,
+         "hexolan: error 5: --data-file euro.txt: character U+20AC '\xe2\x82\xac' at position 3 has no ISO-8859-1 "
+         "code\n",
+         ""},
+        {"a surrogate is not UTF-8", {"--data-file", "surrogate.txt", "-o", "x"}, 1,
+         "hexolan: error 5: --data-file surrogate.txt: invalid UTF-8 at character 2; use --latin1 to pass bytes as "
+         "they are\n",
+         ""},
+        {"an endless file", {"--data-file", "/dev/zero", "-o", "x"}, 1,
+         "hexolan: error 6: /dev/zero is longer than 131068 bytes\n", ""},
+        {"a directory", {"--data-file", "folder", "-o", "x"}, 1, "hexolan: error 75: folder: is a directory\n", ""},
+        {"no such file", {"--data-file", "none.txt", "-o", "x"}, 1, "hexolan: error 53: none.txt: File not found\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args, "STDIN \xc3\xa9");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status == 0) {
+            EXPECT_EQ(decodeBmp("x.bmp").bytes, c.decoded);
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+        }
+        fs::remove(dir / "x.bmp");
+    }
+    if (::geteuid() != 0) {
+        std::ofstream(dir / "locked.txt") << "X";
+        fs::permissions(dir / "locked.txt", fs::perms::none);
+        EXPECT_EQ(run({"--data-file", "locked.txt", "-o", "x"}).err,
+                  "hexolan: error 70: locked.txt: Permission denied\n");
+    }
+}
+
+TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
+    const Refusal cases[] = {
+        {"a colour of 2^64 - 1", {"--settings", "s.json", "-o", "x"}, 1,
+         "hexolan: error 6: s.json:1: bcColor: 18446744073709551615 does not fit 32 bits\n"},
+        {"a set of 2^64 - 1", {"--settings", "t.json", "-o", "x"}, 1,
+         "hexolan: error 6: t.json:1: bcStructuredAppendCounter: 18446744073709551615 does not fit 32 bits\n"},
+        {"a negative colour", {"--settings", "u.json", "-o", "x"}, 1,
+         "hexolan: error 6: u.json:1: bcBackColor: -1 is not a colour 0x00BBGGRR (0 to 16777215)\n"},
+        {"an endless file", {"--settings", "/dev/zero", "-o", "x"}, 1,
+         "hexolan: error 6: /dev/zero is longer than 1048576 bytes\n"},
+    };
+    std::ofstream(dir / "s.json") << "{\"bcColor\": 18446744073709551615}";
+    std::ofstream(dir / "t.json") << "{\"bcStructuredAppendCounter\": 18446744073709551615}";
+    std::ofstream(dir / "u.json") << "{\"bcBackColor\": -1}";
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+    }
+
+    // The background survives a settings file, and a file read from standard input.
+    ASSERT_EQ(run({"-d", "YELLOW", "--bg", "#FFFF00", "--save-settings", "bg.json"}).status, 0);
+    ASSERT_EQ(run({"--settings", "bg.json", "-o", "restored"}).status, 0);
+    ASSERT_EQ(run({"--settings", "-", "-o", "piped"}, slurp(dir / "bg.json")).status, 0);
+    for (const char* file : {"restored.bmp", "piped.bmp"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(readBmp(file).at(0, 0), 0x00FFFFu) << "yellow, 0x00BBGGRR";
+        EXPECT_EQ(decodeBmp(file).bytes, "YELLOW");
+    }
+    // Saved with --dump as well.
+    ASSERT_EQ(run({"-d", "DUMPED", "--dump", "codewords", "--save-settings", "dump.json"}).status, 0);
+    EXPECT_NE(slurp(dir / "dump.json").find("\"bcCode\": \"DUMPED\""), std::string::npos);
+}
