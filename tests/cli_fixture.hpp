@@ -35,33 +35,27 @@ struct Outcome {
 
 class Cli : public ScratchDir {
   protected:
-    // Runs the tool in the test directory; arguments are passed through the shell, quoted.
+    // Runs the tool in the test directory with `input` on standard input; arguments are
+    // passed through the shell, quoted.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string command = "cd '" + dir.string() + "' && '" HEXOLAN_CLI_PATH "'";
+        std::string command = "'" HEXOLAN_CLI_PATH "'";
         for (const std::string& a : args) {
             std::string quoted;
             for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
             command += " '" + quoted + "'";
         }
-        const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+        const fs::path in = dir / ".stdin";
         std::ofstream(in, std::ios::binary) << input;
-        command += " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
+        Outcome r = runShell(command, in);
         fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
         return r;
     }
 
-    // Runs `command` with /bin/sh in the test directory.
-    Outcome runShell(const std::string& command) {
+    // Runs `command` with /bin/sh in the test directory, standard input from `input`.
+    Outcome runShell(const std::string& command, const fs::path& input = "/dev/null") {
         const fs::path out = dir / ".stdout", err = dir / ".stderr";
-        const std::string full = "cd '" + dir.string() + "' && (" + command + ") >'" + out.string() + "' 2>'" +
-                                 err.string() + "' </dev/null";
+        const std::string full = "cd '" + dir.string() + "' && (" + command + ") <'" + input.string() + "' >'" +
+                                 out.string() + "' 2>'" + err.string() + "'";
         const int raw = std::system(full.c_str());
         Outcome r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

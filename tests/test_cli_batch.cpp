@@ -40,7 +40,7 @@ TEST_F(Cli, BatchInputIsReadAsWritten) {
         std::string input;             // the file's bytes
         std::vector<std::string> args; // after --batch FILE -o out
         int status;
-        std::string err;                                       // the whole of standard error
+        std::string err;                                        // the whole of standard error
         std::vector<std::pair<std::string, std::string>> files; // name -> decoded message
     };
     const std::string longData(300000, 'A');
@@ -66,7 +66,12 @@ TEST_F(Cli, BatchInputIsReadAsWritten) {
          0,
          "hexolan: 3 symbols written, 0 failed\n",
          {{"first.bmp", "ONE"}, {"second.bmp", "TWO"}, {"third.bmp", "A\nB"}}},
-        {"a byte-order mark", "\xEF\xBB\xBF" "data\nBOM\n", {}, 0, "hexolan: 1 symbols written, 0 failed\n",
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "data\nBOM\n",
+         {},
+         0,
+         "hexolan: 1 symbols written, 0 failed\n",
          {{"000001.bmp", "BOM"}}},
         {"a record past the limit fails alone",
          "data,name\n" + longData + ",big\nAFTER,after\n",
@@ -113,7 +118,8 @@ TEST_F(Cli, BatchesFromStandardInputAndSettingsReadOnce) {
     Outcome r = run({"--batch", "-", "-o", "out"}, "data,name\nPIPED,p\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(decodeBmp("out/p.bmp").bytes, "PIPED");
-    r = run({"--batch", "-", "--batch-format", "jsonl", "-o", "out"}, "\xEF\xBB\xBF{\"data\": \"LINES\", \"name\": \"j\"}\n");
+    r = run({"--batch", "-", "--batch-format", "jsonl", "-o", "out"},
+            "\xEF\xBB\xBF{\"data\": \"LINES\", \"name\": \"j\"}\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(decodeBmp("out/j.bmp").bytes, "LINES");
 
@@ -140,8 +146,9 @@ TEST_F(Cli, InterruptedBatchesStopCleanly) {
     for (const Case& c : {Case{"INT", 130}, Case{"TERM", 143}}) {
         SCOPED_TRACE(c.signal);
         const Outcome r = runShell("(printf 'data\\n'; i=0; while [ $i -lt 60 ]; do echo R$i; i=$((i+1)); sleep 0.05; "
-                                   "done) | '" + kTool + "' --batch - -o out --dpi 300 & pid=$!; sleep 0.6; kill -" +
-                                   c.signal + " $pid; wait $pid; echo status=$?");
+                                   "done) | '" +
+                                   kTool + "' --batch - -o out --dpi 300 & pid=$!; sleep 0.6; kill -" + c.signal +
+                                   " $pid; wait $pid; echo status=$?");
         EXPECT_EQ(r.out, "status=" + std::to_string(c.status) + "\n") << r.err;
         EXPECT_NE(r.err.find("symbols written, 0 failed; stopped by SIG" + std::string(c.signal) + "\n"),
                   std::string::npos)
@@ -186,7 +193,9 @@ TEST_F(Cli, FilesAreWrittenWhereTheyBelongAndNowhereElse) {
     const Refusal cases[] = {
         {"a FIFO", {"-d", "X", "-o", "fifo"}, 1, "hexolan: error 75: fifo.bmp: Path/File access error\n"},
         {"a directory", {"-d", "X", "-o", "folder"}, 1, "hexolan: error 75: folder.bmp: Path/File access error\n"},
-        {"settings onto a FIFO", {"-d", "X", "--save-settings", "settings.fifo"}, 1,
+        {"settings onto a FIFO",
+         {"-d", "X", "--save-settings", "settings.fifo"},
+         1,
          "hexolan: error 75: settings.fifo: Path/File access error\n"},
     };
     for (const Refusal& c : cases) {
