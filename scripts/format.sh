@@ -9,7 +9,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-format
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.hpp')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp')
 if [ "${1:-}" = "--check" ]; then
   clang-format --style=file --dry-run --Werror "${files[@]}"
   echo "format: ${#files[@]} files as .clang-format has them"
