@@ -159,6 +159,9 @@ Overrides overridesOf(const CommandLine& c) {
         o.codes = static_cast<std::int16_t>(*v);
         o.position = static_cast<std::int16_t>(
             number(c.position, "--position", 1, *v, ("a position 1 to " + std::to_string(*v)).c_str()).value_or(1));
+    } else if (c.position) {
+        // The set comes from a settings file; the paint checks the position against it.
+        o.position = static_cast<std::int16_t>(*number(c.position, "--position", 1, 8, "a position 1 to 8"));
     }
     if (c.data) o.data = text(c.data, "data");
     if (c.dataFile) {
