@@ -425,6 +425,12 @@ int runBatch(const BatchOptions& options) {
         in = &file;
     }
     RecordReader reader(*in, options.jsonLines);
+    {
+        Canvas probe;
+        if (options.settings) probe.restore(*options.settings);
+        probe.control.setResolution(options.base.dpi);
+        if (const auto warning = sizeWarning(probe.control)) std::cerr << "hexolan: warning: " << *warning << '\n';
+    }
     const StopOnSignals stop;
     Batch batch(options, reader);
     std::vector<std::thread> workers;

@@ -87,6 +87,10 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
 // mode-2 postal code with a character that is not a digit makes a mode-3 symbol; a mode-3
 // postal code is cut to six characters.
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
+// When the control's resolution draws the symbol outside the size tolerance of the symbology
+// (the modules cannot be sized to fit), what to tell the user: the size in mm and the
+// tolerance. Such a symbol is still readable.
+std::optional<std::string> sizeWarning(const Hexolan& control);
 
 // A control on an in-memory surface, as every output of the tool is made.
 struct Canvas {

@@ -222,6 +222,7 @@ int run(const CommandLine& c) {
     }
     for (const std::string& warning : carrierWarnings(settings)) std::cerr << "hexolan: warning: " << warning << '\n';
     canvas.apply(settings);
+    if (const auto warning = sizeWarning(canvas.control)) std::cerr << "hexolan: warning: " << *warning << '\n';
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;

@@ -57,6 +57,19 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
     return out;
 }
 
+std::optional<std::string> sizeWarning(const Hexolan& control) {
+    const drawing::Geometry& g = control.geometry();
+    drawing::Geometry check = g;
+    if (g.moduleWidth < drawing::kMinReadableModule || drawing::setL(check, control.Resolution(), g.nominalWidthMm)) {
+        return std::nullopt;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "at %d dpi the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
+                  control.Resolution(), 29.0 * g.moduleWidth / g.pixelsPerMm, 32.0 * g.rowPitch / g.pixelsPerMm);
+    return std::string(text);
+}
+
 void Canvas::apply(const ControlSettings& settings) {
     control.setStandAlone(true); // a command line has no designer to repaint
     control.setResolution(settings.dpi);

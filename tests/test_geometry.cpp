@@ -23,8 +23,9 @@ TEST(Geometry, TableOfResolutions) {
         {300, 12, 10, 12, 9, 1, 145, 150, {6, 14, 22, 30, 38, 46}, 350, 350, true},
         {400, 16, 14, 16, 12, 2, 203, 200, {8, 19, 30, 40, 51, 62}, 470, 450, true},
         {600, 24, 21, 24, 18, 3, 304, 300, {12, 28, 45, 61, 77, 93}, 680, 650, true},
-        // Neither try fits: every value comes from the second try (module width 6).
-        {150, 6, 6, 7, 5, 1, 87, 84, {3, 7, 11, 15, 19, 23}, 230, 217, false},
+        // Neither try fits: every value comes from the second try (module width 6), and the
+        // finder follows the modules drawn: 6 pixels a module is 6 x 29 / 25.5 pixels a mm.
+        {150, 6, 6, 7, 5, 1, 87, 84, {3, 8, 13, 17, 22, 26}, 230, 217, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);

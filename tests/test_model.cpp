@@ -74,7 +74,7 @@ host::RasterSurface draw(const SymbolCodewords& codewords, const drawing::Module
     drawing::Geometry g;
     drawing::setL(g, 200, 25.5);
     host::RasterSurface surface(g.preferredWidth, g.preferredHeight);
-    drawing::drawFinder(surface, g, 0, 0xFFFFFF);
+    drawing::drawFinder(surface, g, 0);
     drawing::Painter painter;
     painter.paintModules(surface, g, grid, codewords, drawing::builtinPatterns()[3], 0);
     return surface;

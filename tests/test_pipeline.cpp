@@ -149,13 +149,14 @@ TEST(Pipeline, FinderCirclesInOrderAndColour) {
     EXPECT_EQ(h.surface.pixel(102, 100), 0x00FF00u) << "light centre";
     EXPECT_EQ(h.surface.pixel(102 + 7, 100), 0x0000FFu) << "inner dark ring";
 
-    // bcBackColor restored without its setter: light rings outlined in it, filled in the surface colour.
+    // bcBackColor restored without its setter: the light rings are filled and outlined in the
+    // surface colour, so that they keep their width.
     Host r;
     host::MemoryPropertyBag bag;
     bag.WriteProperty("bcBackColor", std::int32_t{255});
     r.control.ReadProperties(bag);
     r.paintSized();
-    EXPECT_EQ(r.surface.circles[1].outline, 255u);
+    EXPECT_EQ(r.surface.circles[1].outline, 0xFFFFFFu);
     EXPECT_EQ(r.surface.circles[1].fill, 0xFFFFFFu);
     EXPECT_EQ(r.surface.pixel(0, 0), 0xFFFFFFu);
 }
@@ -358,5 +359,41 @@ TEST(Pipeline, StampingDrawsWhatLineByLineDraws) {
             c->paintBarcode();
         }
         EXPECT_EQ(pixelsOf(fast.surface.Image()), pixelsOf(slowSurface.Image()));
+    }
+}
+
+TEST(Pipeline, FinderRingsHaveTheirWidthAlongTheCentreRow) {
+    // The nominal finder for a 0.88 mm module: radii 0.508, 1.176, 1.853, 2.521 and 3.188 mm.
+    // Along the centre row, the light centre and the next four rings must each be within one
+    // pixel of their width at the module size drawn (a light ring outlined in black is two
+    // pixels too thin).
+    const double radiiMm[] = {0.508, 1.176, 1.853, 2.521, 3.188};
+    for (const std::int16_t dpi : {200, 203, 300, 400, 600}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        Host h;
+        h.standAloneIn(4);
+        h.control.setResolution(dpi);
+        h.paintSized();
+        const auto& g = h.control.geometry();
+        const double pixelsPerMm = g.moduleWidth / 0.88;
+        // Runs of one colour from the centre to the right, the centre's counted from its left edge.
+        std::vector<int> runs;
+        int x = g.centreX;
+        while (h.surface.pixel(x - 1, g.centreY) == h.surface.pixel(g.centreX, g.centreY)) --x;
+        for (int k = 0; k < 5; ++k) {
+            const Colour colour = h.surface.pixel(x, g.centreY);
+            int n = 0;
+            while (h.surface.pixel(x + n, g.centreY) == colour) ++n;
+            runs.push_back(n);
+            x += n;
+        }
+        const double nominal[] = {2 * radiiMm[0], radiiMm[1] - radiiMm[0], radiiMm[2] - radiiMm[1],
+                                  radiiMm[3] - radiiMm[2], radiiMm[4] - radiiMm[3]};
+        // Widths between pixel centres: a ring of n pixels is n wide, the centre of 2r + 1
+        // pixels is 2r across.
+        runs[0] -= 1;
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(runs[k], nominal[k] * pixelsPerMm, 1.0) << (k == 0 ? "the light centre" : "ring ") << k;
+        }
     }
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "expect_error.hpp"
 #include "fakes.hpp"
+#include "hexolan/drawing/geometry.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -189,4 +191,34 @@ TEST(Reader, StructuredAppendSets) {
             EXPECT_EQ(d.bytes, fields + part);
         }
     }
+}
+
+TEST(Reader, EveryResolutionDrawsAReadableSymbolOrIsRefused) {
+    const std::string message = "Sweep: mixed Case 0123456789 abc XYZ \xe9\xfc [brackets] {braces} 42";
+    int refused = 0;
+    for (int dpi = 1; dpi <= 1200; ++dpi) {
+        Host h;
+        h.standAloneIn(5);
+        h.control.setData(message);
+        h.control.setResolution(static_cast<std::int16_t>(dpi));
+        h.control.setSize(h.control.PreferredWidth(), h.control.PreferredHeight());
+        try {
+            h.control.paintBarcode();
+        } catch (const Error& e) {
+            ASSERT_EQ(e.number(), 5) << dpi << " dpi: " << e.description();
+            ASSERT_LT(h.control.WHexagon(), drawing::kMinReadableModule) << dpi << " dpi";
+            EXPECT_EQ(h.surface.circles.size(), 0u) << dpi << " dpi: refused before anything is drawn";
+            ++refused;
+            continue;
+        }
+        const testkit::Decoded d = testkit::decode(h.surface.Image());
+        ASSERT_TRUE(d.valid) << dpi << " dpi: " << d.error;
+        ASSERT_EQ(d.bytes, message) << dpi << " dpi";
+    }
+    EXPECT_GT(refused, 0);
+    Host low;
+    low.control.setResolution(100);
+    EXPECT_TRUE(testkit::raises([&] { low.control.paintBarcode(); }, 5,
+                                "Invalid procedure call or argument: Resolution 100 dpi draws modules 3 pixels wide, "
+                                "too narrow to read; the next resolution that draws them 4 pixels wide is 114 dpi"));
 }

@@ -13,9 +13,13 @@ void Hexolan::Paint() {
 }
 
 void Hexolan::paintBarcode() {
+    drawing::checkReadable(geometry_, resolution_);
     surface_.Cls();
     selectActivePattern();
-    drawing::drawFinder(surface_, geometry_, barColor_, backColor_);
+    // The light rings are outlined in the colour they are filled with. Outlined in a
+    // bcBackColor never set (0, black) on the white surface, each was a pixel too thin on
+    // either side.
+    drawing::drawFinder(surface_, geometry_, barColor_);
     const SymbolCodewords symbol = symbolCodewords();
     if (!activePattern_) {
         throw Error::typeMismatch(

@@ -45,6 +45,14 @@ bool setL(Geometry& out, std::int16_t resolution, double pl) {
         w = checked16(exact < w ? w - 1 : w + 1);
         accepted = sizeModules(g, w);
     }
+    if (!accepted && pl > 0 && g.moduleWidth > 0) {
+        // Drawn off the nominal size, the modules are larger or smaller than the finder in
+        // millimetres would be: the finder follows the modules, so the symbol keeps its
+        // proportions (the finder at the nominal size beside modules of another size is a
+        // symbol no reader finds).
+        const double pixelsPerMmDrawn = 29.0 * g.moduleWidth / pl;
+        for (std::size_t k = 0; k < 6; ++k) g.ringRadius[k] = roundTo16(pixelsPerMmDrawn * kRingRadiusMm[k]);
+    }
     g.centreY = roundTo16(checked16(16LL * g.rowPitch) + g.hexagonHeight / 2.0);
     g.centreX = roundTo16(checked16(14LL * g.moduleWidth) + g.moduleWidth / 2.0);
     g.hexagonGap = roundTo16(g.hexagonGapMm * g.pixelsPerMm);
@@ -52,6 +60,28 @@ bool setL(Geometry& out, std::int16_t resolution, double pl) {
     g.preferredHeight = checked16(checked16(32LL * g.rowPitch) + g.hexagonHeight + 50LL);
     out = g;
     return accepted;
+}
+
+void checkReadable(const Geometry& g, std::int16_t resolution) {
+    if (g.moduleWidth >= kMinReadableModule) return;
+    std::string next = "none up to 32767 dpi";
+    for (std::int32_t dpi = resolution + 1; dpi <= 32767; ++dpi) {
+        Geometry trial = g;
+        try {
+            setL(trial, static_cast<std::int16_t>(dpi), g.nominalWidthMm);
+        } catch (const Error&) {
+            break;
+        }
+        if (trial.moduleWidth >= kMinReadableModule) {
+            next = std::to_string(dpi) + " dpi";
+            break;
+        }
+    }
+    throw Error::invalidArgument("Resolution " + std::to_string(resolution) + " dpi draws modules " +
+                                 std::to_string(g.moduleWidth) +
+                                 " pixels wide, too narrow to read; the next resolution "
+                                 "that draws them " +
+                                 std::to_string(kMinReadableModule) + " pixels wide is " + next);
 }
 
 std::int16_t oddRowOffset(const Geometry& g) { return roundTo16(g.moduleWidth / 2.0); }

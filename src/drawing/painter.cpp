@@ -48,12 +48,13 @@ void PatternStamp::stampAll(host::Surface& surface, std::span<const host::Surfac
     surface.fillRunsAt({runs_.data(), runs_.size(), reachX_, reachY_}, origins.data(), origins.size(), c);
 }
 
-void drawFinder(host::Surface& surface, const Geometry& g, Colour bar, Colour back) {
+void drawFinder(host::Surface& surface, const Geometry& g, Colour bar) {
     surface.setFillStyle(0);
     for (std::size_t k = 6; k-- > 0;) {
         const bool dark = k % 2 == 1; // ringRadius6, 4 and 2
-        surface.setFillColor(dark ? bar : surface.BackColor());
-        surface.Circle(g.centreX, g.centreY, g.ringRadius[k], dark ? bar : back);
+        const Colour colour = dark ? bar : surface.BackColor();
+        surface.setFillColor(colour);
+        surface.Circle(g.centreX, g.centreY, g.ringRadius[k], colour);
     }
 }
 

@@ -37,9 +37,9 @@ class PatternStamp {
 };
 
 // Draws the three dark rings of the finder around a light centre, largest circle first:
-// fill style solid, dark circles filled and outlined in `bar`, light ones filled with the
-// surface's BackColor (read just before) and outlined in `back`.
-void drawFinder(host::Surface& surface, const Geometry& g, Colour bar, Colour back);
+// fill style solid, dark circles filled and outlined in `bar`, light ones filled and outlined
+// in the surface's BackColor (read just before), so that every ring has its full width.
+void drawFinder(host::Surface& surface, const Geometry& g, Colour bar);
 
 // Working storage of the paint, kept between paints so that a paint allocates nothing once
 // the first has sized it: the computed hexagon pattern, the module plan, the stamp.

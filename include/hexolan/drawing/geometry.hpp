@@ -26,14 +26,22 @@ struct Geometry {
 // `g`: module width Round(Round(pixelsPerMm * pl) / 29), then its other neighbour when the
 // symbol (29 W wide, 32 row pitches high) falls outside 24-27 mm by 22.9-25.8 mm. Returns
 // true when one of the two tries is within that tolerance. When neither is, every value
-// comes from the second try (a consistent symbol, only off the nominal size) and the result
-// is false. Raises error 5 for a resolution of 0 or below and error 6 when a pixel value
-// leaves 16 bits; `g` is unchanged after an error.
+// comes from the second try (a consistent symbol, only off the nominal size), the finder
+// radii follow the module width drawn rather than the millimetres, and the result is false. Raises error 5 for a
+// resolution of 0 or below and error 6 when a pixel value leaves 16 bits; `g` is unchanged after an error.
 bool setL(Geometry& g, std::int16_t resolution, double pl);
 
 // Raises error 5 ("Resolution N dpi; it must be above 0") for a resolution of 0 or below:
 // the one rule of a usable resolution, for setL and for a restored bcResolution.
 void checkResolution(std::int16_t resolution);
+
+// The narrowest module a reader takes: 4 pixels across the flats. Narrower ones (below about
+// 114 dpi at 25.5 mm) draw symbols that readers miss.
+inline constexpr std::int16_t kMinReadableModule = 4;
+
+// Raises error 5 when `g`, made for `resolution` dpi, draws modules narrower than
+// kMinReadableModule, naming the next resolution up that draws them wide enough.
+void checkReadable(const Geometry& g, std::int16_t resolution);
 
 // x offset of the odd rows: Round(W / 2).
 std::int16_t oddRowOffset(const Geometry& g);
