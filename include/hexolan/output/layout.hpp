@@ -1,0 +1,33 @@
+// How a symbol is laid out in a file: size, quiet zone, rotation, colours.
+#pragma once
+
+#include <cstdint>
+
+#include "hexolan/basics.hpp"
+
+namespace hexolan::output {
+
+struct Layout {
+    // Rasters: dots per inch. The pixel geometry is the control's for this resolution and a
+    // nominal width of 29 module widths (29 * moduleMm).
+    std::int16_t dpi = 200;
+    // The nominal module width (X) in millimetres: vectors are drawn at exactly this size,
+    // rasters fit it as the control does.
+    double moduleMm = 0.88;
+    // The light margin on every side, in module widths (1, the symbology's minimum, by
+    // default; 0 allowed).
+    double quietZone = 1.0;
+    // Clockwise, in degrees: 0, 90, 180 or 270.
+    int rotation = 0;
+    Colour bar = 0x000000;        // 0x00BBGGRR
+    Colour background = 0xFFFFFF; // 0x00BBGGRR
+    // A transparent background where the format has one (PNG, SVG, PDF and EPS leave the
+    // light parts unpainted); BMP paints it.
+    bool transparent = false;
+};
+
+// Raises error 5 for a rotation other than 0, 90, 180 and 270, a quiet zone below 0 or
+// above 100 module widths, a module width outside 0.1 to 100 mm, or a resolution below 1.
+void checkLayout(const Layout& layout);
+
+} // namespace hexolan::output

@@ -1,0 +1,30 @@
+// A symbol into a file: every format of the output module in one call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/layout.hpp"
+
+namespace hexolan::output {
+
+enum class Format { Png, Bmp, Svg, Eps, Pdf };
+
+// The format of a file name's extension (".png", ".bmp", ".svg", ".eps", ".pdf", in any
+// case), or of a format name without the dot; nothing for anything else.
+std::optional<Format> formatOf(std::string_view nameOrExtension);
+// "png", "bmp", ...
+const char* extensionOf(Format format) noexcept;
+
+// The bytes of the file. Raises error 5 for a layout that cannot be drawn (see checkLayout
+// and, for rasters, the narrowest readable module).
+std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, Format format);
+
+// Writes the file atomically (see host::writeFileAtomically): complete or not at all.
+void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);
+
+} // namespace hexolan::output

@@ -1,0 +1,18 @@
+// PNG files of a symbol.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hexolan/output/layout.hpp"
+#include "hexolan/output/raster.hpp"
+
+namespace hexolan::output {
+
+// The PNG of `raster`, written in one pass at a fast deflate level: 1-bit greyscale for black
+// bars on white, otherwise a two-entry palette (the light entry transparent when
+// `layout.transparent`), with a pHYs chunk giving the raster's resolution in pixels per metre.
+// Raises error 51 when libpng fails.
+std::vector<std::uint8_t> encodePng(const BitRaster& raster, const Layout& layout);
+
+} // namespace hexolan::output

@@ -1,0 +1,26 @@
+// Vector files of a symbol: SVG, EPS and PDF, from the model and the nominal geometry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/layout.hpp"
+
+namespace hexolan::output {
+
+// Hexagons with 30-degree corners, pointing up and down, X = layout.moduleMm across the
+// module pitch (drawn 0.12 mm narrower per 0.88 mm, the gap between neighbours); the finder as
+// three dark annuli at the nominal radii 0.508, 1.176, 1.853, 2.521, 3.188 and 3.856 mm for a
+// 0.88 mm module, scaled with it. The page is the symbol's 30 X by (32 row pitches + one
+// hexagon height) plus the quiet zone on every side, turned by the rotation.
+
+// SVG 1.1, width and height in millimetres with a viewBox in millimetres.
+std::string encodeSvg(const Symbol& symbol, const Layout& layout);
+// Encapsulated PostScript, a bounding box in points.
+std::string encodeEps(const Symbol& symbol, const Layout& layout);
+// PDF 1.4, one page the size of the symbol and its quiet zone.
+std::string encodePdf(const Symbol& symbol, const Layout& layout);
+
+} // namespace hexolan::output

@@ -1,0 +1,280 @@
+// Files of every format: read back as a reader would, at the size they declare.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "expect_error.hpp"
+#include "hexolan/drawing/geometry.hpp"
+#include "hexolan/output/output.hpp"
+#include "hexolan/output/raster.hpp"
+#include "reader.hpp"
+#include "scratch.hpp"
+
+using namespace hexolan;
+using hexolan::output::Format;
+using hexolan::output::Layout;
+using hexolan::testkit::raises;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A picture in 0x00BBGGRR, rows from the top.
+struct Picture {
+    std::int32_t width = 0, height = 0;
+    std::vector<Colour> pixels;
+    Colour at(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
+Picture readPng(const std::string& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture p;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return p;
+    // Transparent pixels are composed over white, as paper shows them.
+    png_color white{255, 255, 255};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, &white, rgb.data(), 0, nullptr)) return p;
+    p.width = static_cast<std::int32_t>(image.width);
+    p.height = static_cast<std::int32_t>(image.height);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        p.pixels.push_back(Colour{rgb[i]} | Colour{rgb[i + 1]} << 8 | Colour{rgb[i + 2]} << 16);
+    }
+    return p;
+}
+
+Picture readBmp(const std::string& b) {
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+            static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+    };
+    Picture p;
+    p.width = static_cast<std::int32_t>(le32(18));
+    p.height = static_cast<std::int32_t>(le32(22));
+    const std::size_t stride = ((static_cast<std::size_t>(p.width) + 31) / 32) * 4;
+    Colour palette[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t at = 54 + 4 * k;
+        palette[k] = Colour{static_cast<unsigned char>(b[at + 2])} |
+                     Colour{static_cast<unsigned char>(b[at + 1])} << 8 |
+                     Colour{static_cast<unsigned char>(b[at])} << 16;
+    }
+    for (std::int32_t y = 0; y < p.height; ++y) {
+        const std::size_t row = le32(10) + static_cast<std::size_t>(p.height - 1 - y) * stride;
+        for (std::int32_t x = 0; x < p.width; ++x) {
+            const int bit = (static_cast<unsigned char>(b[row + static_cast<std::size_t>(x / 8)]) >> (7 - x % 8)) & 1;
+            p.pixels.push_back(palette[bit]);
+        }
+    }
+    return p;
+}
+
+// The picture turned counter-clockwise by `degrees`: what was written turned back.
+Picture turnedBack(const Picture& in, int degrees) {
+    Picture out = in;
+    for (int turn = 0; turn < degrees / 90; ++turn) {
+        Picture t;
+        t.width = out.height;
+        t.height = out.width;
+        t.pixels.resize(out.pixels.size());
+        for (std::int32_t y = 0; y < out.height; ++y) {
+            for (std::int32_t x = 0; x < out.width; ++x) {
+                // Counter-clockwise: (x, y) goes to (y, width - 1 - x).
+                t.pixels[static_cast<std::size_t>(out.width - 1 - x) * static_cast<std::size_t>(t.width) +
+                         static_cast<std::size_t>(y)] = out.at(x, y);
+            }
+        }
+        out = t;
+    }
+    return out;
+}
+
+class Output : public testkit::ScratchDir {
+  protected:
+    // The file as a picture: rasters read, vectors drawn at `dpi` by rsvg-convert or Ghostscript.
+    Picture picture(const std::vector<std::uint8_t>& bytes, Format format, int dpi) {
+        const std::string text(bytes.begin(), bytes.end());
+        if (format == Format::Png) return readPng(text);
+        if (format == Format::Bmp) return readBmp(text);
+        const fs::path in = dir / (std::string("in.") + output::extensionOf(format)), out = dir / "out.png";
+        std::ofstream(in, std::ios::binary) << text;
+        const std::string d = std::to_string(dpi);
+        const std::string command =
+            format == Format::Svg
+                ? "rsvg-convert -d " + d + " -p " + d + " -o '" + out.string() + "' '" + in.string() + "'"
+                : "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + d +
+                      (format == Format::Eps ? " -dEPSCrop" : "") + " -sOutputFile='" + out.string() + "' '" +
+                      in.string() + "'";
+        if (std::system(command.c_str()) != 0) return {};
+        return readPng(slurp(out));
+    }
+};
+
+// A message whose symbol has dark modules in every edge row and column.
+SymbolSettings edgeToEdge() {
+    SymbolSettings s;
+    s.mode = 4;
+    s.message = "EDGE TO EDGE 0123456789 edge to edge";
+    return s;
+}
+
+} // namespace
+
+TEST_F(Output, EveryFormatReadsBackAtEveryResolutionRotationAndQuietZone) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    for (const Format format : {Format::Png, Format::Bmp, Format::Svg, Format::Eps, Format::Pdf}) {
+        for (const std::int16_t dpi : {200, 203, 300, 600}) {
+            for (const int rotation : {0, 90, 180, 270}) {
+                for (const double quiet : {0.0, 1.0}) {
+                    SCOPED_TRACE(std::string(output::extensionOf(format)) + " " + std::to_string(dpi) + " dpi, " +
+                                 std::to_string(rotation) + " degrees, quiet zone " + std::to_string(quiet));
+                    Layout layout;
+                    layout.dpi = dpi;
+                    layout.rotation = rotation;
+                    layout.quietZone = quiet;
+                    const Picture p =
+                        turnedBack(picture(output::encode(symbol, layout, format), format, dpi), rotation);
+                    ASSERT_GT(p.width, 0);
+                    // The reader needs a light margin; a file without one is read on paper with one.
+                    Picture framed;
+                    const std::int32_t margin = quiet == 0 ? 20 : 0;
+                    framed.width = p.width + 2 * margin;
+                    framed.height = p.height + 2 * margin;
+                    framed.pixels.assign(
+                        static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height), 0xFFFFFF);
+                    for (std::int32_t y = 0; y < p.height; ++y) {
+                        for (std::int32_t x = 0; x < p.width; ++x) {
+                            framed
+                                .pixels[static_cast<std::size_t>(y + margin) * static_cast<std::size_t>(framed.width) +
+                                        static_cast<std::size_t>(x + margin)] = p.at(x, y);
+                        }
+                    }
+                    const testkit::Decoded d = testkit::decode({framed.width, framed.height, framed.pixels.data()});
+                    ASSERT_TRUE(d.valid) << d.error;
+                    EXPECT_EQ(d.bytes, edgeToEdge().message);
+                    EXPECT_EQ(d.mode, "4");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Output, RastersHaveAnEqualQuietZoneAndTheirTrueResolution) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    for (const std::int16_t dpi : {200, 203, 300, 600}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        Layout layout;
+        layout.dpi = dpi;
+        const output::BitRaster r = output::rasterize(symbol, layout);
+        std::int32_t left = r.width, right = -1, top = r.height, bottom = -1;
+        for (std::int32_t y = 0; y < r.height; ++y) {
+            for (std::int32_t x = 0; x < r.width; ++x) {
+                if (!r.dark(x, y)) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        const std::int32_t margins[] = {left, r.width - 1 - right, top, r.height - 1 - bottom};
+        const auto [low, high] = std::minmax_element(std::begin(margins), std::end(margins));
+        EXPECT_LE(*high - *low, 1) << left << " " << r.width - 1 - right << " " << top << " " << r.height - 1 - bottom;
+        drawing::Geometry g;
+        drawing::setL(g, dpi, 25.52);
+        EXPECT_GE(*low, g.moduleWidth - 1) << "at least one module width by default";
+
+        // Turned and turned back, a raster is the same pixels.
+        for (const int rotation : {90, 180, 270}) {
+            Layout turned = layout;
+            turned.rotation = rotation;
+            const output::BitRaster t = output::rasterize(symbol, turned);
+            const std::string bytes(reinterpret_cast<const char*>(t.bits.data()), t.bits.size());
+            Picture p;
+            p.width = t.width;
+            p.height = t.height;
+            for (std::int32_t y = 0; y < t.height; ++y) {
+                for (std::int32_t x = 0; x < t.width; ++x) p.pixels.push_back(t.dark(x, y) ? 0 : 0xFFFFFF);
+            }
+            const Picture back = turnedBack(p, rotation);
+            ASSERT_EQ(back.width, r.width) << rotation;
+            ASSERT_EQ(back.height, r.height) << rotation;
+            for (std::int32_t y = 0; y < r.height; ++y) {
+                for (std::int32_t x = 0; x < r.width; ++x) ASSERT_EQ(back.at(x, y) == 0, r.dark(x, y)) << rotation;
+            }
+        }
+
+        // The declared resolution: pHYs in the PNG, pixels per metre in the BMP.
+        const auto perMetre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+        const std::vector<std::uint8_t> png = output::encode(symbol, layout, Format::Png);
+        const std::string pngText(png.begin(), png.end());
+        const std::size_t phys = pngText.find("pHYs");
+        ASSERT_NE(phys, std::string::npos);
+        auto be32 = [&](std::size_t at) {
+            return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+                   png[at + 3];
+        };
+        EXPECT_EQ(be32(phys + 4), perMetre);
+        EXPECT_EQ(png[phys + 12], 1) << "unit: the metre";
+        EXPECT_EQ(png[25], 0) << "1-bit greyscale for black on white";
+        const std::vector<std::uint8_t> bmp = output::encode(symbol, layout, Format::Bmp);
+        EXPECT_EQ(bmp[38] | bmp[39] << 8 | bmp[40] << 16 | bmp[41] << 24, static_cast<int>(perMetre));
+        EXPECT_EQ(bmp[28], 1) << "1 bit a pixel";
+    }
+}
+
+TEST_F(Output, VectorsDeclareTheirTrueSize) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    for (const double quiet : {0.0, 1.0, 2.0}) {
+        for (const double module : {0.88, 1.0}) {
+            SCOPED_TRACE(std::to_string(quiet) + " modules of quiet zone, " + std::to_string(module) + " mm modules");
+            Layout layout;
+            layout.quietZone = quiet;
+            layout.moduleMm = module;
+            const double width = 30 * module + 2 * module * quiet; // mm
+            const std::vector<std::uint8_t> svg = output::encode(symbol, layout, Format::Svg);
+            std::smatch m;
+            const std::string svgText(svg.begin(), svg.end());
+            ASSERT_TRUE(std::regex_search(svgText, m, std::regex("width=\"([0-9.]+)mm\"")));
+            EXPECT_NEAR(std::stod(m[1]), width, width * 0.005);
+            ASSERT_TRUE(std::regex_search(svgText, m, std::regex("viewBox=\"0 0 ([0-9.]+) ")));
+            EXPECT_NEAR(std::stod(m[1]), width, width * 0.005);
+            const std::vector<std::uint8_t> pdf = output::encode(symbol, layout, Format::Pdf);
+            const std::string pdfText(pdf.begin(), pdf.end());
+            ASSERT_TRUE(std::regex_search(pdfText, m, std::regex("MediaBox \\[0 0 ([0-9.]+) ")));
+            EXPECT_NEAR(std::stod(m[1]), width / 25.4 * 72, width / 25.4 * 72 * 0.005);
+        }
+    }
+}
+
+TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    struct Case {
+        Layout layout;
+        const char* description;
+    };
+    Layout turned, negative, tiny, low;
+    turned.rotation = 45;
+    negative.quietZone = -1;
+    tiny.moduleMm = 0.01;
+    low.dpi = 100;
+    const Case cases[] = {
+        {turned, "Invalid procedure call or argument: rotation 45; it must be 0, 90, 180 or 270"},
+        {negative, "Invalid procedure call or argument: quiet zone of -1.000000 module widths; it must be 0 to 100"},
+        {tiny, "Invalid procedure call or argument: module width of 0.010000 mm; it must be 0.1 to 100"},
+        {low, "Invalid procedure call or argument: Resolution 100 dpi draws modules 3 pixels wide, too narrow to read; "
+              "the next resolution that draws them 4 pixels wide is 114 dpi"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(raises([&] { output::encode(symbol, c.layout, Format::Png); }, 5, c.description));
+}
