@@ -372,7 +372,7 @@ class Batch {
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
             canvas.apply(settings);
-            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.format);
+            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files);
             ++written_;
         } catch (const Error& e) {
             fail(record, e);
@@ -413,7 +413,9 @@ class Batch {
 } // namespace
 
 int runBatch(const BatchOptions& options) {
+    // The output directory is made when it is not there.
     std::error_code ec;
+    std::filesystem::create_directories(options.outputDir, ec);
     if (!std::filesystem::is_directory(options.outputDir, ec)) {
         throw Error(Error::kPathNotFound, options.outputDir + ": Path not found");
     }
@@ -429,7 +431,9 @@ int runBatch(const BatchOptions& options) {
         Canvas probe;
         if (options.settings) probe.restore(*options.settings);
         probe.control.setResolution(options.base.dpi);
-        if (const auto warning = sizeWarning(probe.control)) std::cerr << "hexolan: warning: " << *warning << '\n';
+        if (const auto warning = sizeWarning(probe.control.Resolution(), options.files)) {
+            std::cerr << "hexolan: warning: " << *warning << '\n';
+        }
     }
     const StopOnSignals stop;
     Batch batch(options, reader);

@@ -15,6 +15,7 @@
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "hexolan/output/output.hpp"
 
 namespace hexolan::cli {
 
@@ -87,11 +88,6 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
 // mode-2 postal code with a character that is not a digit makes a mode-3 symbol; a mode-3
 // postal code is cut to six characters.
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
-// When the control's resolution draws the symbol outside the size tolerance of the symbology
-// (the modules cannot be sized to fit), what to tell the user: the size in mm and the
-// tolerance. Such a symbol is still readable.
-std::optional<std::string> sizeWarning(const Hexolan& control);
-
 // A control on an in-memory surface, as every output of the tool is made.
 struct Canvas {
     host::RasterSurface surface;
@@ -109,19 +105,30 @@ struct Canvas {
     ControlSettings read();
 };
 
-enum class Format { Bmp, Png };
+// How the tool writes files: the format (from --format, else from the name's extension,
+// else BMP) and the layout options; the resolution and colours come from the control.
+struct FileOptions {
+    std::optional<output::Format> format; // --format
+    double quietZone = 1.0;
+    int rotation = 0;
+    double moduleMm = 0.88;
+    bool transparent = false; // --bg none
+};
 
-// Paints and writes `stem` + ".bmp" or ".png", or to standard output for the stem "-".
-// Raises the numbered error of whatever failed, a file error naming the file; no partial
-// file is left behind.
-void writeSymbol(Canvas& canvas, const std::string& stem, Format format);
+// Writes the symbol of the control's settings through the output module: to NAME when NAME
+// ends in the format's extension, else to NAME + "." + extension, or to standard output for
+// "-". Raises the numbered error of whatever failed, a file error naming the file; no
+// partial file is left behind.
+void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options);
+
+// When the symbol is drawn outside the size tolerance of the symbology (at `dpi` the modules
+// cannot be sized to fit, or the module width chosen is off it), what to tell the user: the
+// size in mm and the tolerance. Such a symbol is still readable.
+std::optional<std::string> sizeWarning(std::int16_t dpi, const FileOptions& options);
 
 // A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
 // the file named in front ("out/x.bmp: Path not found"); any other error as it is.
 Error namingFile(const Error& e, const std::string& path);
-
-// The PNG of a picture (8-bit RGB). Raises error 51 when libpng fails.
-std::vector<std::uint8_t> encodePng(const host::ImageView& picture);
 
 // ---- Settings files ----
 
@@ -151,7 +158,7 @@ struct BatchOptions {
     bool fromSettingsFile = false;
     bool latin1 = false;
     bool jsonLines = false; // records are JSON Lines, not CSV
-    Format format = Format::Bmp;
+    FileOptions files;
     unsigned jobs = 1;
 };
 

@@ -20,8 +20,8 @@ struct CommandLine {
     std::optional<std::string> data, dataFile, output, zip, country, service, fg, bg, settings, saveSettings, dumpWhat,
         batch, batchFormat;
     std::optional<std::string> mode, codes, position, dpi, jobs; // numbers, read as decimal below
+    std::optional<std::string> format, quietZone, rotate, moduleMm;
     bool noTilde = false, latin1 = false;
-    std::string format = "bmp";
 };
 
 // A command line that cannot be carried out as typed: exit status 2.
@@ -62,7 +62,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("-d,--data", c.data, "Message text, UTF-8 (e.g. -d 'HELLO WORLD')");
     app.add_option("--data-file", c.dataFile, "Read the message from a UTF-8 file, '-' for standard input");
     app.add_option("-o,--output", c.output,
-                   "Output name without extension (e.g. -o label), '-' for standard output; with --batch, a directory");
+                   "Output file (e.g. -o label.png; no extension: BMP), '-' for standard output; with --batch, a "
+                   "directory");
     app.add_option("--mode", c.mode, "Symbol mode 2-6 (default 4; 2 and 3 carry postal code, country, service)");
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
     app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
@@ -72,8 +73,12 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_flag("--no-tilde", c.noTilde, "Take '~' literally instead of as an escape (~d029 is code 29)");
     app.add_option("--dpi", c.dpi, "Output resolution in dots per inch (default 200, e.g. --dpi 600)");
     app.add_option("--fg", c.fg, "Colour of the dark modules, #RRGGBB (e.g. --fg '#000000')");
-    app.add_option("--bg", c.bg, "Background colour, #RRGGBB (e.g. --bg '#FFFFFF')");
-    app.add_option("--format", c.format, "bmp or png (e.g. --format png)")->check(CLI::IsMember({"bmp", "png"}));
+    app.add_option("--bg", c.bg, "Background colour, #RRGGBB, or none for transparent (PNG, SVG, EPS, PDF)");
+    app.add_option("--format", c.format, "png, bmp, svg, eps or pdf (default: from the -o name's extension, else bmp)")
+        ->check(CLI::IsMember({"png", "bmp", "svg", "eps", "pdf"}));
+    app.add_option("--quiet-zone", c.quietZone, "Light margin in module widths on every side (default 1, e.g. 0 or 2)");
+    app.add_option("--rotate", c.rotate, "Turn the symbol clockwise: 0, 90, 180 or 270 degrees");
+    app.add_option("--module-mm", c.moduleMm, "Module width in mm (default 0.88); rasters fit it at --dpi");
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
     app.add_option("--settings", c.settings, "Restore settings from a JSON file, '-' for standard input");
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
@@ -103,6 +108,21 @@ std::optional<long long> number(const std::optional<std::string>& text, const ch
     const std::optional<long long> v = parseDecimal(*text);
     if (!v || *v < min || *v > max) {
         throw UsageError{std::string(name) + " takes " + what + " in decimal digits, not \"" + *text + "\""};
+    }
+    return v;
+}
+
+// A decimal number with an optional fraction (no sign, no exponent) within [min, max], or a
+// usage error naming the option and the value.
+double decimalNumber(const std::string& text, const char* name, double min, double max, const char* what) {
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const bool digits = !whole.empty() && whole.find_first_not_of("0123456789") == std::string::npos &&
+                        fraction.find_first_not_of("0123456789") == std::string::npos &&
+                        (dot == std::string::npos || !fraction.empty());
+    const double v = digits ? std::stod(text) : -1;
+    if (!digits || v < min || v > max) {
+        throw UsageError{std::string(name) + " takes " + what + " in decimal digits, not \"" + text + "\""};
     }
     return v;
 }
@@ -185,6 +205,15 @@ int run(const CommandLine& c) {
     std::optional<host::MemoryPropertyBag> saved;
     if (c.settings) saved = readSettingsFile(*c.settings);
 
+    FileOptions files;
+    if (c.format) files.format = output::formatNamed(*c.format);
+    if (c.output == "-" && !files.format) files.format = output::Format::Png;
+    if (c.quietZone) files.quietZone = decimalNumber(*c.quietZone, "--quiet-zone", 0, 100, "module widths 0 to 100");
+    if (c.moduleMm) files.moduleMm = decimalNumber(*c.moduleMm, "--module-mm", 0.1, 100, "millimetres 0.1 to 100");
+    if (const auto v = number(c.rotate, "--rotate", 0, 270, "0, 90, 180 or 270 degrees")) {
+        if (*v % 90 != 0) throw UsageError{"--rotate takes 0, 90, 180 or 270 degrees, not \"" + *c.rotate + "\""};
+        files.rotation = static_cast<int>(*v);
+    }
     Canvas canvas;
     if (saved) canvas.restore(*saved);
     ControlSettings base = saved ? canvas.read() : ControlSettings{};
@@ -193,11 +222,14 @@ int run(const CommandLine& c) {
     for (const auto& [given, target, name] :
          {std::tuple{&c.fg, &base.fg, "--fg"}, std::tuple{&c.bg, &base.bg, "--bg"}}) {
         if (!*given) continue;
+        if (std::string(name) == "--bg" && **given == "none") {
+            files.transparent = true;
+            continue;
+        }
         const auto colour = parseColour(**given);
         if (!colour) throw UsageError{std::string(name) + " takes a colour as #RRGGBB, not \"" + **given + "\""};
         *target = colour;
     }
-    const Format format = c.format == "png" ? Format::Png : Format::Bmp;
 
     if (c.batch) {
         BatchOptions b;
@@ -210,7 +242,7 @@ int run(const CommandLine& c) {
         b.latin1 = c.latin1;
         b.jsonLines =
             c.batchFormat ? *c.batchFormat == "jsonl" : b.input.ends_with(".jsonl") || b.input.ends_with(".ndjson");
-        b.format = format;
+        b.files = files;
         b.jobs =
             jobs ? static_cast<unsigned>(*jobs) : std::max(1u, std::min(256u, std::thread::hardware_concurrency()));
         return runBatch(b);
@@ -222,7 +254,9 @@ int run(const CommandLine& c) {
     }
     for (const std::string& warning : carrierWarnings(settings)) std::cerr << "hexolan: warning: " << warning << '\n';
     canvas.apply(settings);
-    if (const auto warning = sizeWarning(canvas.control)) std::cerr << "hexolan: warning: " << *warning << '\n';
+    if (const auto warning = sizeWarning(canvas.control.Resolution(), files)) {
+        std::cerr << "hexolan: warning: " << *warning << '\n';
+    }
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;
@@ -236,7 +270,7 @@ int run(const CommandLine& c) {
         std::cout << text;
         return 0;
     }
-    if (c.output) writeSymbol(canvas, *c.output, format);
+    if (c.output) writeSymbol(canvas, *c.output, files);
     if (c.saveSettings) writeSettingsFile(given, *c.saveSettings);
     return 0;
 }

@@ -1,9 +1,9 @@
 // One symbol: settings onto a control, then out to a file.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cli.hpp"
-#include "hexolan/host/bmp.hpp"
 
 namespace hexolan::cli {
 
@@ -57,16 +57,23 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
     return out;
 }
 
-std::optional<std::string> sizeWarning(const Hexolan& control) {
-    const drawing::Geometry& g = control.geometry();
-    drawing::Geometry check = g;
-    if (g.moduleWidth < drawing::kMinReadableModule || drawing::setL(check, control.Resolution(), g.nominalWidthMm)) {
+std::optional<std::string> sizeWarning(std::int16_t dpi, const FileOptions& options) {
+    const bool vector =
+        options.format && *options.format != output::Format::Png && *options.format != output::Format::Bmp;
+    double width = 29 * options.moduleMm, height = 32 * std::sqrt(3.0) / 2 * options.moduleMm;
+    if (!vector) {
+        drawing::Geometry g;
+        if (drawing::setL(g, dpi, 29 * options.moduleMm)) return std::nullopt;
+        if (g.moduleWidth < drawing::kMinReadableModule) return std::nullopt; // refused when drawn
+        width = 29.0 * g.moduleWidth / g.pixelsPerMm;
+        height = 32.0 * g.rowPitch / g.pixelsPerMm;
+    } else if (width >= 24 && width <= 27 && height >= 22.9 && height <= 25.8) {
         return std::nullopt;
     }
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "at %d dpi the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
-                  control.Resolution(), 29.0 * g.moduleWidth / g.pixelsPerMm, 32.0 * g.rowPitch / g.pixelsPerMm);
+    std::snprintf(
+        text, sizeof text, "%s the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
+        vector ? "drawn at this module width" : ("at " + std::to_string(dpi) + " dpi").c_str(), width, height);
     return std::string(text);
 }
 
@@ -121,18 +128,22 @@ void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-void writeSymbol(Canvas& canvas, const std::string& stem, Format format) {
-    if (stem == "-") {
-        canvas.control.paintBarcode();
-        const host::ImageView image = canvas.surface.Image();
-        writeToStandardOutput(format == Format::Png ? encodePng(image) : host::encodeBmp(image));
-        return;
-    }
-    const std::string path = stem + (format == Format::Png ? ".png" : ".bmp");
+void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
+    const output::Format format = options.format.value_or(output::formatOfFile(name).value_or(output::Format::Bmp));
+    output::Layout layout;
+    layout.dpi = canvas.control.Resolution();
+    layout.moduleMm = options.moduleMm;
+    layout.quietZone = options.quietZone;
+    layout.rotation = options.rotation;
+    layout.bar = canvas.control.bcBarColor();
+    layout.background = canvas.surface.BackColor();
+    layout.transparent = options.transparent;
+    const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
+    if (name == "-") return writeToStandardOutput(output::encode(symbol, layout, format));
+    // A name that ends in the format's extension is the file's name; any other gets it.
+    const std::string path = output::formatOfFile(name) == format ? name : name + "." + output::extensionOf(format);
     try {
-        if (format == Format::Bmp) return canvas.control.writeBMP(stem);
-        canvas.control.paintBarcode();
-        host::writeFileAtomically(path, encodePng(canvas.surface.Image()));
+        output::save(symbol, layout, format, path);
     } catch (const Error& e) {
         throw namingFile(e, path);
     }

@@ -84,16 +84,28 @@ class Cli : public ScratchDir {
                 static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
         };
         const auto w = static_cast<std::int32_t>(le32(18)), h = static_cast<std::int32_t>(le32(22));
-        const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+        const unsigned bits = static_cast<unsigned char>(b[28]);
+        const std::size_t stride = bits == 1 ? ((static_cast<std::size_t>(w) + 31) / 32) * 4
+                                             : (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
+        auto colourAt = [&](std::size_t at) {
+            return static_cast<Colour>(static_cast<unsigned char>(b[at])) << 16 |
+                   static_cast<Colour>(static_cast<unsigned char>(b[at + 1])) << 8 |
+                   static_cast<unsigned char>(b[at + 2]);
+        };
         std::vector<Colour> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (std::int32_t y = 0; y < h; ++y) {
+            const std::size_t row = le32(10) + static_cast<std::size_t>(h - 1 - y) * stride;
             for (std::int32_t x = 0; x < w; ++x) {
-                const std::size_t at =
-                    le32(10) + static_cast<std::size_t>(h - 1 - y) * stride + 3 * static_cast<std::size_t>(x);
-                const auto blue = static_cast<unsigned char>(b[at]), green = static_cast<unsigned char>(b[at + 1]),
-                           red = static_cast<unsigned char>(b[at + 2]);
-                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                    static_cast<Colour>(blue) << 16 | static_cast<Colour>(green) << 8 | red;
+                Colour c;
+                if (bits == 1) {
+                    // A two-colour palette (B, G, R, 0) after the 40-byte header.
+                    const int bit =
+                        (static_cast<unsigned char>(b[row + static_cast<std::size_t>(x / 8)]) >> (7 - x % 8)) & 1;
+                    c = colourAt(54 + 4 * static_cast<std::size_t>(bit));
+                } else {
+                    c = colourAt(row + 3 * static_cast<std::size_t>(x));
+                }
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = c;
             }
         }
         out.width = w;

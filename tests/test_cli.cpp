@@ -296,9 +296,10 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
     EXPECT_EQ(decodeBmp("out/e.bmp").mode, "5");
     for (const char* never : {"out/c.bmp", "out/d.bmp", "evil.bmp"}) EXPECT_FALSE(fs::exists(dir / never)) << never;
 
-    const Outcome noDir = run({"--batch", "mixed.csv", "-o", "missing"});
+    // A batch makes its output directory.
+    const Outcome noDir = run({"--batch", "mixed.csv", "-o", "made/here"});
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "hexolan: error 76: missing: Path not found\n");
+    EXPECT_EQ(decodeBmp("made/here/a.bmp").bytes, "good one");
     std::ofstream(dir / "header.csv") << "data,colour\nx,red\n";
     const Outcome header = run({"--batch", "header.csv", "-o", "out"});
     EXPECT_EQ(header.status, 1);

@@ -209,10 +209,67 @@ TEST_F(Cli, FilesAreWrittenWhereTheyBelongAndNowhereElse) {
     EXPECT_TRUE(fs::is_directory(dir / "folder.bmp"));
 
     // -o - is standard output.
-    const Outcome piped = run({"-d", "STANDARD OUTPUT", "-o", "-"});
+    EXPECT_EQ(run({"-d", "X", "-o", "-"}).out.substr(1, 3), "PNG") << "PNG unless --format says otherwise";
+    const Outcome piped = run({"-d", "STANDARD OUTPUT", "-o", "-", "--format", "bmp"});
     ASSERT_EQ(piped.status, 0) << piped.err;
     const Picture picture = pictureOf(piped.out);
     EXPECT_EQ(hexolan::testkit::decode({picture.width, picture.height, picture.pixels.data()}).bytes,
               "STANDARD OUTPUT");
     EXPECT_FALSE(fs::exists(dir / "-.bmp"));
+}
+
+TEST_F(Cli, TheFileNameChoosesTheFormatAndTheOptionsTheLayout) {
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        const char* file;
+        std::string starts; // the first bytes of the file
+    };
+    const Case cases[] = {
+        {"PNG by its extension", {"-o", "a.png"}, "a.png", "\x89PNG"},
+        {"SVG by its extension", {"-o", "a.svg"}, "a.svg", "<?xml"},
+        {"EPS by its extension", {"-o", "a.eps"}, "a.eps", "%!PS-Adobe-3.0 EPSF-3.0"},
+        {"PDF by its extension", {"-o", "a.PDF"}, "a.PDF", "%PDF-1.4"},
+        {"no extension is BMP", {"-o", "label"}, "label.bmp", "BM"},
+        {"--format wins", {"-o", "b.png", "--format", "svg"}, "b.png.svg", "<?xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = {"-d", "FORMATS"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(slurp(dir / c.file).substr(0, c.starts.size()), c.starts);
+    }
+    EXPECT_EQ(decodeBmp("label.bmp").bytes, "FORMATS");
+
+    // The layout: module width and quiet zone give the SVG's size; --bg none a transparent PNG.
+    ASSERT_EQ(run({"-d", "X", "-o", "big.svg", "--module-mm", "1.0", "--quiet-zone", "2", "--rotate", "90"}).status, 0);
+    const std::string svg = slurp(dir / "big.svg");
+    EXPECT_NE(svg.find("height=\"34mm\""), std::string::npos) << "turned: 30 modules of 1 mm and 2 x 2 mm";
+    ASSERT_EQ(run({"-d", "X", "-o", "clear.png", "--bg", "none"}).status, 0);
+    EXPECT_NE(slurp(dir / "clear.png").find("tRNS"), std::string::npos);
+    const Refusal cases2[] = {
+        {"a turn that is not a quarter",
+         {"-d", "X", "-o", "t.png", "--rotate", "45"},
+         2,
+         "hexolan: --rotate takes 0, 90, 180 or 270 degrees, not \"45\"\nRun with --help for more information.\n"},
+        {"a negative quiet zone",
+         {"-d", "X", "-o", "t.png", "--quiet-zone", "-1"},
+         2,
+         "hexolan: --quiet-zone takes module widths 0 to 100 in decimal digits, not \"-1\"\nRun with --help for more "
+         "information.\n"},
+    };
+    for (const Refusal& c : cases2) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "t.png"));
+    }
+
+    // Batches take the same options for every record.
+    std::ofstream(dir / "b.csv") << "data,name\nONE,one\nTWO,two\n";
+    ASSERT_EQ(run({"--batch", "b.csv", "-o", "vectors", "--format", "pdf"}).status, 0);
+    EXPECT_EQ(slurp(dir / "vectors" / "two.pdf").substr(0, 8), "%PDF-1.4");
 }

@@ -56,6 +56,8 @@ TEST_F(Export, WritesAWindowsBitmapOfTheWholeSurface) {
     EXPECT_EQ(le32(b, 18), 261u);
     EXPECT_EQ(le32(b, 22), 250u);
     EXPECT_EQ(b[28], 24);
+    EXPECT_EQ(le32(b, 38), 7874u) << "200 dpi in pixels per metre: the file prints at its true size";
+    EXPECT_EQ(le32(b, 42), 7874u);
     EXPECT_EQ(b.size(), 54u + stride * 250);
 
     // Repaint and compare every pixel of the file (bottom-up, blue-green-red).

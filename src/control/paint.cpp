@@ -65,7 +65,9 @@ void Hexolan::writeBMP(const std::string& f) {
         surface_.setAutoRedraw(true);
         firstPaintPending_ = false;
         paintBarcode();
-        runtime_.SavePicture(surface_.Image(), f + ".bmp");
+        host::ImageView picture = surface_.Image();
+        picture.dotsPerInch = resolution_; // so that the file prints at its true size
+        runtime_.SavePicture(picture, f + ".bmp");
         surface_.Cls();
         surface_.setAutoRedraw(false);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "hexolan/host/bmp.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace hexolan::host {
@@ -96,8 +97,11 @@ void encodeBmp(const ImageView& picture, std::vector<std::uint8_t>& out) {
     header.put16(24);
     header.put32(0); // BI_RGB
     header.put32(imageSize);
-    header.put32(2835); // 72 dpi
-    header.put32(2835);
+    // Pixels per metre: the picture's own resolution, or 72 dpi when it has none.
+    const auto perMetre =
+        picture.dotsPerInch > 0 ? static_cast<std::uint32_t>(std::lround(picture.dotsPerInch / 0.0254)) : 2835u;
+    header.put32(perMetre);
+    header.put32(perMetre);
     header.put32(0);
     header.put32(0);
     std::uint8_t* dst = out.data() + 54;

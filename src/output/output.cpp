@@ -25,9 +25,15 @@ const char* extensionOf(Format format) noexcept {
     return "";
 }
 
-std::optional<Format> formatOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+std::optional<Format> formatOfFile(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t slash = fileName.rfind('/');
+    if (dot == std::string_view::npos || dot == 0 || (slash != std::string_view::npos && dot < slash))
+        return std::nullopt;
+    return formatNamed(fileName.substr(dot + 1));
+}
+
+std::optional<Format> formatNamed(std::string_view name) {
     std::string lower(name);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const Format f : kFormats) {

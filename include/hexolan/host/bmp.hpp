@@ -9,7 +9,8 @@
 namespace hexolan::host {
 
 // A 24-bit Windows bitmap (BITMAPFILEHEADER + BITMAPINFOHEADER, bottom-up rows padded to
-// four bytes, 2835 pixels per metre) of the whole picture.
+// four bytes) of the whole picture, with the picture's resolution in pixels per metre (72 dpi
+// when it has none).
 std::vector<std::uint8_t> encodeBmp(const ImageView& picture);
 // The same into `out`, whose capacity is reused.
 void encodeBmp(const ImageView& picture, std::vector<std::uint8_t>& out);

@@ -14,6 +14,9 @@ struct ImageView {
     std::int32_t width = 0;
     std::int32_t height = 0;
     const Colour* pixels = nullptr;
+    // The resolution the picture was drawn for, when the one who hands it on knows it; 0 for
+    // unknown (files then say 72 dpi).
+    double dotsPerInch = 0;
 
     Colour at(std::int32_t x, std::int32_t y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];

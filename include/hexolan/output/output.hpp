@@ -15,8 +15,10 @@ namespace hexolan::output {
 enum class Format { Png, Bmp, Svg, Eps, Pdf };
 
 // The format of a file name's extension (".png", ".bmp", ".svg", ".eps", ".pdf", in any
-// case), or of a format name without the dot; nothing for anything else.
-std::optional<Format> formatOf(std::string_view nameOrExtension);
+// case); nothing for a name without one of these.
+std::optional<Format> formatOfFile(std::string_view fileName);
+// The format called "png", "bmp", "svg", "eps" or "pdf"; nothing for anything else.
+std::optional<Format> formatNamed(std::string_view name);
 // "png", "bmp", ...
 const char* extensionOf(Format format) noexcept;
 
