@@ -16,6 +16,8 @@
 #include "hexolan/host/bmp.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/output.hpp"
 
 #ifdef HEXOLAN_BENCH_PEER
 #include <zint.h>
@@ -132,7 +134,50 @@ void EncodeBmp(benchmark::State& state) {
 }
 BENCHMARK(EncodeBmp);
 
+// Files in memory from the model: the symbol, its raster or shapes, the file's bytes.
+void OutputFile(benchmark::State& state) {
+    const auto format = static_cast<hexolan::output::Format>(state.range(0));
+    hexolan::SymbolSettings settings;
+    settings.mode = 4;
+    settings.message = kMessage;
+    hexolan::output::Layout layout;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> file = hexolan::output::encode(hexolan::makeSymbol(settings), layout, format);
+        size = file.size();
+        benchmark::DoNotOptimize(file.data());
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+    state.SetLabel(hexolan::output::extensionOf(format));
+}
+BENCHMARK(OutputFile)
+    ->Arg(static_cast<int>(hexolan::output::Format::Png))
+    ->Arg(static_cast<int>(hexolan::output::Format::Bmp))
+    ->Arg(static_cast<int>(hexolan::output::Format::Svg));
+
 #ifdef HEXOLAN_BENCH_PEER
+// The peer's encode-and-print of the same message to a file in memory-backed /dev/shm (its
+// library has no in-memory output), at its default size.
+void PeerFile(benchmark::State& state) {
+    const char* extension = state.range(0) == 0 ? "png" : state.range(0) == 1 ? "bmp" : "svg";
+    const std::string path = "/dev/shm/hexolan-bench-peer-" + std::to_string(::getpid()) + "." + extension;
+    for (auto _ : state) {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_MAXICODE;
+        z->option_1 = 4;
+        std::snprintf(z->outfile, sizeof z->outfile, "%s", path.c_str());
+        if (ZBarcode_Encode_and_Print(z, reinterpret_cast<const unsigned char*>(kMessage.data()),
+                                      static_cast<int>(kMessage.size()), 0) >= 5) {
+            state.SkipWithError(z->errtxt);
+        }
+        ZBarcode_Delete(z);
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+    state.SetLabel(extension);
+}
+BENCHMARK(PeerFile)->Arg(0)->Arg(1)->Arg(2);
+
 // The peer's encode-and-buffer of the same message, at the scale whose bitmap is nearest
 // in pixel count to ours.
 float nearestScale(std::int16_t dpi) {
@@ -260,6 +305,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
             ratio(std::string("Clear/") + dpi, std::string("Paint/") + dpi,
                   std::string("clear floor / our paint at ") + dpi + " dpi (1/x = paint in multiples of the floor)");
         }
+        ratio("PeerFile/0", "OutputFile/0", "peer PNG to /dev/shm / our PNG in memory, 200 dpi");
+        ratio("PeerFile/2", "OutputFile/2", "peer SVG to /dev/shm / our SVG in memory");
         ratio("PeerBatch/1000/real_time", "Batch/1000/1/real_time",
               "peer --batch / our --batch --jobs 1, 1000 records, whole process");
         ratio("PeerBatch/1000/real_time", "Batch/1000/0/real_time",

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> encodePng(const BitRaster& raster, const Layout& layou
     if (!info) throw Error::outOfMemory("PNG encoder");
 
     png_set_write_fn(png, &out, appendBytes, noFlush);
-    png_set_compression_level(png, 1);
+    png_set_compression_level(png, 1); // fast: a symbol's few kilobytes gain little from more
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     const bool blackOnWhite = layout.bar == 0x000000 && layout.background == 0xFFFFFF && !layout.transparent;
     png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height), 1,

@@ -116,13 +116,13 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     for (std::int32_t y = top; y <= bottom; ++y) {
         std::uint8_t* row =
             out.bits.data() + static_cast<std::size_t>(y - top + quiet) * static_cast<std::size_t>(out.stride);
+        const Colour* from = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
         for (std::int32_t x = left; x <= right; ++x) {
-            if (image.at(x, y) != kDark) continue;
             const std::int32_t ox = x - left + quiet;
-            row[ox / 8] |= static_cast<std::uint8_t>(0x80u >> (ox % 8));
+            row[ox / 8] |= static_cast<std::uint8_t>((from[x] == kDark ? 0x80u : 0u) >> (ox % 8));
         }
     }
-    return rotated(out, layout.rotation);
+    return rotated(std::move(out), layout.rotation);
 }
 
 } // namespace hexolan::output

@@ -13,11 +13,18 @@ std::string encodeSvg(const Symbol& symbol, const Layout& layout) {
         add(out, "<rect width=\"", w, "\" height=\"", h, "\" fill=\"", hexColour(layout.background), "\"/>\n");
     }
     add(out, "<path fill=\"", hexColour(layout.bar), "\" d=\"");
-    for (const auto& hexagon : v.hexagons) {
-        add(out, "M", number(hexagon[0].x), " ", number(hexagon[0].y));
-        for (std::size_t k = 1; k < 6; ++k) add(out, "L", number(hexagon[k].x), " ", number(hexagon[k].y));
-        add(out, "Z");
+    // Every hexagon has the same shape: its first corner absolute, the others as the same
+    // relative steps, written once.
+    std::string steps;
+    if (!v.hexagons.empty()) {
+        const auto& first = v.hexagons.front();
+        for (std::size_t k = 1; k < 6; ++k) {
+            add(steps, k == 1 ? "l" : " ", number(first[k].x - first[k - 1].x), " ",
+                number(first[k].y - first[k - 1].y));
+        }
+        steps += "z";
     }
+    for (const auto& hexagon : v.hexagons) add(out, "M", number(hexagon[0].x), " ", number(hexagon[0].y), steps);
     add(out, "\"/>\n<path fill=\"", hexColour(layout.bar), "\" fill-rule=\"evenodd\" d=\"");
     // Each dark ring as two circles, the outer and the inner edge; even-odd leaves the hole.
     const std::string cy = number(v.centre.y);

@@ -1,5 +1,6 @@
 #include "vector_geometry.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -14,9 +15,11 @@ constexpr double kRingRadiusMm[6] = {0.508, 1.176, 1.853, 2.521, 3.188, 3.856};
 } // namespace
 
 std::string number(double v) {
+    // to_chars rather than printf: a file of 500 hexagons has some 7000 numbers.
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f", std::abs(v) < 5e-5 ? 0.0 : v);
-    std::string s = text;
+    const auto end =
+        std::to_chars(text, text + sizeof text, std::abs(v) < 5e-5 ? 0.0 : v, std::chars_format::fixed, 4).ptr;
+    std::string s(text, end);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s;
