@@ -51,6 +51,14 @@ class Cli : public ScratchDir {
         return r;
     }
 
+    // Runs a refused command and checks its exit status and the whole of its standard error.
+    void expectRefused(const Refusal& c) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+
     // Runs `command` with /bin/sh in the test directory, standard input from `input`.
     Outcome runShell(const std::string& command, const fs::path& input = "/dev/null") {
         const fs::path out = dir / ".stdout", err = dir / ".stderr";

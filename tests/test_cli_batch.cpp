@@ -198,12 +198,7 @@ TEST_F(Cli, FilesAreWrittenWhereTheyBelongAndNowhereElse) {
          1,
          "hexolan: error 75: settings.fifo: Path/File access error\n"},
     };
-    for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.note);
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
-    }
+    for (const Refusal& c : cases) expectRefused(c);
     EXPECT_EQ(fs::status(dir / "fifo.bmp").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::status(dir / "settings.fifo").type(), fs::file_type::fifo);
     EXPECT_TRUE(fs::is_directory(dir / "folder.bmp"));
@@ -261,10 +256,7 @@ TEST_F(Cli, TheFileNameChoosesTheFormatAndTheOptionsTheLayout) {
          "information.\n"},
     };
     for (const Refusal& c : cases2) {
-        SCOPED_TRACE(c.note);
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        expectRefused(c);
         EXPECT_FALSE(fs::exists(dir / "t.png"));
     }
 

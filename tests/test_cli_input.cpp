@@ -128,10 +128,7 @@ TEST_F(Cli, RefusesWhatWouldDrawAWrongSymbol) {
     };
     std::ofstream(dir / "b.csv") << "data\nX\n";
     for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.note);
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        expectRefused(c);
         EXPECT_FALSE(fs::exists(dir / "x.bmp"));
         EXPECT_FALSE(fs::exists(dir / "000001.bmp"));
         EXPECT_FALSE(fs::exists(dir / "s.json"));
@@ -270,10 +267,7 @@ TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
     std::ofstream(dir / "t.json") << "{\"bcStructuredAppendCounter\": 18446744073709551615}";
     std::ofstream(dir / "u.json") << "{\"bcBackColor\": -1}";
     for (const Refusal& c : cases) {
-        SCOPED_TRACE(c.note);
-        const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        expectRefused(c);
         EXPECT_FALSE(fs::exists(dir / "x.bmp"));
     }
 
