@@ -80,12 +80,10 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     drawing::checkReadable(g, layout.dpi);
 
     // The control's drawing, black on white, on a surface that holds the whole symbol.
-    constexpr Colour kDark = 0x000000, kLight = 0xFFFFFF;
+    constexpr Colour kDark = 0x000000; // on the white of a new surface
     drawing::Painter painter;
     const drawing::HexagonPattern pattern = patternFor(g, painter);
     host::RasterSurface surface(g.preferredWidth, g.preferredHeight);
-    surface.setBackColor(kLight);
-    surface.Cls();
     drawing::drawFinder(surface, g, kDark);
     painter.paintModules(surface, g, drawing::standardGrid(), symbol.codewords, pattern, kDark);
 
@@ -117,10 +115,19 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
         std::uint8_t* row =
             out.bits.data() + static_cast<std::size_t>(y - top + quiet) * static_cast<std::size_t>(out.stride);
         const Colour* from = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        // Eight pixels gathered into a byte before it is stored: a store per pixel into the
+        // same byte made the crop three times the paint.
+        std::uint8_t* to = row + quiet / 8;
+        unsigned bit = static_cast<unsigned>(quiet % 8), byte = 0;
         for (std::int32_t x = left; x <= right; ++x) {
-            const std::int32_t ox = x - left + quiet;
-            row[ox / 8] |= static_cast<std::uint8_t>((from[x] == kDark ? 0x80u : 0u) >> (ox % 8));
+            byte |= (from[x] == kDark ? 0x80u : 0u) >> bit;
+            if (++bit == 8) {
+                *to++ |= static_cast<std::uint8_t>(byte);
+                byte = 0;
+                bit = 0;
+            }
         }
+        if (bit != 0) *to |= static_cast<std::uint8_t>(byte);
     }
     return rotated(std::move(out), layout.rotation);
 }
