@@ -266,15 +266,18 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
 }
 
 // The signal that asks a batch to stop, or 0.
-volatile std::sig_atomic_t stopSignal = 0;
-extern "C" void askToStop(int signal) { stopSignal = signal; }
+// A lock-free atomic, not a volatile flag: the workers read it on other threads, and a
+// lock-free atomic store is safe in a signal handler.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+extern "C" void askToStop(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
 
 // SIGINT and SIGTERM ask the batch to stop for as long as this lives; then the handlers
 // before it are back.
 class StopOnSignals {
   public:
     StopOnSignals() {
-        stopSignal = 0;
+        stopSignal.store(0);
         struct sigaction action {};
         action.sa_handler = askToStop;
         sigemptyset(&action.sa_mask);
@@ -329,9 +332,10 @@ class Batch {
     int finish() {
         std::string summary =
             "hexolan: " + std::to_string(written_) + " symbols written, " + std::to_string(failed_) + " failed";
-        if (stopSignal) summary += "; stopped by " + std::string(stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+        const int signal = stopSignal.load();
+        if (signal) summary += "; stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM");
         report(summary);
-        if (stopSignal) return 128 + stopSignal;
+        if (signal) return 128 + signal;
         return failed_ == 0 ? 0 : 1;
     }
 
@@ -340,7 +344,7 @@ class Batch {
     // the first of two records with one name is written, whatever the workers' timing.
     bool nextRecord(Record& record, std::string& name) {
         std::lock_guard<std::mutex> lock(readLock_);
-        if (stopSignal || !reader_.next(record)) return false;
+        if (stopSignal.load(std::memory_order_relaxed) || !reader_.next(record)) return false;
         name.clear();
         if (!record.error.empty()) return true;
         try {
