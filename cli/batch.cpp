@@ -431,13 +431,9 @@ int runBatch(const BatchOptions& options) {
         in = &file;
     }
     RecordReader reader(*in, options.jsonLines);
-    {
-        Canvas probe;
-        if (options.settings) probe.restore(*options.settings);
-        probe.control.setResolution(options.base.dpi);
-        if (const auto warning = sizeWarning(probe.control.Resolution(), options.files)) {
-            std::cerr << "hexolan: warning: " << *warning << '\n';
-        }
+    // Every record is drawn at the same resolution and module width: one warning serves all.
+    if (const auto warning = sizeWarning(options.base.dpi, options.files)) {
+        std::cerr << "hexolan: warning: " << *warning << '\n';
     }
     const StopOnSignals stop;
     Batch batch(options, reader);

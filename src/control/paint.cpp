@@ -31,11 +31,8 @@ void Hexolan::paintBarcode() {
 void Hexolan::selectActivePattern() {
     if (userProvidedPattern_) {
         activePattern_ = userPattern_;
-    } else if (const drawing::HexagonPattern* builtin =
-                   drawing::builtinPattern(geometry_.moduleWidth, geometry_.hexagonHeight)) {
-        activePattern_ = *builtin;
     } else {
-        activePattern_ = workspace_->painter.computedPattern(geometry_);
+        activePattern_ = workspace_->painter.patternFor(geometry_);
     }
 }
 

@@ -58,7 +58,8 @@ void drawFinder(host::Surface& surface, const Geometry& g, Colour bar) {
     }
 }
 
-const HexagonPattern& Painter::computedPattern(const Geometry& g) {
+const HexagonPattern& Painter::patternFor(const Geometry& g) {
+    if (const HexagonPattern* builtin = builtinPattern(g.moduleWidth, g.hexagonHeight)) return *builtin;
     // createPattern depends only on these three values.
     const std::array<std::int16_t, 3> key{g.moduleWidth, g.hexagonHeight, g.hexagonGap};
     if (key != computedFor_) {

@@ -45,9 +45,10 @@ void drawFinder(host::Surface& surface, const Geometry& g, Colour bar);
 // the first has sized it: the computed hexagon pattern, the module plan, the stamp.
 class Painter {
   public:
-    // The pattern createPattern makes for `g`, computed again only when the module width,
-    // hexagon height or gap change. Raises as createPattern does.
-    const HexagonPattern& computedPattern(const Geometry& g);
+    // The pattern a paint uses for `g` when the host gives none: the built-in pattern of
+    // exactly this size, else the one createPattern makes, computed again only when the
+    // module width, hexagon height or gap change. Raises as createPattern does.
+    const HexagonPattern& patternFor(const Geometry& g);
 
     // Paints every dark module of `symbol` laid out by `grid` with `pattern` in `bar`: the
     // module in row r, column c has the pattern's top-left pixel at x = c * moduleWidth (plus

@@ -29,13 +29,6 @@ void checkLayout(const Layout& layout) {
 
 namespace {
 
-// The pattern the control paints with for this geometry.
-drawing::HexagonPattern patternFor(const drawing::Geometry& g, drawing::Painter& painter) {
-    if (const drawing::HexagonPattern* builtin = drawing::builtinPattern(g.moduleWidth, g.hexagonHeight))
-        return *builtin;
-    return painter.computedPattern(g);
-}
-
 struct Extent {
     std::int32_t minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
 };
@@ -82,7 +75,7 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     // The control's drawing, black on white, on a surface that holds the whole symbol.
     constexpr Colour kDark = 0x000000; // on the white of a new surface
     drawing::Painter painter;
-    const drawing::HexagonPattern pattern = patternFor(g, painter);
+    const drawing::HexagonPattern& pattern = painter.patternFor(g);
     host::RasterSurface surface(g.preferredWidth, g.preferredHeight);
     drawing::drawFinder(surface, g, kDark);
     painter.paintModules(surface, g, drawing::standardGrid(), symbol.codewords, pattern, kDark);
