@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expect_error.hpp"
+#include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
@@ -277,4 +278,42 @@ TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(raises([&] { output::encode(symbol, c.layout, Format::Png); }, 5, c.description));
+}
+
+// A raster is the control's paint cropped: with no quiet zone, its pixels are those of the
+// painted surface within the symbol's dark extent, and the surface is light outside it. At
+// resolutions with built-in and computed hexagons, and ones whose finder follows the drawn
+// modules.
+TEST_F(Output, RastersAreTheControlsPaintCropped) {
+    const SymbolSettings settings = edgeToEdge();
+    Layout layout;
+    layout.quietZone = 0;
+    for (const std::int16_t dpi : {117, 150, 200, 203, 300, 400, 600, 1200}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        testkit::Host h;
+        h.control.setBcBarColor(0x000000);
+        h.control.setBcBackColor(0xFFFFFF);
+        h.control.setMode(settings.mode);
+        h.control.setData(settings.message);
+        h.control.setResolution(dpi);
+        h.paintSized();
+        const host::ImageView paint = h.surface.Image();
+        std::int32_t minX = paint.width, minY = paint.height, maxX = -1, maxY = -1;
+        for (std::int32_t y = 0; y < paint.height; ++y) {
+            for (std::int32_t x = 0; x < paint.width; ++x) {
+                if (paint.at(x, y) != 0x000000) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        }
+        layout.dpi = dpi;
+        const output::BitRaster raster = output::rasterize(makeSymbol(settings), layout);
+        ASSERT_EQ(raster.width, maxX - minX + 1);
+        ASSERT_EQ(raster.height, maxY - minY + 1);
+        std::size_t differing = 0;
+        for (std::int32_t y = 0; y < raster.height; ++y)
+            for (std::int32_t x = 0; x < raster.width; ++x)
+                differing += raster.dark(x, y) != (paint.at(minX + x, minY + y) == 0x000000);
+        EXPECT_EQ(differing, 0u);
+    }
 }

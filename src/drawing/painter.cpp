@@ -36,19 +36,20 @@ void PatternStamp::compile(const HexagonPattern& pattern) {
     source_ = pattern;
 }
 
-void PatternStamp::stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const {
+void PatternStamp::stampAll(host::DrawTarget& target, std::span<const host::DrawTarget::Origin> origins,
+                            Colour c) const {
     if (runs_.empty() || origins.empty()) return;
     std::int16_t maxX = origins.front().x, maxY = origins.front().y;
-    for (const host::Surface::Origin& o : origins) {
+    for (const host::DrawTarget::Origin& o : origins) {
         maxX = std::max(maxX, o.x);
         maxY = std::max(maxY, o.y);
     }
     checked16(static_cast<long long>(maxX) + reachX_);
     checked16(static_cast<long long>(maxY) + reachY_);
-    surface.fillRunsAt({runs_.data(), runs_.size(), reachX_, reachY_}, origins.data(), origins.size(), c);
+    target.fillRunsAt({runs_.data(), runs_.size(), reachX_, reachY_}, origins.data(), origins.size(), c);
 }
 
-void drawFinder(host::Surface& surface, const Geometry& g, Colour bar) {
+void drawFinder(host::DrawTarget& surface, const Geometry& g, Colour bar) {
     surface.setFillStyle(0);
     for (std::size_t k = 6; k-- > 0;) {
         const bool dark = k % 2 == 1; // ringRadius6, 4 and 2
@@ -89,7 +90,7 @@ void Painter::planModules(const Geometry& g, const ModuleGrid& grid) {
     planFor_ = key;
 }
 
-void Painter::paintModules(host::Surface& surface, const Geometry& g, const ModuleGrid& grid,
+void Painter::paintModules(host::DrawTarget& surface, const Geometry& g, const ModuleGrid& grid,
                            const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar) {
     stamp_.compile(pattern);
     planModules(g, grid);
@@ -99,7 +100,7 @@ void Painter::paintModules(host::Surface& surface, const Geometry& g, const Modu
     // are dark differs from one message to the next, so a branch is mispredicted about half
     // the time. Painting 64 different messages in turn, this saved about 0.8 us a paint.
     darkModules_.resize(plan_.size());
-    host::Surface::Origin* dark = darkModules_.data();
+    host::DrawTarget::Origin* dark = darkModules_.data();
     const ModuleSpot* m = plan_.data();
     const ModuleSpot* const end = m + plan_.size();
     // Eight bits are read before their spots are stored: a read placed after a store may be

@@ -28,7 +28,7 @@ class PatternStamp {
     void compile(const HexagonPattern& pattern);
     // Stamps at every origin, in one call to the surface. Raises error 6 first when the
     // pattern at any of them would reach past pixel 32767.
-    void stampAll(host::Surface& surface, std::span<const host::Surface::Origin> origins, Colour c) const;
+    void stampAll(host::DrawTarget& target, std::span<const host::DrawTarget::Origin> origins, Colour c) const;
 
   private:
     std::vector<Run> runs_;
@@ -39,7 +39,7 @@ class PatternStamp {
 // Draws the three dark rings of the finder around a light centre, largest circle first:
 // fill style solid, dark circles filled and outlined in `bar`, light ones filled and outlined
 // in the surface's BackColor (read just before), so that every ring has its full width.
-void drawFinder(host::Surface& surface, const Geometry& g, Colour bar);
+void drawFinder(host::DrawTarget& surface, const Geometry& g, Colour bar);
 
 // Working storage of the paint, kept between paints so that a paint allocates nothing once
 // the first has sized it: the computed hexagon pattern, the module plan, the stamp.
@@ -55,8 +55,8 @@ class Painter {
     // oddRowOffset on odd rows), y = r * rowPitch. Draws the same pixels as paintModule at
     // each dark module in row order. Raises error 9 for a malformed pattern and error 6 when
     // a pixel position leaves 16 bits, before anything is drawn.
-    void paintModules(host::Surface& surface, const Geometry& g, const ModuleGrid& grid, const SymbolCodewords& symbol,
-                      const HexagonPattern& pattern, Colour bar);
+    void paintModules(host::DrawTarget& surface, const Geometry& g, const ModuleGrid& grid,
+                      const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar);
 
     // The grid of the next paint differs from the last one's: plan again.
     void gridChanged() noexcept { planFor_.reset(); }
@@ -74,7 +74,7 @@ class Painter {
     std::optional<std::array<std::int16_t, 3>> computedFor_; // moduleWidth, hexagonHeight, hexagonGap
     std::vector<ModuleSpot> plan_;
     std::optional<std::array<std::int16_t, 2>> planFor_; // moduleWidth, rowPitch of plan_
-    std::vector<host::Surface::Origin> darkModules_;     // of the current paint
+    std::vector<host::DrawTarget::Origin> darkModules_;  // of the current paint
     PatternStamp stamp_;
 };
 

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "circle_spans.hpp"
 #include "fast_stamp.hpp"
 #include "hexolan/error.hpp"
 
@@ -250,7 +251,10 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     // Spans of n pixels from columns xs in rows y - dy and y + dy, which have the same spans,
     // are filled together: one choice of stores and one loop for up to four spans. That took
     // the finder from 1.5 to 1.1 us with the lines in the cache, as measured.
-    auto put = [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& xs, std::int32_t n, Colour c) {
+    auto put = [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& offsets, std::int32_t n,
+                                  Colour c) {
+        std::array<std::int32_t, K> xs;
+        for (std::size_t k = 0; k < K; ++k) xs[k] = x + offsets[k];
         if (!inside) {
             for (const std::int32_t x0 : xs) {
                 span(y - dy, x0, x0 + n - 1, c);
@@ -268,23 +272,7 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
         }
         fillRows(both, n, c);
     };
-    // Half-widths of the disc and of its interior shrink as |dy| grows, so each is found by
-    // stepping down from the previous row's value.
-    std::int64_t outer = r, inner = r - 1;
-    for (std::int64_t dy = 0; dy <= r; ++dy) {
-        while (outer * outer + dy * dy > r * r) --outer;
-        while (inner >= 0 && inner * inner + dy * dy > (r - 1) * (r - 1)) --inner;
-        // A row with no interior, or a solid disc whose fill is the outline colour, is one span.
-        const bool allOutline = r == 0 || inner < 0 || dy > r - 1 || (filled && fill == colour);
-        const auto row = static_cast<std::int32_t>(dy);
-        const auto o = static_cast<std::int32_t>(outer), i = static_cast<std::int32_t>(inner);
-        if (allOutline) {
-            put(row, std::array{x - o}, 2 * o + 1, colour);
-        } else {
-            put(row, std::array{x - o, x + i + 1}, o - i, colour); // the outline either side
-            if (filled) put(row, std::array{x - i}, 2 * i + 1, fill);
-        }
-    }
+    circleSpans(radius, filled, fill, colour, put);
 }
 
 void RasterSurface::Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "../drawing/painter.hpp"
+#include "bit_surface.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
-#include "hexolan/host/raster_surface.hpp"
 
 namespace hexolan::output {
 
@@ -72,13 +72,8 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     drawing::setL(g, layout.dpi, 29.0 * layout.moduleMm);
     drawing::checkReadable(g, layout.dpi);
 
-    // The control's drawing, black on white, on a surface that holds the whole symbol.
-    constexpr Colour kDark = 0x000000; // on the white of a new surface
     drawing::Painter painter;
     const drawing::HexagonPattern& pattern = painter.patternFor(g);
-    host::RasterSurface surface(g.preferredWidth, g.preferredHeight);
-    drawing::drawFinder(surface, g, kDark);
-    painter.paintModules(surface, g, drawing::standardGrid(), symbol.codewords, pattern, kDark);
 
     // The dark extent of any symbol: the pattern's dark cells at the outermost positions.
     Extent cell;
@@ -102,26 +97,16 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     out.height = bottom - top + 1 + 2 * quiet;
     out.stride = (out.width + 7) / 8;
     out.dotsPerInch = layout.dpi;
-    out.bits.assign(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height), 0);
-    const host::ImageView image = surface.Image();
-    for (std::int32_t y = top; y <= bottom; ++y) {
-        std::uint8_t* row =
-            out.bits.data() + static_cast<std::size_t>(y - top + quiet) * static_cast<std::size_t>(out.stride);
-        const Colour* from = image.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
-        // Eight pixels gathered into a byte before it is stored: a store per pixel into the
-        // same byte made the crop three times the paint.
-        std::uint8_t* to = row + quiet / 8;
-        unsigned bit = static_cast<unsigned>(quiet % 8), byte = 0;
-        for (std::int32_t x = left; x <= right; ++x) {
-            byte |= (from[x] == kDark ? 0x80u : 0u) >> bit;
-            if (++bit == 8) {
-                *to++ |= static_cast<std::uint8_t>(byte);
-                byte = 0;
-                bit = 0;
-            }
-        }
-        if (bit != 0) *to |= static_cast<std::uint8_t>(byte);
+    const std::size_t size = static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height);
+    out.bits.assign(size + BitSurface::kSlack, 0);
+    {
+        // The control's drawing, placed so that its dark extent starts after the quiet zone.
+        constexpr Colour kDark = 0x000000;
+        BitSurface surface(out, quiet - left, quiet - top);
+        drawing::drawFinder(surface, g, kDark);
+        painter.paintModules(surface, g, drawing::standardGrid(), symbol.codewords, pattern, kDark);
     }
+    out.bits.resize(size);
     return rotated(std::move(out), layout.rotation);
 }
 

@@ -35,21 +35,33 @@ struct RunSet {
     std::int16_t reachX = 0, reachY = 0;
 };
 
-// The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
-// host's size units. Operations that fail raise hexolan::Error.
-class Surface {
+// What the symbol is drawn with: discs and runs of pixels, in colours. A host's Surface is
+// one; the output module draws its rasters on another, one bit a pixel.
+class DrawTarget {
   public:
-    virtual ~Surface() = default;
+    virtual ~DrawTarget() = default;
 
-    // Clears the whole surface to BackColor.
-    virtual void Cls() = 0;
     virtual Colour BackColor() const = 0;
-    virtual void setBackColor(Colour colour) = 0;
     // 0: later circles are filled solid with FillColor; 1: transparent (outline only).
     virtual void setFillStyle(std::int16_t style) = 0;
     virtual void setFillColor(Colour colour) = 0;
     // A disc centred on (x, y): outline in `colour`, interior in FillColor.
     virtual void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) = 0;
+    // Fills the runs at every origin; the caller has checked that they stay within 16-bit
+    // coordinates. The control stamps all dark modules of a symbol in one call.
+    struct Origin {
+        std::int16_t x, y;
+    };
+    virtual void fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) = 0;
+};
+
+// The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
+// host's size units. Operations that fail raise hexolan::Error.
+class Surface : public DrawTarget {
+  public:
+    // Clears the whole surface to BackColor.
+    virtual void Cls() = 0;
+    virtual void setBackColor(Colour colour) = 0;
     // A line; from a point to itself it sets exactly that pixel.
     virtual void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) = 0;
     // Sets pixels x0..x1 (both included) of row y, as Line from each to itself would. Hosts
@@ -69,12 +81,8 @@ class Surface {
                     static_cast<std::int16_t>(x + run.dx1), colour);
         }
     }
-    // Fills the runs at every origin; the caller has checked that they stay within 16-bit
-    // coordinates. The control stamps all dark modules of a symbol in one call.
-    struct Origin {
-        std::int16_t x, y;
-    };
-    virtual void fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) {
+    // Hosts without a faster way stamp each hexagon with fillRuns.
+    void fillRunsAt(const RunSet& set, const Origin* origins, std::size_t count, Colour colour) override {
         for (std::size_t k = 0; k < count; ++k) fillRuns(set, origins[k].x, origins[k].y, colour);
     }
     // Asks the host to raise Paint on the control.

@@ -9,10 +9,10 @@
 
 namespace hexolan::output {
 
-// The PNG of `raster`, written in one pass at a fast deflate level: 1-bit greyscale for black
-// bars on white, otherwise a two-entry palette (the light entry transparent when
+// The PNG of `raster`, its image data deflated in one pass at a fast level: 1-bit greyscale
+// for black bars on white, otherwise a two-entry palette (the light entry transparent when
 // `layout.transparent`), with a pHYs chunk giving the raster's resolution in pixels per metre.
-// Raises error 51 when libpng fails.
+// Raises error 7 when the compressor cannot be made.
 std::vector<std::uint8_t> encodePng(const BitRaster& raster, const Layout& layout);
 
 } // namespace hexolan::output
