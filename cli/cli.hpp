@@ -88,16 +88,18 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
 // mode-2 postal code with a character that is not a digit makes a mode-3 symbol; a mode-3
 // postal code is cut to six characters.
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
-// A control on an in-memory surface, as every output of the tool is made.
+// A control on an in-memory surface: the tool's settings go through its properties, as a
+// host's would. Files come from the output module, so the surface is never painted and
+// stays empty.
 struct Canvas {
-    host::RasterSurface surface;
+    host::RasterSurface surface{0, 0};
     struct : host::Ambient {
         bool UserMode() const override { return true; }
     } ambient;
     host::ConsoleRuntime runtime;
     Hexolan control{{surface, ambient, runtime}};
 
-    // Sets every property of `settings` through the setters and sizes the surface to the symbol.
+    // Sets every property of `settings` through the setters.
     void apply(const ControlSettings& settings);
     // Restores saved settings (ReadProperties), and a restored bcBackColor other than 0 onto
     // the surface as the setter puts it.

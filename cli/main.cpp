@@ -40,7 +40,7 @@ int fail(const Error& e) {
 }
 
 const char* const kDescription =
-    "Draws MaxiCode symbols (ISO/IEC 16023) as BMP or PNG files.\n\n"
+    "Draws MaxiCode symbols (ISO/IEC 16023) as PNG, BMP, SVG, EPS or PDF files.\n\n"
     "Texts (-d, --data-file, --zip, the fields of --batch records) are UTF-8, converted to\n"
     "ISO-8859-1, the character set the symbol carries; --latin1 takes their bytes as they are.\n"
     "Tilde escapes (unless --no-tilde): ~~ is ~, ~dNNN is the character with code NNN\n"

@@ -92,7 +92,6 @@ void Canvas::apply(const ControlSettings& settings) {
     if (settings.fg) control.setBcBarColor(*settings.fg);
     if (settings.bg) control.setBcBackColor(*settings.bg);
     control.setStandAlone(settings.standAlone);
-    control.setSize(control.PreferredWidth(), control.PreferredHeight());
 }
 
 ControlSettings Canvas::read() {

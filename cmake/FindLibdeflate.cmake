@@ -3,10 +3,12 @@
 #
 #   Libdeflate_USE_STATIC  prefer the static archive (libdeflate.a) when it exists
 find_path(Libdeflate_INCLUDE_DIR libdeflate.h)
-if(Libdeflate_USE_STATIC)
-  find_library(Libdeflate_LIBRARY NAMES libdeflate.a deflate)
+find_library(Libdeflate_SHARED_LIBRARY NAMES deflate)
+find_library(Libdeflate_STATIC_LIBRARY NAMES libdeflate.a)
+if(Libdeflate_USE_STATIC AND Libdeflate_STATIC_LIBRARY)
+  set(Libdeflate_LIBRARY "${Libdeflate_STATIC_LIBRARY}")
 else()
-  find_library(Libdeflate_LIBRARY NAMES deflate)
+  set(Libdeflate_LIBRARY "${Libdeflate_SHARED_LIBRARY}")
 endif()
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(Libdeflate REQUIRED_VARS Libdeflate_LIBRARY Libdeflate_INCLUDE_DIR)
@@ -16,4 +18,4 @@ if(Libdeflate_FOUND AND NOT TARGET Libdeflate::Libdeflate)
     IMPORTED_LOCATION "${Libdeflate_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${Libdeflate_INCLUDE_DIR}")
 endif()
-mark_as_advanced(Libdeflate_INCLUDE_DIR Libdeflate_LIBRARY)
+mark_as_advanced(Libdeflate_INCLUDE_DIR Libdeflate_SHARED_LIBRARY Libdeflate_STATIC_LIBRARY)

@@ -204,7 +204,7 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
 
     const Outcome huge = run({"-d", "X", "--dpi", "20000", "-o", "huge"});
     EXPECT_EQ(huge.status, 1);
-    EXPECT_EQ(huge.err, "hexolan: error 7: a surface of 21140 x 20350 pixels is larger than 64 M pixels\n");
+    EXPECT_EQ(huge.err, "hexolan: error 7: a raster of 22432 x 21645 pixels is larger than 64 M pixels\n");
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});

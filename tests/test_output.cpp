@@ -278,6 +278,14 @@ TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(raises([&] { output::encode(symbol, c.layout, Format::Png); }, 5, c.description));
+
+    // A raster too large to hold is refused before it is allocated; the shapes of a vector
+    // file do not grow with the resolution.
+    Layout huge;
+    huge.dpi = 20000;
+    EXPECT_TRUE(raises([&] { output::encode(symbol, huge, Format::Bmp); }, 7,
+                       "Out of memory: a raster of 22432 x 21645 pixels is larger than 64 M pixels"));
+    EXPECT_FALSE(output::encode(symbol, huge, Format::Svg).empty());
 }
 
 // A raster is the control's paint cropped: with no quiet zone, its pixels are those of the
