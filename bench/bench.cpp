@@ -2,6 +2,7 @@
 // is installed, and the floor no paint can beat: clearing the surface once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,11 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/hexolan.hpp"
@@ -224,64 +230,136 @@ void PeerEncodeAndBuffer(benchmark::State& state) {
 BENCHMARK(PeerEncodeAndBuffer)->Arg(200)->Arg(300)->Arg(600);
 #endif
 
-// Whole-process batch: the tool on N records, and the peer's own batch mode on the same data.
+// Whole-process batch: the tool on N records, the peer's own batch mode on the same data, and
+// the file-system floor: creating and writing files of the same number and sizes.
 const char* tool() {
     const char* t = std::getenv("HEXOLAN_TOOL");
     return t ? t : HEXOLAN_CLI_PATH;
 }
 
-// Runs `command` with OUT replaced by a new, empty directory, as a batch run into a fresh
-// directory does. Nothing is deleted while the clock runs (deleting thousands of files leaves
-// the file system busy); all goes when the benchmark ends.
-void runCommand(benchmark::State& state, std::string command, const std::filesystem::path& parent) {
+constexpr int kBatchRecords = 5000;
+const char* const kBatchFormats[] = {"png", "bmp"};
+
+// Empties `dir` and waits until the file system has written the removal out, so that a run
+// starts on a settled file system in a directory that has held the files before.
+void emptyDirectory(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// Runs `command` in `dir` (empty, outside the clock) as one whole process.
+void runCommand(benchmark::State& state, const std::string& command, const std::filesystem::path& dir) {
     state.PauseTiming();
-    static int run = 0;
-    const std::filesystem::path out = parent / ("run" + std::to_string(run++));
-    std::filesystem::create_directories(out);
-    command.replace(command.find("OUT"), 3, out.string());
+    emptyDirectory(dir);
     state.ResumeTiming();
     if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
 }
 
 struct BatchFiles {
     std::filesystem::path dir;
-    explicit BatchFiles(int records) {
+    BatchFiles() {
         dir = std::filesystem::temp_directory_path() / ("hexolan-bench-batch-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream csv(dir / "records.csv"), txt(dir / "records.txt");
         csv << "data\n";
-        for (int i = 0; i < records; ++i) {
+        for (int i = 0; i < kBatchRecords; ++i) {
             const std::string data = "PARCEL " + std::to_string(100000 + i) + " TO 634 ALPHA DR PITTSBURGH PA";
             csv << data << '\n';
             txt << data << '\n';
         }
     }
     ~BatchFiles() { std::filesystem::remove_all(dir); }
+
+    std::string ours(const char* format, long jobs, const std::filesystem::path& out) const {
+        const std::string workers = jobs == 0 ? "" : " --jobs " + std::to_string(jobs);
+        return std::string("'") + tool() + "' --batch '" + (dir / "records.csv").string() + "' -o '" + out.string() +
+               "' --format " + format + workers + " 2>/dev/null";
+    }
 };
 
-// Batch/N/J: N records with J workers (0: the tool's default, all cores).
-void Batch(benchmark::State& state) {
-    BatchFiles files(static_cast<int>(state.range(0)));
-    const std::string jobs = state.range(1) == 0 ? "" : " --jobs " + std::to_string(state.range(1));
-    const std::string command = std::string("'") + tool() + "' --batch '" + (files.dir / "records.csv").string() +
-                                "' -o 'OUT'" + jobs + " 2>/dev/null";
-    for (auto _ : state) runCommand(state, command, files.dir / "ours");
+unsigned allCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+void setRecordRate(benchmark::State& state) {
     state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(kBatchRecords), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(Batch)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Batch/F/J: 5000 records to format F (0 png, 1 bmp) with J workers (0: the tool's default,
+// all cores).
+void Batch(benchmark::State& state) {
+    const BatchFiles files;
+    const std::filesystem::path out = files.dir / "ours";
+    const std::string command = files.ours(kBatchFormats[state.range(0)], state.range(1), out);
+    for (auto _ : state) runCommand(state, command, out);
+    setRecordRate(state);
+    state.SetLabel(kBatchFormats[state.range(0)]);
+}
+BENCHMARK(Batch)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// FileFloor/F/J: the files a batch to format F writes, created and written by J threads
+// (0: all cores) with nothing to encode: open, write, close, no more.
+void FileFloor(benchmark::State& state) {
+    const BatchFiles files;
+    const std::filesystem::path out = files.dir / "floor", sample = files.dir / "sample";
+    emptyDirectory(sample);
+    if (std::system(files.ours(kBatchFormats[state.range(0)], 0, sample).c_str()) != 0) {
+        state.SkipWithError("the batch that gives the file sizes failed");
+        return;
+    }
+    std::vector<std::pair<std::string, std::vector<char>>> written;
+    for (const auto& entry : std::filesystem::directory_iterator(sample)) {
+        written.emplace_back(entry.path().filename().string(),
+                             std::vector<char>(static_cast<std::size_t>(entry.file_size()), 'x'));
+    }
+    const unsigned threads = state.range(1) == 0 ? allCores() : static_cast<unsigned>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyDirectory(out);
+        state.ResumeTiming();
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1)) < written.size();) {
+                const std::string path = (out / written[k].first).string();
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                const auto& bytes = written[k].second;
+                if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+                    failed = true;
+                }
+                if (fd >= 0) ::close(fd);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+        if (failed) state.SkipWithError("writing a file failed");
+    }
+    setRecordRate(state);
+    state.SetLabel(kBatchFormats[state.range(0)]);
+}
+BENCHMARK(FileFloor)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef HEXOLAN_BENCH_PEER
+// PeerBatch/F: the peer's batch mode on the same records, to format F, in its output directory.
 void PeerBatch(benchmark::State& state) {
-    BatchFiles files(static_cast<int>(state.range(0)));
-    const std::string command = "cd 'OUT' && zint -b 57 --mode=4 --filetype=BMP --batch -i '" +
-                                (files.dir / "records.txt").string() + "' -o '~~~~~~.bmp' >/dev/null 2>&1";
-    for (auto _ : state) runCommand(state, command, files.dir / "peer");
-    state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    const BatchFiles files;
+    const std::filesystem::path out = files.dir / "peer";
+    const std::string format = state.range(0) == 0 ? "PNG" : "BMP";
+    const std::string command = "cd '" + out.string() + "' && zint -b 57 --mode=4 --filetype=" + format +
+                                " --batch -i '" + (files.dir / "records.txt").string() +
+                                "' -o '~~~~~~." + kBatchFormats[state.range(0)] + "' >/dev/null 2>&1";
+    for (auto _ : state) runCommand(state, command, out);
+    setRecordRate(state);
+    state.SetLabel(kBatchFormats[state.range(0)]);
 }
-BENCHMARK(PeerBatch)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PeerBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // Prints the usual table, then the ratios the targets are stated in.
@@ -307,10 +385,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         ratio("PeerFile/0", "OutputFile/0", "peer PNG to /dev/shm / our PNG in memory, 200 dpi");
         ratio("PeerFile/2", "OutputFile/2", "peer SVG to /dev/shm / our SVG in memory");
-        ratio("PeerBatch/1000/real_time", "Batch/1000/1/real_time",
-              "peer --batch / our --batch --jobs 1, 1000 records, whole process");
-        ratio("PeerBatch/1000/real_time", "Batch/1000/0/real_time",
-              "peer --batch / our --batch (all cores), 1000 records, whole process");
+        ratio("PeerBatch/0/real_time", "Batch/0/1/real_time", "peer --batch / our --batch --jobs 1, 5000 PNG files");
+        ratio("PeerBatch/0/real_time", "Batch/0/0/real_time",
+              "peer --batch / our --batch on all cores, 5000 PNG files");
+        ratio("PeerBatch/1/real_time", "Batch/1/1/real_time", "peer --batch / our --batch --jobs 1, 5000 BMP files");
+        ratio("Batch/0/0/real_time", "FileFloor/0/0/real_time",
+              "our --batch on all cores / writing the same files on all cores, PNG (the floor is 1)");
+        ratio("Batch/0/1/real_time", "FileFloor/0/1/real_time",
+              "our --batch --jobs 1 / writing the same files on one thread, PNG");
     }
 
   private:
