@@ -353,8 +353,8 @@ void PeerBatch(benchmark::State& state) {
     const std::filesystem::path out = files.dir / "peer";
     const std::string format = state.range(0) == 0 ? "PNG" : "BMP";
     const std::string command = "cd '" + out.string() + "' && zint -b 57 --mode=4 --filetype=" + format +
-                                " --batch -i '" + (files.dir / "records.txt").string() +
-                                "' -o '~~~~~~." + kBatchFormats[state.range(0)] + "' >/dev/null 2>&1";
+                                " --batch -i '" + (files.dir / "records.txt").string() + "' -o '~~~~~~." +
+                                kBatchFormats[state.range(0)] + "' >/dev/null 2>&1";
     for (auto _ : state) runCommand(state, command, out);
     setRecordRate(state);
     state.SetLabel(kBatchFormats[state.range(0)]);
