@@ -325,3 +325,31 @@ TEST_F(Output, RastersAreTheControlsPaintCropped) {
         EXPECT_EQ(differing, 0u);
     }
 }
+
+// Every resolution from 1 to 1200 dpi gives a PNG that reads back as written, or is refused
+// with error 5 and no bytes.
+TEST_F(Output, EveryResolutionWritesAReadablePngOrIsRefused) {
+    SymbolSettings settings;
+    settings.mode = 5;
+    settings.message = "Sweep: mixed Case 0123456789 abc XYZ \xe9\xfc [brackets] {braces} 42";
+    const Symbol symbol = makeSymbol(settings);
+    int refused = 0;
+    for (int dpi = 1; dpi <= 1200; ++dpi) {
+        Layout layout;
+        layout.dpi = dpi;
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = output::encode(symbol, layout, Format::Png);
+        } catch (const Error& e) {
+            ASSERT_EQ(e.number(), 5) << dpi << " dpi: " << e.description();
+            ++refused;
+            continue;
+        }
+        const Picture p = readPng(std::string(bytes.begin(), bytes.end()));
+        const testkit::Decoded d = testkit::decode({p.width, p.height, p.pixels.data()});
+        ASSERT_TRUE(d.valid) << dpi << " dpi: " << d.error;
+        ASSERT_EQ(d.bytes, settings.message) << dpi << " dpi";
+        ASSERT_EQ(d.mode, "5") << dpi << " dpi";
+    }
+    EXPECT_GT(refused, 0);
+}
