@@ -19,6 +19,7 @@ Decoded decode(const host::ImageView& picture) {
     out.error = result.error().msg();
     const ZXing::ByteArray& bytes = result.bytes();
     out.bytes.assign(bytes.begin(), bytes.end());
+    out.text = result.text();
     out.mode = result.ecLevel();
     out.sequenceIndex = result.sequenceIndex();
     out.sequenceSize = result.sequenceSize();

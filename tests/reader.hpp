@@ -11,6 +11,7 @@ struct Decoded {
     bool valid = false;
     std::string error; // the reader's complaint when not valid
     std::string bytes; // decoded message, one byte per ISO-8859-1 character
+    std::string text;  // the message as UTF-8, read through the ECI designators it holds
     std::string mode;  // the reader's error-correction level: the symbol mode
     int sequenceIndex = -1;
     int sequenceSize = -1;

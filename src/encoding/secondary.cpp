@@ -19,14 +19,28 @@ constexpr ExtendedSet kExtended[] = {{'C', cw::kShiftC}, {'D', cw::kShiftD}, {'E
 
 class Encoder {
   public:
-    explicit Encoder(std::string_view data) : d_(data), n_(data.size()) {}
+    explicit Encoder(std::span<const Segment> segments) : segments_(segments) {
+        for (const Segment& s : segments) data_ += s.bytes;
+        d_ = data_;
+    }
 
     SecondaryMessage run() {
-        while (i_ < n_ && j_ < 144) {
-            if (!pass()) {
-                throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
-                                             " has no value in any code set");
+        // Each segment's designator comes before its first character, in whatever set is in
+        // force (the ECI codeword has the same value in all five). The rules look ahead
+        // within the segment only, so that no shift, latch run or nine digits spans a
+        // designator.
+        for (const Segment& segment : segments_) {
+            if (segment.eci) {
+                for (const Codeword c : eciDesignator(*segment.eci)) put(c);
             }
+            n_ += segment.bytes.size();
+            while (i_ < n_ && j_ < 144) {
+                if (!pass()) {
+                    throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
+                                                 " has no value in any code set");
+                }
+            }
+            if (i_ < n_) break; // the codewords ran out; the closing codeword raises error 9
         }
         put(cw::kLatchAB); // closing codeword
         out_.length = static_cast<std::int16_t>(j_ - 1);
@@ -176,8 +190,10 @@ class Encoder {
     }
 
     const ValueTable& values_ = valueTable();
+    std::span<const Segment> segments_;
+    std::string data_; // the segments' bytes, one after another
     std::string_view d_;
-    std::size_t n_;
+    std::size_t n_ = 0; // the end of the segment being encoded
     std::size_t i_ = 0;
     std::size_t j_ = 0;
     char set_ = 'A';
@@ -187,10 +203,43 @@ class Encoder {
 } // namespace
 
 SecondaryMessage encode(std::string_view data) {
-    if (data.size() > 32767) {
-        throw Error::overflow("message of " + std::to_string(data.size()) + " characters; at most 32767");
+    const Segment whole{std::nullopt, std::string(data)};
+    return encode(std::span<const Segment>(&whole, 1));
+}
+
+SecondaryMessage encode(std::span<const Segment> segments) {
+    std::size_t size = 0;
+    for (const Segment& s : segments) size += s.bytes.size();
+    if (size > 32767) throw Error::overflow("message of " + std::to_string(size) + " characters; at most 32767");
+    return Encoder(segments).run();
+}
+
+std::vector<Codeword> eciDesignator(std::int32_t eci) {
+    if (eci < 0 || eci > 999999) {
+        throw Error::invalidArgument("ECI " + std::to_string(eci) + "; an ECI number is 0 to 999999");
     }
-    return Encoder(data).run();
+    // The number in 6, 12, 18 or 24 bits, its first bits saying how many codewords follow.
+    BitPacker bits;
+    std::size_t count = 0;
+    if (eci < 32) {
+        bits.appendBits(eci, 6);
+        count = 1;
+    } else if (eci < 1024) {
+        bits.appendBits(0b10, 2);
+        bits.appendBits(eci, 10);
+        count = 2;
+    } else if (eci < 32768) {
+        bits.appendBits(0b110, 3);
+        bits.appendBits(eci, 15);
+        count = 3;
+    } else {
+        bits.appendBits(0b111, 3);
+        bits.appendBits(eci, 21);
+        count = 4;
+    }
+    std::vector<Codeword> out{cw::kEci};
+    for (std::size_t k = 0; k < count; ++k) out.push_back(bits.codeword(k));
+    return out;
 }
 
 std::array<Codeword, 5> encode9Digits(std::string_view s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
@@ -10,8 +11,116 @@
 
 namespace hexolan {
 
+namespace {
+
+// The ten primary codewords of modes 2 and 3 (zeros in the others). Without a postal code in
+// the settings, `fromMessage(fields, complete)` takes the three fields from the front of the
+// message, for this symbol alone; otherwise the settings' fields are packed and what packing
+// made of them is reported as the carrier update.
+struct GivenFields {
+    std::string_view postalCode, country, serviceClass;
+};
+
+template <class FromMessage>
+std::array<Codeword, 10> carrierPrimary(const SymbolSettings& settings, const GivenFields& given,
+                                        FromMessage fromMessage, EncodedSymbol& out) {
+    std::array<Codeword, 10> primary{};
+    if (settings.mode != 2 && settings.mode != 3) return primary;
+    encoding::PrimaryMessage packed;
+    if (settings.postalCode.empty()) {
+        encoding::CarrierFields fields;
+        bool complete = false;
+        fromMessage(fields, complete);
+        // Without all three fields the rest of the message would become the postal code.
+        if (!complete) {
+            throw Error::invalidArgument("mode " + std::to_string(settings.mode) +
+                                         " needs a postal code, country and class of service: give ZipCode, "
+                                         "Country and ServiceClass, or start the message with the three fields, "
+                                         "each ended by GS (character 29)");
+        }
+        packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass);
+    } else {
+        packed =
+            encoding::createPrimary(settings.mode, std::string(given.postalCode), given.country, given.serviceClass);
+        out.carrierUpdate = CarrierUpdate{packed.mode, packed.postalCode};
+    }
+    out.mode = packed.mode;
+    std::copy_n(packed.codewords.begin(), 10, primary.begin());
+    return primary;
+}
+
+// Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
+// postal code is a mode-3 symbol, and a capacity error says so.
+void compose(const SymbolSettings& settings, const std::array<Codeword, 10>& primary,
+             const encoding::SecondaryMessage& secondary, EncodedSymbol& out) {
+    out.codeSet = secondary.codeSet;
+    out.codewords = composeSymbol(out.mode, primary, secondary,
+                                  structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
+}
+
+// Text of code points as ISO-8859-1 bytes, for the carrier fields; error 5 naming `what` for
+// a character that set has no code for.
+std::string latin1Of(std::u32string_view text, std::string_view what) {
+    std::size_t failed = 0;
+    std::optional<std::string> bytes = encoding::convertText(text, 3, &failed);
+    if (!bytes) {
+        throw Error::invalidArgument(std::string(what) + ": '" + encoding::utf8Of(text[failed]) +
+                                     "' is not an ISO-8859-1 character");
+    }
+    return std::move(*bytes);
+}
+
+std::string latin1OfUtf8(std::string_view text, std::string_view what) {
+    return latin1Of(encoding::decodeUtf8(text, what), what);
+}
+
+// The carrier fields from the front of a text of code points, as extractPrimaryData takes
+// them from bytes; `text` becomes what is left of the message.
+void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& complete) {
+    // Found in a byte image of the text in which a character beyond ISO-8859-1 is a byte
+    // that is not a separator; the fields themselves must be ISO-8859-1.
+    std::string image;
+    image.reserve(text.size());
+    for (const char32_t c : text) {
+        const char32_t b = c >= encoding::kRawByte ? c - encoding::kRawByte : c;
+        image += b <= 0xFF ? static_cast<char>(b) : '\x80';
+    }
+    const std::string remaining =
+        encoding::extractPrimaryData(image, fields, encoding::HeaderRule::WithYear, &complete);
+    // extractPrimaryData keeps the header and its year in front, then what follows the third
+    // separator.
+    const std::size_t front =
+        image.starts_with(encoding::kCarrierHeader) ? std::min(image.size(), encoding::kCarrierHeader.size() + 2) : 0;
+    const std::size_t fieldsEnd = text.size() - (remaining.size() - front);
+    const std::u32string_view all(text);
+    latin1Of(all.substr(front, fieldsEnd - front), "carrier fields");
+    text = std::u32string(all.substr(0, front)) + std::u32string(all.substr(fieldsEnd));
+}
+
+EncodedSymbol encodeUnicode(const SymbolSettings& settings) {
+    EncodedSymbol out;
+    out.mode = settings.mode;
+    std::u32string text = encoding::decodeUtf8(settings.message, "message");
+    if (settings.processTilde) text = encoding::applyTilde(text);
+    const bool carrier = settings.mode == 2 || settings.mode == 3;
+    const encoding::CarrierFields fields =
+        carrier ? encoding::CarrierFields{latin1OfUtf8(settings.postalCode, "postal code"),
+                                          latin1OfUtf8(settings.country, "country"),
+                                          latin1OfUtf8(settings.serviceClass, "class of service")}
+                : encoding::CarrierFields{};
+    const GivenFields given{fields.postalCode, fields.country, fields.serviceClass};
+    const std::array<Codeword, 10> primary = carrierPrimary(
+        settings, given, [&](encoding::CarrierFields& f, bool& complete) { extractFields(text, f, complete); }, out);
+    const std::vector<encoding::Segment> segments = encoding::chooseSegments(text, settings.eci);
+    compose(settings, primary, encoding::encode(std::span<const encoding::Segment>(segments)), out);
+    return out;
+}
+
+} // namespace
+
 EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace) {
     checkMode(settings.mode);
+    if (settings.unicode) return encodeUnicode(settings);
     EncodedSymbol out;
     out.mode = settings.mode;
 
@@ -22,41 +131,25 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
     } else {
         message = settings.message;
     }
-
-    // Modes 2 and 3: the structured carrier message.
-    std::array<Codeword, 10> primary{};
-    if (settings.mode == 2 || settings.mode == 3) {
-        encoding::PrimaryMessage packed;
-        if (settings.postalCode.empty()) {
-            // The fields come from the message, for this symbol alone; a header keeps its
-            // year in front, where readers put the fields back.
-            encoding::CarrierFields fields;
-            bool complete = false;
+    const GivenFields given{settings.postalCode, settings.country, settings.serviceClass};
+    const std::array<Codeword, 10> primary = carrierPrimary(
+        settings, given,
+        [&](encoding::CarrierFields& fields, bool& complete) {
+            // A header keeps its year in front, where readers put the fields back.
             message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
-            // Without all three fields the rest of the message would become the postal code.
-            if (!complete) {
-                throw Error::invalidArgument("mode " + std::to_string(settings.mode) +
-                                             " needs a postal code, country and class of service: give ZipCode, "
-                                             "Country and ServiceClass, or start the message with the three fields, "
-                                             "each ended by GS (character 29)");
-            }
-            packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass);
-        } else {
-            packed =
-                encoding::createPrimary(settings.mode, settings.postalCode, settings.country, settings.serviceClass);
-            out.carrierUpdate = CarrierUpdate{packed.mode, packed.postalCode};
+        },
+        out);
+    if (settings.eci) {
+        // Bytes already in the set of the ECI: the designator goes in front of them.
+        if (!encoding::findEciCharset(*settings.eci)) {
+            throw Error::invalidArgument("ECI " + std::to_string(*settings.eci) +
+                                         " is not a character set this encoder knows");
         }
-        out.mode = packed.mode;
-        std::copy_n(packed.codewords.begin(), 10, primary.begin());
+        const encoding::Segment whole{*settings.eci, message};
+        compose(settings, primary, encoding::encode(std::span<const encoding::Segment>(&whole, 1)), out);
+    } else {
+        compose(settings, primary, encoding::encode(message), out);
     }
-
-    // The secondary message, structured append, and the check codewords.
-    const encoding::SecondaryMessage secondary = encoding::encode(message);
-    out.codeSet = secondary.codeSet;
-    // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
-    // postal code is a mode-3 symbol, and a capacity error says so.
-    out.codewords = composeSymbol(out.mode, primary, secondary,
-                                  structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
     return out;
 }
 

@@ -3,7 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "hexolan/basics.hpp"
 
@@ -11,6 +15,7 @@ namespace hexolan::encoding {
 
 // Codewords with a function of their own in the secondary message.
 namespace cw {
+inline constexpr Codeword kEci = 27;               // any set: an ECI number follows in 1 to 4 codewords
 inline constexpr Codeword kNumericCompaction = 31; // any set: five codewords of nine digits follow
 inline constexpr Codeword kPad = 33;               // after the closing codeword
 inline constexpr Codeword kShiftTwoA = 56;         // in B: two values of set A follow
@@ -37,6 +42,26 @@ struct SecondaryMessage {
 // Raises error 9 when a codeword would pass index 143 (at most 143 message codewords fit,
 // the closing codeword needs one more index) and error 6 for text over 32,767 characters.
 SecondaryMessage encode(std::string_view data);
+
+// A stretch of the message in one character set: its bytes, and the ECI that says which set
+// they are in (none: the set of the segment before, ISO-8859-1 at the start).
+struct Segment {
+    std::optional<std::int32_t> eci;
+    std::string bytes;
+
+    friend bool operator==(const Segment&, const Segment&) = default;
+};
+
+// Encodes the segments one after another by the same rules, each segment's ECI designator
+// before its first character; a rule looks no further than the end of its segment. One
+// segment without an ECI encodes exactly as `encode(bytes)`. The designators count towards
+// the 143 codewords; error 5 for an ECI outside 0 to 999999.
+SecondaryMessage encode(std::span<const Segment> segments);
+
+// The ECI codeword and the number after it: one codeword for 0-31, two for 32-1023 (10 bits
+// after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
+// 0b111). Error 5 outside 0 to 999999.
+std::vector<Codeword> eciDesignator(std::int32_t eci);
 
 // Packs nine digits (read by their numeric value) as a 30-bit number into five codewords,
 // most significant first.

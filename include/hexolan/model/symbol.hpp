@@ -26,6 +26,14 @@ struct SymbolSettings {
     std::int16_t positionOfCode = 1;
     // "~~" is "~" and "~dNNN" the character with code NNN (see encoding::applyTilde).
     bool processTilde = true;
+    // The message and carrier fields are UTF-8 text: the message is carried in ISO-8859-1
+    // where that set holds it, otherwise with ECI designators in the sets that carry it in
+    // the fewest codewords (encoding::chooseSegments). Tilde escapes give single bytes of the
+    // set in force. Carrier fields must be ISO-8859-1 characters.
+    bool unicode = false;
+    // One ECI for the whole message: Unicode text is converted to its set (error 5 when the
+    // set has no code for a character); bytes are taken to be in that set already.
+    std::optional<std::int32_t> eci{};
 
     friend bool operator==(const SymbolSettings&, const SymbolSettings&) = default;
 };
