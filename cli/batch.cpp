@@ -20,7 +20,7 @@ namespace hexolan::cli {
 
 namespace {
 
-const char* const kColumns[] = {"data", "mode", "zip", "country", "service", "codes", "position", "name"};
+const char* const kColumns[] = {"data", "mode", "zip", "country", "service", "codes", "position", "eci", "name"};
 
 } // namespace
 
@@ -212,13 +212,14 @@ std::string_view trimmed(std::string_view text) {
 
 // A number column: decimal digits (blanks around allowed) within [min, max], or error 5
 // naming the column and the value as it stands in the file.
-std::int16_t numberField(const std::string& text, const std::string& column, long long min, long long max,
-                         const std::string& what) {
+template <class Number = std::int16_t>
+Number numberField(const std::string& text, const std::string& column, long long min, long long max,
+                   const std::string& what) {
     const std::optional<long long> v = parseDecimal(trimmed(text));
     if (!v || *v < min || *v > max) {
         throw Error::invalidArgument(column + ": \"" + text + "\" is not " + what + " in decimal digits");
     }
-    return static_cast<std::int16_t>(*v);
+    return static_cast<Number>(*v);
 }
 
 // A file name of the output directory: no directories, no way out of it.
@@ -243,10 +244,13 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     };
     auto text = [&](const char* key) -> std::optional<std::string> {
         const std::string* v = field(key);
-        if (!v) return std::nullopt;
-        return options.latin1 ? *v : utf8ToLatin1(*v, key);
+        if (v && !options.latin1) checkUtf8(*v, key);
+        return v ? std::optional<std::string>(*v) : std::nullopt;
     };
     Overrides o = options.overrides;
+    o.latin1 = options.latin1;
+    if (const std::string* v = field("eci"))
+        o.eci = numberField<std::int32_t>(*v, "eci", 0, 999999, "an ECI number 0 to 999999");
     if (auto v = text("data")) o.data = v;
     if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
     if (auto v = text("zip")) o.zip = v;

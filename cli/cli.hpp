@@ -25,6 +25,10 @@ namespace hexolan::cli {
 // position (counted in characters from 1) for a character above U+00FF or invalid UTF-8.
 std::string utf8ToLatin1(std::string_view text, std::string_view what);
 std::string latin1ToUtf8(std::string_view text);
+// Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
+void checkUtf8(std::string_view text, std::string_view what);
+// True when valid UTF-8 `text` has only characters of ISO-8859-1.
+bool holdsLatin1(std::string_view text);
 
 // ---- Input files ----
 
@@ -63,12 +67,19 @@ struct ControlSettings {
     std::int16_t codes = 0, position = 1, dpi = 200;
     bool tilde = true, autoResize = false, standAlone = false;
     std::optional<Colour> fg, bg;
+    // The texts are UTF-8 and carried with ECI where ISO-8859-1 does not hold them; else
+    // they are ISO-8859-1 bytes. An ECI for the whole message, when one is given.
+    bool unicode = false;
+    std::optional<std::int32_t> eci;
 };
 
 // Values the user gave (on the command line or in a batch record); unset ones keep the base.
 struct Overrides {
+    // As the user typed them: valid UTF-8, or with `latin1` bytes of ISO-8859-1.
     std::optional<std::string> data, zip, country, service;
     std::optional<std::int16_t> mode, codes, position;
+    std::optional<std::int32_t> eci;
+    bool latin1 = false;
     // With none of mode, zip, country and service given, the symbol is mode 4; with mode 2
     // or 3 and no zip, the postal code is empty so the carrier fields come from the message.
     bool carrierGiven() const { return mode || zip || country || service; }
@@ -76,6 +87,9 @@ struct Overrides {
 
 // The base settings with `o` applied. Unless the base comes from a settings file, a symbol
 // with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
+// The symbol is Unicode when the base is, or when UTF-8 texts are given with an ECI or with
+// a character ISO-8859-1 does not hold (the base's texts are then taken to UTF-8); otherwise
+// texts are ISO-8859-1 as before.
 ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile);
 
 // What is missing for a structured carrier message, or nothing: in modes 2 and 3 a postal

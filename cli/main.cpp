@@ -19,7 +19,7 @@ constexpr const char* kVersion = "hexolan 0.1.0";
 struct CommandLine {
     std::optional<std::string> data, dataFile, output, zip, country, service, fg, bg, settings, saveSettings, dumpWhat,
         batch, batchFormat;
-    std::optional<std::string> mode, codes, position, dpi, jobs; // numbers, read as decimal below
+    std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
     bool noTilde = false, latin1 = false;
 };
@@ -41,9 +41,11 @@ int fail(const Error& e) {
 
 const char* const kDescription =
     "Draws MaxiCode symbols (ISO/IEC 16023) as PNG, BMP, SVG, EPS or PDF files.\n\n"
-    "Texts (-d, --data-file, --zip, the fields of --batch records) are UTF-8, converted to\n"
-    "ISO-8859-1, the character set the symbol carries; --latin1 takes their bytes as they are.\n"
-    "Tilde escapes (unless --no-tilde): ~~ is ~, ~dNNN is the character with code NNN\n"
+    "Texts (-d, --data-file, --zip, the fields of --batch records) are UTF-8. Text that\n"
+    "ISO-8859-1 holds is carried in it; other text is carried with ECI designators in the\n"
+    "character sets that take the fewest codewords (or the one of --eci N, a batch column eci).\n"
+    "--latin1 takes the texts' bytes as ISO-8859-1 (with --eci N, as bytes of that set).\n"
+    "Tilde escapes (unless --no-tilde): ~~ is ~, ~dNNN is the byte NNN of the set in force\n"
     "(~d029 the group separator GS). Malformed escapes are not refused: ~d256 and above give\n"
     "code 255, ~dabc code 0, and a ~ before any other character is dropped (~x is x).\n"
     "Numbers are decimal (--dpi 0200 is 200).\n\n"
@@ -80,6 +82,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--rotate", c.rotate, "Turn the symbol clockwise: 0, 90, 180 or 270 degrees");
     app.add_option("--module-mm", c.moduleMm, "Module width in mm (default 0.88); rasters fit it at --dpi");
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
+    app.add_option("--eci", c.eci,
+                   "Carry the whole message in the character set of this ECI (e.g. --eci 26 for UTF-8, 7 for "
+                   "ISO-8859-5); without it, text beyond ISO-8859-1 takes the sets of fewest codewords");
     app.add_option("--settings", c.settings, "Restore settings from a JSON file, '-' for standard input");
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")
@@ -158,10 +163,14 @@ void checkCombinations(const CommandLine& c) {
 // The message and carrier options as the symbol carries them (ISO-8859-1).
 Overrides overridesOf(const CommandLine& c) {
     auto text = [&](const std::optional<std::string>& v, const char* what) -> std::optional<std::string> {
-        if (!v) return std::nullopt;
-        return c.latin1 ? *v : utf8ToLatin1(*v, what);
+        if (v && !c.latin1) checkUtf8(*v, what);
+        return v;
     };
     Overrides o;
+    o.latin1 = c.latin1;
+    if (const auto v = number(c.eci, "--eci", 0, 999999, "an ECI number 0 to 999999")) {
+        o.eci = static_cast<std::int32_t>(*v);
+    }
     o.zip = text(c.zip, "--zip");
     for (const auto& [given, target, name] :
          {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
@@ -192,7 +201,8 @@ Overrides overridesOf(const CommandLine& c) {
             std::ifstream in = openInput(*c.dataFile);
             bytes = readBounded(in, kMaxMessageBytes, *c.dataFile);
         }
-        o.data = c.latin1 ? bytes : utf8ToLatin1(bytes, "--data-file " + *c.dataFile);
+        if (!c.latin1) checkUtf8(bytes, "--data-file " + *c.dataFile);
+        o.data = bytes;
     }
     return o;
 }

@@ -50,7 +50,10 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
     }
     if (!document.is_object()) throw Error(Error::kTypeMismatch, path + ":1: a settings file is one JSON object");
 
-    // Every value is converted and checked before anything reaches the control.
+    // Every value is converted and checked before anything reaches the control. The texts
+    // of a Unicode symbol are kept as the UTF-8 they are; others are ISO-8859-1.
+    const auto unicodeKey = document.find("bcUnicode");
+    const bool unicode = unicodeKey != document.end() && unicodeKey->is_boolean() && unicodeKey->get<bool>();
     host::MemoryPropertyBag bag;
     for (const auto& [name, value] : document.items()) {
         const std::size_t line = lineOfKey(text, name);
@@ -58,7 +61,10 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
         try {
             if (!key) throw Error::invalidArgument("unknown key");
             host::PropertyValue stored;
-            if (value.is_string()) {
+            if (value.is_string() && unicode) {
+                checkUtf8(value.get<std::string>(), name);
+                stored = value.get<std::string>();
+            } else if (value.is_string()) {
                 stored = utf8ToLatin1(value.get<std::string>(), name);
             } else if (value.is_boolean()) {
                 stored = value.get<bool>();
@@ -94,12 +100,13 @@ void Canvas::restore(const host::MemoryPropertyBag& bag) {
 
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path) {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    const bool unicode = bag.contains("bcUnicode") && host::toBool(bag.at("bcUnicode"));
     for (const std::string& key : bag.keys()) {
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, std::string>) {
-                    document[key] = latin1ToUtf8(v);
+                    document[key] = unicode ? v : latin1ToUtf8(v);
                 } else {
                     document[key] = v;
                 }

@@ -12,11 +12,27 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
         if (!o.carrierGiven()) base.mode = 4;
         if (o.mode && (*o.mode == 2 || *o.mode == 3) && !o.zip) base.zip.clear();
     }
-    if (o.data) base.data = *o.data;
+    const auto beyondLatin1 = [&](const std::optional<std::string>& t) { return t && !holdsLatin1(*t); };
+    const bool unicode = base.unicode || (!o.latin1 && (o.eci || beyondLatin1(o.data) || beyondLatin1(o.zip)));
+    if (unicode && !base.unicode) {
+        for (std::string* t : {&base.data, &base.zip, &base.country, &base.service}) *t = latin1ToUtf8(*t);
+    }
+    // A given text as the symbol takes it: UTF-8 in a Unicode symbol, else ISO-8859-1.
+    const auto take = [&](const std::optional<std::string>& t, std::string& to, const char* what) {
+        if (!t) return;
+        if (o.latin1) {
+            to = unicode ? latin1ToUtf8(*t) : *t;
+        } else {
+            to = unicode ? *t : utf8ToLatin1(*t, what);
+        }
+    };
+    take(o.data, base.data, "data");
     if (o.mode) base.mode = *o.mode;
-    if (o.zip) base.zip = *o.zip;
-    if (o.country) base.country = *o.country;
-    if (o.service) base.service = *o.service;
+    take(o.zip, base.zip, "--zip");
+    take(o.country, base.country, "--country");
+    take(o.service, base.service, "--service");
+    base.unicode = unicode;
+    if (o.eci) base.eci = o.eci;
     if (o.codes) base.codes = *o.codes;
     if (o.position) base.position = *o.position;
     return base;
@@ -91,6 +107,8 @@ void Canvas::apply(const ControlSettings& settings) {
     control.setAutoResize(settings.autoResize);
     if (settings.fg) control.setBcBarColor(*settings.fg);
     if (settings.bg) control.setBcBackColor(*settings.bg);
+    control.setUnicode(settings.unicode);
+    control.setEci(settings.eci);
     control.setStandAlone(settings.standAlone);
 }
 
@@ -107,6 +125,8 @@ ControlSettings Canvas::read() {
     s.tilde = control.ProcessTilde();
     s.autoResize = control.AutoResize();
     s.standAlone = control.standAlone();
+    s.unicode = control.Unicode();
+    s.eci = control.Eci();
     return s;
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 
 #include "cli.hpp"
+#include "hexolan/encoding/eci.hpp"
 
 namespace hexolan::cli {
 
@@ -91,6 +93,19 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what) {
         i += length;
     }
     return out;
+}
+
+void checkUtf8(std::string_view text, std::string_view what) {
+    try {
+        encoding::decodeUtf8(text, what);
+    } catch (const Error& e) {
+        throw Error(e.number(), e.detail() + "; use --latin1 to pass bytes as they are");
+    }
+}
+
+bool holdsLatin1(std::string_view text) {
+    const std::u32string points = encoding::decodeUtf8(text, "text");
+    return std::all_of(points.begin(), points.end(), [](char32_t c) { return c <= 0xFF; });
 }
 
 std::string latin1ToUtf8(std::string_view text) {

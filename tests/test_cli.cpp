@@ -192,10 +192,11 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
 }
 
 TEST_F(Cli, ErrorsPeopleCanActOn) {
-    const Outcome euro = run({"-d", "5 \xe2\x82\xac", "-o", "euro"});
+    // Text beyond ISO-8859-1 is carried with an ECI; an ECI that cannot hold it is refused.
+    const Outcome euro = run({"-d", "5 \xe2\x82\xac", "--eci", "4", "-o", "euro"});
     EXPECT_EQ(euro.status, 1);
-    EXPECT_EQ(euro.err, "hexolan: error 5: data: character U+20AC '\xe2\x82\xac' at "
-                        "position 3 has no ISO-8859-1 code\n");
+    EXPECT_EQ(euro.err, "hexolan: error 5: character U+20AC '\xe2\x82\xac' at position 3 has no code in ISO-8859-2 "
+                        "(ECI 4)\n");
     EXPECT_FALSE(fs::exists(dir / "euro.bmp"));
 
     const Outcome missing = run({"-d", "X", "-o", "no/such/dir/x"});
@@ -286,15 +287,14 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
     const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: Mode 9; Mode must be 2 to 6\n"
-                     "hexolan: mixed.csv:6: error 5: data: character U+20AC '\xe2\x82\xac' at position 6 has no "
-                     "ISO-8859-1 code\n"
                      "hexolan: mixed.csv:7: error 5: name \"../../evil\" must be a plain file name\n"
                      "hexolan: mixed.csv:8: error 5: the record has 4 fields; the header has 3\n"
-                     "hexolan: 3 symbols written, 4 failed\n");
+                     "hexolan: 4 symbols written, 3 failed\n");
     EXPECT_EQ(decodeBmp("out/a.bmp").bytes, "good one");
     EXPECT_EQ(decodeBmp("out/b.bmp").bytes, "multi\nline");
+    EXPECT_EQ(decodeBmp("out/d.bmp").text, "euro \xe2\x82\xac"); // carried with an ECI
     EXPECT_EQ(decodeBmp("out/e.bmp").mode, "5");
-    for (const char* never : {"out/c.bmp", "out/d.bmp", "evil.bmp"}) EXPECT_FALSE(fs::exists(dir / never)) << never;
+    for (const char* never : {"out/c.bmp", "evil.bmp"}) EXPECT_FALSE(fs::exists(dir / never)) << never;
 
     // A batch makes its output directory.
     const Outcome noDir = run({"--batch", "mixed.csv", "-o", "made/here"});

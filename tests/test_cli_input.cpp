@@ -194,18 +194,14 @@ TEST_F(Cli, MessageFilesAreUtf8AndBounded) {
         std::vector<std::string> args;
         int status;
         std::string err, decoded;
+        std::string text = {}; // the decoded text, for a symbol carried with ECI
     };
     const Case cases[] = {
         {"UTF-8 text", {"--data-file", "cafe.txt", "-o", "x"}, 0, "", "caf\xe9"},
         {"the same as -d", {"-d", "caf\xc3\xa9", "-o", "x"}, 0, "", "caf\xe9"},
         {"bytes as they are", {"--data-file", "cafe.txt", "--latin1", "-o", "x"}, 0, "", "caf\xc3\xa9"},
         {"standard input", {"--data-file", "-", "-o", "x"}, 0, "", "STDIN \xe9"},
-        {"no ISO-8859-1 code",
-         {"--data-file", "euro.txt", "-o", "x"},
-         1,
-         "hexolan: error 5: --data-file euro.txt: character U+20AC '\xe2\x82\xac' at position 3 has no ISO-8859-1 "
-         "code\n",
-         ""},
+        {"beyond ISO-8859-1, carried with ECI", {"--data-file", "euro.txt", "-o", "x"}, 0, "", "", "5 \xe2\x82\xac"},
         {"a surrogate is not UTF-8",
          {"--data-file", "surrogate.txt", "-o", "x"},
          1,
@@ -229,7 +225,9 @@ TEST_F(Cli, MessageFilesAreUtf8AndBounded) {
         const Outcome r = run(c.args, "STDIN \xc3\xa9");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
-        if (c.status == 0) {
+        if (c.status == 0 && !c.text.empty()) {
+            EXPECT_EQ(decodeBmp("x.bmp").text, c.text);
+        } else if (c.status == 0) {
             EXPECT_EQ(decodeBmp("x.bmp").bytes, c.decoded);
         } else {
             EXPECT_FALSE(fs::exists(dir / "x.bmp"));
@@ -283,4 +281,38 @@ TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
     // Saved with --dump as well.
     ASSERT_EQ(run({"-d", "DUMPED", "--dump", "codewords", "--save-settings", "dump.json"}).status, 0);
     EXPECT_NE(slurp(dir / "dump.json").find("\"bcCode\": \"DUMPED\""), std::string::npos);
+}
+
+// Text beyond ISO-8859-1 on the command line, in a settings file and in batch records.
+TEST_F(Cli, UnicodeTextIsCarriedWithEci) {
+    const std::string greek = "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1 105 58"; // Αθήνα 105 58
+    const Outcome first = run({"-d", greek, "-o", "a", "--save-settings", "a.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(decodeBmp("a.bmp").text, greek);
+    // The settings file keeps the text as UTF-8 and says so; restored, it draws the same symbol.
+    const std::string saved = slurp(dir / "a.json");
+    EXPECT_NE(saved.find("\"bcCode\": \"" + greek + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"bcUnicode\": true"), std::string::npos) << saved;
+    const Outcome restored = run({"--settings", "a.json", "-o", "b"});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(slurp(dir / "a.bmp"), slurp(dir / "b.bmp"));
+
+    // An ECI asked for is used when its set holds the text: UTF-8 here.
+    const Outcome utf8 = run({"-d", "caf\xc3\xa9", "--eci", "26", "-o", "c"});
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(decodeBmp("c.bmp").text, "caf\xc3\xa9");
+
+    // A batch takes an eci column, and text of any script.
+    std::ofstream(dir / "u.csv") << "data,eci,name\n"
+                                 << greek << ",,g\n"
+                                 << "\xd0\x96\xd0\xb8\xd0\xb2,7,r\n" // Жив in ISO-8859-5
+                                 << "\xd0\x96,4,x\n";                // ISO-8859-2 has no Ж
+    fs::create_directories(dir / "u");
+    const Outcome batch = run({"--batch", "u.csv", "-o", "u", "--jobs", "1"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, "hexolan: u.csv:4: error 5: character U+0416 '\xd0\x96' at position 1 has no code in "
+                         "ISO-8859-2 (ECI 4)\nhexolan: 2 symbols written, 1 failed\n");
+    EXPECT_EQ(decodeBmp("u/g.bmp").text, greek);
+    EXPECT_EQ(decodeBmp("u/r.bmp").text, "\xd0\x96\xd0\xb8\xd0\xb2");
+    EXPECT_FALSE(fs::exists(dir / "u/x.bmp"));
 }

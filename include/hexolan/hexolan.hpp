@@ -61,6 +61,13 @@ class Hexolan {
     // ---- Properties ----
     bool ProcessTilde() const noexcept { return settings_.processTilde; }
     void setProcessTilde(bool value);
+    // Extensions beyond the fixed interface. Unicode: data, ZipCode, Country and
+    // ServiceClass are UTF-8 text, and characters beyond ISO-8859-1 are carried with ECI
+    // designators (SymbolSettings::unicode). Eci: one ECI for the whole message, or none.
+    bool Unicode() const noexcept { return settings_.unicode; }
+    void setUnicode(bool value);
+    std::optional<std::int32_t> Eci() const noexcept { return settings_.eci; }
+    void setEci(std::optional<std::int32_t> value);
     // Stores a copy of `p` as the host-supplied pattern; no repaint.
     void setHexagonPattern(const drawing::HexagonPattern& p);
     std::int16_t WHexagon() const noexcept { return geometry_.moduleWidth; }

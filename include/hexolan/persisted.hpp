@@ -35,7 +35,14 @@ inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
     {"bcColor", PersistedKind::Int32},                   // bcBarColor
 }};
 
-// The setting of `key`, or nullptr for a key that is not persisted.
+// Settings beyond the thirteen, saved only when they are set, so that what was saved without
+// them reads as before: the message is UTF-8 text (Unicode), and its one ECI (Eci).
+inline constexpr std::array<PersistedSetting, 2> kExtensionSettings{{
+    {"bcUnicode", PersistedKind::Boolean}, // Unicode
+    {"bcEci", PersistedKind::Int32},       // Eci
+}};
+
+// The setting of `key` among both tables, or nullptr for a key that is not persisted.
 const PersistedSetting* findPersisted(std::string_view key) noexcept;
 
 // `value` converted to the kind of `setting`, as restoring stores it: raises error 13 for a

@@ -4,6 +4,7 @@
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
+#include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
@@ -34,6 +35,19 @@ void Hexolan::requestRepaint() {
 
 void Hexolan::setProcessTilde(bool value) {
     settings_.processTilde = value;
+    requestRepaint();
+}
+
+void Hexolan::setUnicode(bool value) {
+    settings_.unicode = value;
+    requestRepaint();
+}
+
+void Hexolan::setEci(std::optional<std::int32_t> value) {
+    if (value && !encoding::findEciCharset(*value)) {
+        throw Error::invalidArgument("ECI " + std::to_string(*value) + " is not a character set this encoder knows");
+    }
+    settings_.eci = value;
     requestRepaint();
 }
 

@@ -1,5 +1,6 @@
 #include "hexolan/persisted.hpp"
 
+#include <span>
 #include <string>
 
 #include "hexolan/drawing/geometry.hpp"
@@ -8,8 +9,11 @@
 namespace hexolan {
 
 const PersistedSetting* findPersisted(std::string_view key) noexcept {
-    for (const PersistedSetting& s : kPersistedSettings) {
-        if (s.key == key) return &s;
+    for (const auto& table : {std::span<const PersistedSetting>(kPersistedSettings),
+                              std::span<const PersistedSetting>(kExtensionSettings)}) {
+        for (const PersistedSetting& s : table) {
+            if (s.key == key) return &s;
+        }
     }
     return nullptr;
 }

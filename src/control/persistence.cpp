@@ -1,4 +1,6 @@
 // Saving and restoring the thirteen settings through the host's property bag.
+#include "hexolan/encoding/eci.hpp"
+#include "hexolan/error.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/persisted.hpp"
 
@@ -49,6 +51,8 @@ std::array<host::PropertyValue, 13> Hexolan::persistedValues() const {
 void Hexolan::WriteProperties(host::PropertyBag& bag) const {
     const std::array<host::PropertyValue, 13> values = persistedValues();
     for (const PersistedSetting& s : kPersistedSettings) bag.WriteProperty(std::string(s.key), values[indexOf(s)]);
+    if (settings_.unicode) bag.WriteProperty(std::string(kExtensionSettings[0].key), true);
+    if (settings_.eci) bag.WriteProperty(std::string(kExtensionSettings[1].key), *settings_.eci);
 }
 
 void Hexolan::ReadProperties(host::PropertyBag& bag) {
@@ -76,6 +80,18 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         case kBarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
         }
     }
+    // The extensions read as not set when the bag has none: settings saved before them hold
+    // ISO-8859-1 bytes.
+    const host::PropertyValue unicode =
+        convertPersisted(kExtensionSettings[0], bag.ReadProperty(std::string(kExtensionSettings[0].key), false));
+    const host::PropertyValue eci =
+        convertPersisted(kExtensionSettings[1], bag.ReadProperty(std::string(kExtensionSettings[1].key), -1));
+    settings_.unicode = std::get<bool>(unicode);
+    const std::int32_t number = std::get<std::int32_t>(eci);
+    if (number >= 0 && !encoding::findEciCharset(number)) {
+        throw Error::invalidArgument("bcEci " + std::to_string(number) + " is not a character set this encoder knows");
+    }
+    settings_.eci = number >= 0 ? std::optional<std::int32_t>(number) : std::nullopt;
     // A restored resolution whose geometry cannot be drawn is not kept: the control stays at
     // the resolution its geometry was made for, as the Resolution setter leaves it.
     try {

@@ -114,6 +114,10 @@ Holders holdersOf(char32_t c) {
     for (std::size_t k = 0; k < kCharsetCount; ++k) {
         if (codeOf(c, k)) h |= Holders{1} << k;
     }
+    // The euro, drachma and ypogegrammeni signs came to ISO-8859-7 in its 2003 edition; a
+    // reader with the earlier table shows them as unknown (zxing-cpp 1.4 does), so they are
+    // not chosen there unless the ECI is asked for.
+    if (c == 0x20AC || c == 0x20AF || c == 0x037A) h &= ~(Holders{1} << indexOfEci(9));
     if (known.size() < 65536) known.emplace(c, h);
     return h;
 }
