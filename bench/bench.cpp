@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/bmp.hpp"
@@ -360,6 +361,63 @@ void PeerBatch(benchmark::State& state) {
     state.SetLabel(kBatchFormats[state.range(0)]);
 }
 BENCHMARK(PeerBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef HEXOLAN_BENCH_PEER
+// How many characters of each script fit one mode-4 symbol, ours and the peer's, each with
+// its automatic choice of character sets: the stretch is repeated until it no longer fits.
+void EciCapacity(benchmark::State& state) {
+    static const char* const kStretches[] = {"Zażółć gęślą jaźń ", "Příliš žluťoučký kůň ", "Καλημέρα κόσμε ",
+                                             "Привет мир ",        "Şişli İstanbul ",       "שלום עולם ",
+                                             "مرحبا بالعالم ",     "สวัสดีชาวโลก ",           "你好世界",
+                                             "こんにちは世界",     "안녕하세요 ",           "📦🍷 ",
+                                             "12,50 € ",           "Łódź Москва "};
+    const std::string stretch = kStretches[state.range(0)];
+    const auto ours = [](const std::string& text) {
+        hexolan::SymbolSettings s;
+        s.unicode = true;
+        s.message = text;
+        try {
+            hexolan::makeSymbol(s);
+            return true;
+        } catch (const hexolan::Error&) {
+            return false;
+        }
+    };
+    const auto peer = [](const std::string& text) {
+        zint_symbol* z = ZBarcode_Create();
+        z->symbology = BARCODE_MAXICODE;
+        z->option_1 = 4;
+        z->input_mode = UNICODE_MODE;
+        const int status =
+            ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        ZBarcode_Delete(z);
+        return status < 5;
+    };
+    const auto characters = [](const std::string& utf8) {
+        return static_cast<double>(hexolan::encoding::decodeUtf8(utf8, "text").size());
+    };
+    const auto longest = [&](const auto& fits) {
+        std::string text, best;
+        for (int k = 0; k < 200; ++k) {
+            for (const char32_t c : hexolan::encoding::decodeUtf8(stretch, "text")) {
+                text += hexolan::encoding::utf8Of(c);
+                if (!fits(text)) return best;
+                best = text;
+            }
+        }
+        return best;
+    };
+    std::string ourLongest, peerLongest;
+    for (auto _ : state) {
+        ourLongest = longest(ours);
+        peerLongest = longest(peer);
+    }
+    state.counters["ours"] = characters(ourLongest);
+    state.counters["peer"] = characters(peerLongest);
+    state.SetLabel(stretch);
+}
+BENCHMARK(EciCapacity)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // Prints the usual table, then the ratios the targets are stated in.
