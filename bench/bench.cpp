@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the encoder, the paint and the export, beside the peer MaxiCode encoder where it
 // is installed, and the floor no paint can beat: clearing the surface once.
 #include <benchmark/benchmark.h>

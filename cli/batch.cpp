@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batches: one symbol per CSV or JSON Lines record, written by parallel workers.
 #include <signal.h>
 #include <unistd.h>

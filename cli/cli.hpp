@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line host: shared pieces of the hexolan tool.
 #pragma once
 

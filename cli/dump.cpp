@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool prints instead of drawing: codewords, modules, geometry.
 #include <sstream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hexolan: MaxiCode symbols from the command line.
 #include <fstream>
 #include <iostream>
@@ -7,13 +8,14 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.hpp"
+#include "hexolan/version.hpp"
 
 using namespace hexolan;
 using namespace hexolan::cli;
 
 namespace {
 
-constexpr const char* kVersion = "hexolan 0.1.0";
+const std::string kVersion = std::string("hexolan ") + hexolan::version();
 
 // What the command line asks for, as typed.
 struct CommandLine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files: the control's thirteen persisted values as a JSON object.
 #include <fstream>
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One symbol: settings onto a control, then out to a file.
 #include <algorithm>
 #include <cmath>

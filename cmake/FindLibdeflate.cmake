@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Finds libdeflate (Debian's libdeflate-dev), which ships a pkg-config file but no CMake
 # package, and defines the imported target Libdeflate::Libdeflate.
 #

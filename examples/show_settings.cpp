@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal host: creates a control on a raster surface and prints its settings and geometry.
 #include <iostream>
 

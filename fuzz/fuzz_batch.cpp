@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a batch file, CSV or JSON Lines: records, or a header refused with error 5.
 #include <cstdint>
 #include <sstream>

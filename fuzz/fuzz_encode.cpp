@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through the secondary encoder: codewords or a numbered error, nothing else.
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full paint and export with arbitrary property values and host patterns.
 #include <fuzzer/FuzzedDataProvider.h>
 

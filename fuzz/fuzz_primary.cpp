@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Carrier fields taken from any message and packed in any mode.
 #include <fuzzer/FuzzedDataProvider.h>
 

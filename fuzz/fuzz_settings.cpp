@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text as a settings file: restored, or refused with a numbered error.
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through the tilde escapes: text no longer than the input, or error 5 or 6.
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, beside the peer encoder (zint) when it is installed.
 # Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Paint). Without any, each
 # benchmark is repeated nine times in random interleaving and reported by its median, so

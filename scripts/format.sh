@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Formats every C++ file with .clang-format, or with --check fails when any file is not
 # formatted (what CI runs). Installs clang-format when it is missing.
 set -euo pipefail

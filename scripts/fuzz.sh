@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
 # each for SECONDS (default 60) from its committed corpus. New inputs go to a scratch
 # directory, so the committed corpora stay small; a finding stops with its reproducer.

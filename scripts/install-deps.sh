@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing (and, with --bench or --fuzz,
 # benchmarking and fuzzing) need. Installs only what is missing.
 set -euo pipefail

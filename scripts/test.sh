@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests need, builds everything and runs every test.
 # BUILD_DIR and CMAKE_ARGS choose another build (the sanitizer build uses them).
 set -euo pipefail

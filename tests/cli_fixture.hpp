@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hexolan executable, run as people and label pipelines run it: the fixture.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of every error table: the number, the exact description and the source.
 #pragma once
 

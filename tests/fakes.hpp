@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test doubles of the host layer, and a fixture that owns a control with its host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #define ZX_USE_UTF8 1
 #include "reader.hpp"
 

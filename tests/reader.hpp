@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real reader in the tests: zxing-cpp decoding a picture drawn by the control.
 #pragma once
 

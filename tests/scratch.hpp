@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory for each test of a fixture, removed when the test ends.
 #pragma once
 

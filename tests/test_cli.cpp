@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hexolan executable, run as people and label pipelines run it.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "cli_fixture.hpp"
+#include "hexolan/version.hpp"
 
 namespace fs = std::filesystem;
 using hexolan::Colour;
@@ -228,7 +230,8 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
           "--save-settings", "--dump", "--batch",   "--jobs",      "--version", "hexolan -d"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    EXPECT_EQ(run({"--version"}).out, "hexolan 0.1.0\n");
+    EXPECT_EQ(run({"--version"}).out, "hexolan " HEXOLAN_VERSION_STRING "\n");
+    EXPECT_STREQ(hexolan::version(), HEXOLAN_VERSION_STRING);
 }
 
 TEST_F(Cli, BatchesInCsvAndJsonLines) {

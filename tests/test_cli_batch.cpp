@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batches and the files the tool writes: nothing lost, nothing overwritten by mistake.
 #include <gtest/gtest.h>
 

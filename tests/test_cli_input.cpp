@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool refuses, and what it does with doubtful input: a wrong symbol must never be
 // written with exit status 0.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text beyond ISO-8859-1: ECI designators, the choice of character sets, and what a real
 // reader makes of the symbols.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol model: the grid of the symbology, the rule of a dark module, and the Symbol
 // value the control paints.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of every format: read back as a reader would, at the size they declare.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbols drawn by the control, read back by a real reader.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small value types and the checked arithmetic shared by every subsystem.
 #pragma once
 

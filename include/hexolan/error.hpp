@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbered error every member of the library raises.
 #pragma once
 

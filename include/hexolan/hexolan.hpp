@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexolan: the control that draws MaxiCode symbols on its host's surface.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thirteen settings a control saves with its host's document, in their fixed order.
 #pragma once
 

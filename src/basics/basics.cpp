@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/basics.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's members: creation, properties and the encoding steps it exposes.
 #include "hexolan/hexolan.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painting pipeline: from the settings to a drawn symbol, and the bitmap export.
 #include <new>
 

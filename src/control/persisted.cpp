@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/persisted.hpp"
 
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and restoring the thirteen settings through the host's property bag.
 #include "hexolan/encoding/eci.hpp"
 #include "hexolan/error.hpp"

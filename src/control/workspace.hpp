@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control's working storage for paints: nothing a host reads, kept between paints so
 // that a paint allocates nothing once the first has sized it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/drawing/grid.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painter: a symbol onto a host surface, pixel for pixel as the control draws it.
 // Internal: hosts reach it through Hexolan::paintBarcode.
 #pragma once

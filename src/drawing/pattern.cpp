@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/drawing/pattern.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/ecc/reed6.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/encoding/bits.hpp"
 
 #include "hexolan/error.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/encoding/primary.hpp"
 
 #include <algorithm>

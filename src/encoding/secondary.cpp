@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/encoding/secondary.hpp"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The circle rule of the library's surfaces as horizontal spans, so that every surface that
 // draws discs draws exactly the same pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/host/console_runtime.hpp"
 
 #include <iostream>

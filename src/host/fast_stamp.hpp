@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal to the raster surface: whether a hexagon shape has a stamp compiled for it.
 #pragma once
 

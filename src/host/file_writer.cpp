@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/host/file_writer.hpp"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/host/property_bag.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/host/raster_surface.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/model/symbol.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing straight into a two-colour raster, so that a file's pixels need no conversion.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/output/bmp.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/output/output.hpp"
 
 #include <cctype>

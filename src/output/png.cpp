@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/output/png.hpp"
 
 #include <libdeflate.h>

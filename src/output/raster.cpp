@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/output/raster.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hexolan/output/vector.hpp"
 #include "vector_geometry.hpp"
 

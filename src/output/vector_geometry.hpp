@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal: the symbol as shapes in millimetres, for the vector formats.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel geometry of the symbol from the output resolution.
 #pragma once
 

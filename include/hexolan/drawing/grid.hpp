@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 33 x 30 module grid: which codeword bit, fixed module or nothing each position shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexagon pixel patterns and the painting of one module.
 #pragma once
 

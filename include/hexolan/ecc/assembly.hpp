@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error-correction codewords of a whole symbol.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reed-Solomon check symbols over GF(64).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit strings ("0"/"1" text, most significant bit first) and the zero-based substring.
 #pragma once
 

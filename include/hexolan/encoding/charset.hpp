@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character table of the five code sets and its lookups.
 #pragma once
 

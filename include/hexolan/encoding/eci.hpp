@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text beyond ISO-8859-1: the character sets of the ECI register, and the choice of the
 // segments that carry a text in the fewest codewords.
 #pragma once

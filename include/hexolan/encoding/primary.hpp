@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primary message of modes 2 and 3: the structured carrier message.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secondary message encoder: text to codewords in code sets A-E with numeric compaction.
 #pragma once
 

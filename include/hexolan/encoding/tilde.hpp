@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tilde escapes in message text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runtime services of a console or library host.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing files so that a name only ever shows a complete file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property bags: where a host keeps the control's saved settings.
 #pragma once
 

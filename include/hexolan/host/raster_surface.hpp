@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory raster surface, the drawing surface of every host in this library.
 #pragma once
 

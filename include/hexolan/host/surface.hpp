@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the control uses of its host: drawing surface, ambient properties, runtime services.
 #pragma once
 

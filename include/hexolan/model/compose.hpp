@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing the 144 symbol codewords from the primary and secondary messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which modules of a symbol are dark: the one rule, and the 33 x 30 matrix it gives.
 #pragma once
 

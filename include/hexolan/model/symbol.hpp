@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol model: the settings a MaxiCode symbol is made from, and the symbol they make.
 #pragma once
 

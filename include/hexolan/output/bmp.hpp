@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BMP files of a symbol.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a symbol is laid out in a file: size, quiet zone, rotation, colours.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A symbol into a file: every format of the output module in one call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol as a two-colour raster: the control's own pixels, cropped to the symbol and its
 // quiet zone, rotated.
 #pragma once

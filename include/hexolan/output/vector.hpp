@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vector files of a symbol: SVG, EPS and PDF, from the model and the nominal geometry.
 #pragma once
 
