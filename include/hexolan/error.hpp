@@ -2,6 +2,8 @@
 // The numbered error every member of the library raises.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -12,7 +14,7 @@ namespace hexolan {
 // name of what raised it, and a description a person can act on. Callers recover by
 // correcting the setting named in the description and painting again; nothing is half-done
 // except what the member's contract says (a failed paint leaves what it had drawn).
-class Error : public std::runtime_error {
+class HEXOLAN_API Error : public std::runtime_error {
   public:
     // Every number the library and the tool raise, with its standard description.
     static constexpr std::int32_t kInvalidArgument = 5;     // "Invalid procedure call or argument"

@@ -2,6 +2,8 @@
 // Hexolan: the control that draws MaxiCode symbols on its host's surface.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,7 +40,7 @@ namespace hexolan {
 // false and the control is in a designer (designMode, read from the host's UserMode on the
 // first paint); Mode asks whenever standAlone is false. Failures raise hexolan::Error.
 // One control is used from one thread at a time.
-class Hexolan {
+class HEXOLAN_API Hexolan {
   public:
     // Creation: defaults, tables, the 200 dpi geometry for 25.5 mm, and the module grid.
     // The surface background becomes white.

@@ -2,6 +2,8 @@
 // The thirteen settings a control saves with its host's document, in their fixed order.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -14,7 +16,7 @@ namespace hexolan {
 // of host::PropertyValue.
 enum class PersistedKind { Text, Int16, Boolean, Int32 };
 
-struct PersistedSetting {
+struct HEXOLAN_API PersistedSetting {
     std::string_view key;
     PersistedKind kind;
 };
@@ -44,11 +46,11 @@ inline constexpr std::array<PersistedSetting, 2> kExtensionSettings{{
 }};
 
 // The setting of `key` among both tables, or nullptr for a key that is not persisted.
-const PersistedSetting* findPersisted(std::string_view key) noexcept;
+HEXOLAN_API const PersistedSetting* findPersisted(std::string_view key) noexcept;
 
 // `value` converted to the kind of `setting`, as restoring stores it: raises error 13 for a
 // value that cannot be converted, 6 for a number outside the kind's range, and 5 for a
 // bcResolution of 0 or below (a symbol has no size at no resolution).
-host::PropertyValue convertPersisted(const PersistedSetting& setting, const host::PropertyValue& value);
+HEXOLAN_API host::PropertyValue convertPersisted(const PersistedSetting& setting, const host::PropertyValue& value);
 
 } // namespace hexolan

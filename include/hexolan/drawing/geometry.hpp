@@ -2,13 +2,15 @@
 // Pixel geometry of the symbol from the output resolution.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 
 namespace hexolan::drawing {
 
 // Pixels with the origin at the top-left corner of the surface, x right, y down.
-struct Geometry {
+struct HEXOLAN_API Geometry {
     double pixelsPerMm = 8.0;                 // Resolution / 25 (25 mm to the inch)
     double nominalWidthMm = 0.0;              // width of 29 module widths, the argument of the last setL
     double hexagonGapMm = 0.12;               // gap between neighbouring hexagons; never changed
@@ -30,11 +32,11 @@ struct Geometry {
 // comes from the second try (a consistent symbol, only off the nominal size), the finder
 // radii follow the module width drawn rather than the millimetres, and the result is false. Raises error 5 for a
 // resolution of 0 or below and error 6 when a pixel value leaves 16 bits; `g` is unchanged after an error.
-bool setL(Geometry& g, std::int16_t resolution, double pl);
+HEXOLAN_API bool setL(Geometry& g, std::int16_t resolution, double pl);
 
 // Raises error 5 ("Resolution N dpi; it must be above 0") for a resolution of 0 or below:
 // the one rule of a usable resolution, for setL and for a restored bcResolution.
-void checkResolution(std::int16_t resolution);
+HEXOLAN_API void checkResolution(std::int16_t resolution);
 
 // The narrowest module a reader takes: 4 pixels across the flats. Narrower ones (below about
 // 114 dpi at 25.5 mm) draw symbols that readers miss.
@@ -42,9 +44,9 @@ inline constexpr std::int16_t kMinReadableModule = 4;
 
 // Raises error 5 when `g`, made for `resolution` dpi, draws modules narrower than
 // kMinReadableModule, naming the next resolution up that draws them wide enough.
-void checkReadable(const Geometry& g, std::int16_t resolution);
+HEXOLAN_API void checkReadable(const Geometry& g, std::int16_t resolution);
 
 // x offset of the odd rows: Round(W / 2).
-std::int16_t oddRowOffset(const Geometry& g);
+HEXOLAN_API std::int16_t oddRowOffset(const Geometry& g);
 
 } // namespace hexolan::drawing

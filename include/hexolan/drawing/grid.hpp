@@ -2,6 +2,8 @@
 // The 33 x 30 module grid: which codeword bit, fixed module or nothing each position shows.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -19,7 +21,7 @@ inline constexpr std::int16_t kNoModule = std::numeric_limits<std::int16_t>::min
 // A cell holding n in 1..864 shows bit n - 6*floor((n-1)/6) (1 = most significant, value 32)
 // of symbol codeword floor((n-1)/6). Odd rows are drawn half a module to the right and have
 // no column 29.
-class ModuleGrid {
+class HEXOLAN_API ModuleGrid {
   public:
     ModuleGrid() { cells_.fill(kNoModule); }
 
@@ -37,20 +39,20 @@ class ModuleGrid {
 // Writes the six bits of codeword c (counting from 1) as a block two columns wide and three
 // rows high, top-left at row y, column x: bits 2 1 / 4 3 / 6 5. Error 9 off the grid,
 // error 6 when the bit number leaves 16 bits.
-void layoutHexagon(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
+HEXOLAN_API void layoutHexagon(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
 
 // The right-edge shape, four rows high: bit 1 / bits 3 2 / bit 4 / bits 6 5, the right
 // column only on the second and fourth rows.
-void layoutHexagon2(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
+HEXOLAN_API void layoutHexagon2(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
 
 // Places codewords pstart, pstart +- 1, ... up to but not including pend as standard
 // blocks side by side from column x in the rows from y; x ends two columns per block further.
-void hexagonList(ModuleGrid& grid, std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y);
+HEXOLAN_API void hexagonList(ModuleGrid& grid, std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y);
 
 // The finished grid of the symbology: 864 bit cells, 13 fixed dark, 7 fixed light, 106 empty.
-ModuleGrid createLayout();
+HEXOLAN_API ModuleGrid createLayout();
 
 // The finished grid, built once and shared.
-const ModuleGrid& standardGrid();
+HEXOLAN_API const ModuleGrid& standardGrid();
 
 } // namespace hexolan::drawing

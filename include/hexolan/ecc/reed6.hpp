@@ -2,6 +2,8 @@
 // Reed-Solomon check symbols over GF(64).
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,7 +16,7 @@ namespace hexolan::ecc {
 // coefficients below the leading 1, highest degree first. The tables are immutable after
 // construction; apart from the generator selection of setPoly an object holds no state, and
 // checkSymbols reads only the tables, so one const object serves any thread.
-class Reed6 {
+class HEXOLAN_API Reed6 {
   public:
     Reed6();
 

@@ -3,6 +3,8 @@
 // segments that carry a text in the fewest codewords.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,17 +17,17 @@
 namespace hexolan::encoding {
 
 // A character set a message can be carried in: its ECI number and its name.
-struct EciCharset {
+struct HEXOLAN_API EciCharset {
     std::int32_t eci;
     const char* name;
 };
 
 // ISO-8859-1 to 16, Windows-1250 to 1252 and 1256, Shift JIS, Big5, GB 2312, EUC-KR and
 // UTF-8, in the order of the ECI register.
-std::span<const EciCharset> eciCharsets() noexcept;
+HEXOLAN_API std::span<const EciCharset> eciCharsets() noexcept;
 
 // The charset of `eci`, or nullptr when it is not one of eciCharsets.
-const EciCharset* findEciCharset(std::int32_t eci) noexcept;
+HEXOLAN_API const EciCharset* findEciCharset(std::int32_t eci) noexcept;
 
 // A tilde escape's byte stands in a text of code points as kRawByte + the byte: it is that
 // byte in whichever character set its segment is in.
@@ -34,24 +36,26 @@ inline constexpr char32_t kRawByte = 0x110000;
 // The code points of UTF-8 `text`. Raises error 5 naming `what` and the position (counted in
 // characters from 1) of a malformed sequence, an overlong form, a surrogate or a code point
 // beyond U+10FFFF.
-std::u32string decodeUtf8(std::string_view text, std::string_view what);
+HEXOLAN_API std::u32string decodeUtf8(std::string_view text, std::string_view what);
 
 // UTF-8 of one code point (kRawByte + b is shown as the byte's ISO-8859-1 character).
-std::string utf8Of(char32_t c);
+HEXOLAN_API std::string utf8Of(char32_t c);
 
 // Tilde escapes over code points, as applyTilde over bytes: "~~" is "~", "~dNNN" the byte
 // NNN (kRawByte + NNN), and a "~" before anything else is dropped.
-std::u32string applyTilde(std::u32string_view text);
+HEXOLAN_API std::u32string applyTilde(std::u32string_view text);
 
 // `text` in the character set of `eci`, raw bytes as they are; nullopt when a character has
 // no code there. `failed`, when given, gets the position (from 0) of the first such character.
-std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci, std::size_t* failed = nullptr);
+HEXOLAN_API std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci,
+                                                   std::size_t* failed = nullptr);
 
 // The segments that carry `text` in the fewest codewords: one segment of ISO-8859-1 bytes
 // without a designator when that set holds it all; otherwise the cheapest of every single
 // set that holds it all (a designator in front) and of the text cut into stretches, each in
 // the set that carries it in the fewest codewords. With `eci`, the whole text in that set,
 // and error 5 naming the first character it has no code for. Error 9 when no choice fits.
-std::vector<Segment> chooseSegments(std::u32string_view text, std::optional<std::int32_t> eci = std::nullopt);
+HEXOLAN_API std::vector<Segment> chooseSegments(std::u32string_view text,
+                                                std::optional<std::int32_t> eci = std::nullopt);
 
 } // namespace hexolan::encoding

@@ -2,6 +2,8 @@
 // The primary message of modes 2 and 3: the structured carrier message.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,7 +20,7 @@ inline constexpr std::string_view kCarrierHeader{"[)>\x1e"
 inline constexpr char kGroupSeparator = '\x1d';
 
 // Postal code, country and class of service, as text.
-struct CarrierFields {
+struct HEXOLAN_API CarrierFields {
     std::string postalCode;
     std::string country;
     std::string serviceClass;
@@ -39,11 +41,11 @@ enum class HeaderRule {
 // `fields.postalCode`, `country` and `serviceClass`. Returns the header (when present)
 // followed by what comes after the third separator; if the text ends first, only the header.
 // When `complete` is given, it says whether all three fields were there.
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule = HeaderRule::Bare,
-                               bool* complete = nullptr);
+HEXOLAN_API std::string extractPrimaryData(std::string_view data, CarrierFields& fields,
+                                           HeaderRule rule = HeaderRule::Bare, bool* complete = nullptr);
 
 // The ten primary codewords, with the mode and postal code as packing left them.
-struct PrimaryMessage {
+struct HEXOLAN_API PrimaryMessage {
     std::array<Codeword, 20> codewords{}; // 0-9 primary data, 10-19 always 0
     std::int16_t mode = 0;                // 3 when the postal code was not all digits
     std::string postalCode;               // padded with blanks to six characters in mode 3
@@ -54,7 +56,7 @@ struct PrimaryMessage {
 // codewords 9 down to 0. Raises error 5 for a mode-2 postal code over nine digits, a mode-3
 // postal code character with no value in set A, and a country or class of service that is
 // not a whole number in decimal digits (blanks around it allowed) from 0 to 1023.
-PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
-                             std::string_view serviceClass);
+HEXOLAN_API PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
+                                         std::string_view serviceClass);
 
 } // namespace hexolan::encoding

@@ -2,6 +2,8 @@
 // The secondary message encoder: text to codewords in code sets A-E with numeric compaction.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -32,7 +34,7 @@ inline constexpr Codeword kStructuredAppend = 33;  // first codeword of a struct
 
 // What `encode` produces: 144 codewords (the message's own, the closing 63, then pads 33),
 // how many of them are the message's own (0 to 143), and the set in force at its end.
-struct SecondaryMessage {
+struct HEXOLAN_API SecondaryMessage {
     std::array<Codeword, 144> codewords{};
     std::int16_t length = 0;
     char codeSet = 'A';
@@ -42,11 +44,11 @@ struct SecondaryMessage {
 // digits as numeric compaction first, then the current set, shifts and latches by look-ahead.
 // Raises error 9 when a codeword would pass index 143 (at most 143 message codewords fit,
 // the closing codeword needs one more index) and error 6 for text over 32,767 characters.
-SecondaryMessage encode(std::string_view data);
+HEXOLAN_API SecondaryMessage encode(std::string_view data);
 
 // A stretch of the message in one character set: its bytes, and the ECI that says which set
 // they are in (none: the set of the segment before, ISO-8859-1 at the start).
-struct Segment {
+struct HEXOLAN_API Segment {
     std::optional<std::int32_t> eci;
     std::string bytes;
 
@@ -57,20 +59,20 @@ struct Segment {
 // before its first character; a rule looks no further than the end of its segment. One
 // segment without an ECI encodes exactly as `encode(bytes)`. The designators count towards
 // the 143 codewords; error 5 for an ECI outside 0 to 999999.
-SecondaryMessage encode(std::span<const Segment> segments);
+HEXOLAN_API SecondaryMessage encode(std::span<const Segment> segments);
 
 // The ECI codeword and the number after it: one codeword for 0-31, two for 32-1023 (10 bits
 // after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
 // 0b111). Error 5 outside 0 to 999999.
-std::vector<Codeword> eciDesignator(std::int32_t eci);
+HEXOLAN_API std::vector<Codeword> eciDesignator(std::int32_t eci);
 
 // Packs nine digits (read by their numeric value) as a 30-bit number into five codewords,
 // most significant first.
-std::array<Codeword, 5> encode9Digits(std::string_view s);
+HEXOLAN_API std::array<Codeword, 5> encode9Digits(std::string_view s);
 
 // True when the `count` characters from zero-based `pos` all have a value in `cset`;
 // positions past the end are in no set; a count of 0 or less is true; a negative `pos`
 // raises error 5.
-bool nextIn(std::string_view data, std::int16_t pos, std::int16_t count, std::string_view cset);
+HEXOLAN_API bool nextIn(std::string_view data, std::int16_t pos, std::int16_t count, std::string_view cset);
 
 } // namespace hexolan::encoding

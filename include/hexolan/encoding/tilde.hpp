@@ -2,6 +2,8 @@
 // Tilde escapes in message text.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,8 @@ namespace hexolan::encoding {
 // is the character whose code is the numeric value of NNN (rounded half to even, above 255
 // taken as 255); "~" before anything else, or last, is dropped. Produced characters are not
 // examined again. A negative NNN raises error 5, one beyond 16 bits error 6.
-std::string applyTilde(std::string_view code);
+HEXOLAN_API std::string applyTilde(std::string_view code);
 // The same into `out`, which is replaced; its storage is reused. `out` must not be `code`.
-void applyTilde(std::string_view code, std::string& out);
+HEXOLAN_API void applyTilde(std::string_view code, std::string& out);
 
 } // namespace hexolan::encoding

@@ -2,6 +2,8 @@
 // The runtime services of a console or library host.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,7 +15,7 @@ namespace hexolan::host {
 
 // The runtime of a console or library host: SavePicture writes a bitmap file atomically,
 // MsgBox hands its text to a sink the host chooses (standard error by default).
-class ConsoleRuntime : public Runtime {
+class HEXOLAN_API ConsoleRuntime : public Runtime {
   public:
     using Sink = std::function<void(const std::string&)>;
     explicit ConsoleRuntime(Sink sink = {});

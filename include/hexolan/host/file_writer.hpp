@@ -2,6 +2,8 @@
 // Writing files so that a name only ever shows a complete file.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,7 +17,7 @@ namespace hexolan::host {
 // it was. Raises the file errors: 76 "Path not found" (no such directory), 70 "Permission
 // denied", 61 "Disk full", 52 "Bad file name or number" (empty or over-long name), 75
 // "Path/File access error".
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+HEXOLAN_API void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 // A symbolic link as the target is written through: the link stays and the file it leads to
 // is replaced. A target that exists and is not a regular file (a directory, a FIFO, a
 // device) is refused with error 75 and left alone. A replaced file keeps its permission
@@ -23,10 +25,10 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 //
 // The same, always through a named temporary file renamed into place: what
 // writeFileAtomically falls back to where the file system has no unnamed files.
-void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
+HEXOLAN_API void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Removes the temporary files that writers which no longer run left in `directory` (a
 // process killed while writing); returns how many. Those of running processes stay.
-std::size_t removeStaleTemporaries(const std::string& directory);
+HEXOLAN_API std::size_t removeStaleTemporaries(const std::string& directory);
 
 } // namespace hexolan::host

@@ -2,6 +2,8 @@
 // Property bags: where a host keeps the control's saved settings.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,7 +15,7 @@ namespace hexolan::host {
 // A stored value: text, 16-bit integer, Boolean or 32-bit integer.
 using PropertyValue = std::variant<std::string, std::int16_t, bool, std::int32_t>;
 
-class PropertyBag {
+class HEXOLAN_API PropertyBag {
   public:
     virtual ~PropertyBag() = default;
     // The stored value of `key`, or `fallback` when the key is absent.
@@ -25,13 +27,13 @@ class PropertyBag {
 // Numeric text converts to a number (rounded half to even); other text raises the
 // type-mismatch error (13); a number outside the target width raises overflow (6). Booleans
 // are -1 (true) and 0 as numbers, "True" and "False" as text; a number is true when non-zero.
-std::string toText(const PropertyValue& value);
-std::int16_t toInt16(const PropertyValue& value);
-std::int32_t toInt32(const PropertyValue& value);
-bool toBool(const PropertyValue& value);
+HEXOLAN_API std::string toText(const PropertyValue& value);
+HEXOLAN_API std::int16_t toInt16(const PropertyValue& value);
+HEXOLAN_API std::int32_t toInt32(const PropertyValue& value);
+HEXOLAN_API bool toBool(const PropertyValue& value);
 
 // A bag in memory. Keys keep the order in which they were first written.
-class MemoryPropertyBag : public PropertyBag {
+class HEXOLAN_API MemoryPropertyBag : public PropertyBag {
   public:
     PropertyValue ReadProperty(const std::string& key, const PropertyValue& fallback) override;
     void WriteProperty(const std::string& key, const PropertyValue& value) override;

@@ -2,6 +2,8 @@
 // An in-memory raster surface, the drawing surface of every host in this library.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -23,7 +25,7 @@ namespace hexolan::host {
 // of more than 64 M pixels raises error 7 and leaves the surface as it was.
 // The picture (Image) is the pixel array itself: a memory surface has no window apart
 // from it, so Image always shows what was drawn, whether AutoRedraw is on or not.
-class RasterSurface : public Surface {
+class HEXOLAN_API RasterSurface : public Surface {
   public:
     explicit RasterSurface(std::int32_t width = 320, std::int32_t height = 240);
 

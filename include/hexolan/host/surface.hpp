@@ -2,6 +2,8 @@
 // What the control uses of its host: drawing surface, ambient properties, runtime services.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace hexolan::host {
 
 // A non-owning view of a picture: `height` rows of `width` colours, top row first. Valid
 // until the surface it came from is drawn on or resized.
-struct ImageView {
+struct HEXOLAN_API ImageView {
     std::int32_t width = 0;
     std::int32_t height = 0;
     const Colour* pixels = nullptr;
@@ -25,12 +27,12 @@ struct ImageView {
 };
 
 // A horizontal run of pixels relative to an origin: row dy, columns dx0 to dx1 (included).
-struct PixelRun {
+struct HEXOLAN_API PixelRun {
     std::int16_t dy, dx0, dx1;
 };
 
 // The runs of one hexagon, with the furthest column and row any of them reaches.
-struct RunSet {
+struct HEXOLAN_API RunSet {
     const PixelRun* runs = nullptr;
     std::size_t count = 0;
     std::int16_t reachX = 0, reachY = 0;
@@ -38,7 +40,7 @@ struct RunSet {
 
 // What the symbol is drawn with: discs and runs of pixels, in colours. A host's Surface is
 // one; the output module draws its rasters on another, one bit a pixel.
-class DrawTarget {
+class HEXOLAN_API DrawTarget {
   public:
     virtual ~DrawTarget() = default;
 
@@ -58,7 +60,7 @@ class DrawTarget {
 
 // The control's drawing surface. Coordinates and radii are pixels; Width and Height are the
 // host's size units. Operations that fail raise hexolan::Error.
-class Surface : public DrawTarget {
+class HEXOLAN_API Surface : public DrawTarget {
   public:
     // Clears the whole surface to BackColor.
     virtual void Cls() = 0;
@@ -104,7 +106,7 @@ class Surface : public DrawTarget {
 };
 
 // Ambient properties of the container.
-class Ambient {
+class HEXOLAN_API Ambient {
   public:
     virtual ~Ambient() = default;
     // True while an application runs, false in a designer.
@@ -112,7 +114,7 @@ class Ambient {
 };
 
 // Runtime services.
-class Runtime {
+class HEXOLAN_API Runtime {
   public:
     virtual ~Runtime() = default;
     // Writes the picture to `path` as a Windows bitmap file; raises a file error (52, 61, 70,
@@ -123,7 +125,7 @@ class Runtime {
 };
 
 // Everything a control needs of its container, held by reference: the host outlives it.
-struct Site {
+struct HEXOLAN_API Site {
     Surface& surface;
     const Ambient& ambient;
     Runtime& runtime;

@@ -2,6 +2,8 @@
 // Composing the 144 symbol codewords from the primary and secondary messages.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,23 +15,24 @@ namespace hexolan {
 
 // Secondary data codewords a mode carries: 84 in modes 2 and 3, 9 + 84 = 93 in modes 4 and 6,
 // 9 + 68 = 77 in mode 5 (the nine in front travel in the primary message).
-std::int16_t messageCapacity(std::int16_t mode) noexcept;
+HEXOLAN_API std::int16_t messageCapacity(std::int16_t mode) noexcept;
 
 // The structured-append codeword, position - 1 in the high three bits and count - 1 in the
 // low three, or nothing when `numberOfCodes` is below 2. Raises error 5 for a set of more
 // than 8 symbols or a position outside 1 to `numberOfCodes`, and error 6 when position - 1
 // or count - 1 leaves 16 bits.
-std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std::int16_t positionOfCode);
+HEXOLAN_API std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std::int16_t positionOfCode);
 
 // The complete symbol, check codewords included. Modes 2 and 3 take `carrierPrimary` as
 // codewords 0-9; modes 4 to 6 take the mode and the first nine message codewords. With a
 // structured-append codeword the message is preceded by 33 and that codeword. Raises
 // error 5 for a mode outside 2 to 6 and error 9 when the message's own codewords do not fit
 // the mode; the closing codeword and pads are dropped where there is no room for them.
-SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>& carrierPrimary,
-                              const encoding::SecondaryMessage& secondary, std::optional<Codeword> appendCodeword);
+HEXOLAN_API SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>& carrierPrimary,
+                                          const encoding::SecondaryMessage& secondary,
+                                          std::optional<Codeword> appendCodeword);
 
 // Raises error 5 unless 2 <= mode <= 6 (modes 0 and 1 are obsolete, 7 to 63 reserved).
-void checkMode(std::int16_t mode);
+HEXOLAN_API void checkMode(std::int16_t mode);
 
 } // namespace hexolan

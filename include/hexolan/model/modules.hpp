@@ -2,6 +2,8 @@
 // Which modules of a symbol are dark: the one rule, and the 33 x 30 matrix it gives.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@ namespace hexolan {
 
 // Where cell value n (1-864) of the module grid lies in the symbol: the codeword, and the
 // mask of its bit (cells 1-6 are the six bits of codeword 0, most significant first).
-struct CodewordBit {
+struct HEXOLAN_API CodewordBit {
     std::size_t index;
     Codeword mask;
 };
@@ -26,7 +28,7 @@ constexpr CodewordBit codewordBit(std::int16_t n) noexcept {
 inline constexpr std::uint16_t kAlwaysDarkBit = 8 * 144;
 inline constexpr std::uint16_t kNeverDarkBit = kAlwaysDarkBit + 1;
 using SymbolBits = std::array<std::uint8_t, kNeverDarkBit + 1>;
-void spreadBits(const SymbolCodewords& symbol, SymbolBits& bits) noexcept;
+HEXOLAN_API void spreadBits(const SymbolCodewords& symbol, SymbolBits& bits) noexcept;
 
 // THE rule of a module: which byte of SymbolBits says whether the module of grid cell value
 // `cell` is dark. A cell holding 1-864 shows its codeword bit; a fixed dark cell is always
@@ -42,7 +44,7 @@ constexpr std::uint16_t moduleBit(std::int16_t cell) noexcept {
 
 // The dark and light modules of a symbol: rows 0-32, columns 0-29, row 0 at the top; odd
 // rows are drawn half a module to the right and have no module in column 29 (always light).
-class ModuleMatrix {
+class HEXOLAN_API ModuleMatrix {
   public:
     // All light.
     ModuleMatrix() { dark_.fill(0); }

@@ -2,6 +2,8 @@
 // The symbol model: the settings a MaxiCode symbol is made from, and the symbol they make.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@
 namespace hexolan {
 
 // Everything that decides the codewords of a symbol. Texts are bytes of ISO-8859-1.
-struct SymbolSettings {
+struct HEXOLAN_API SymbolSettings {
     std::string message{};
     std::int16_t mode = 4; // 2 to 6
     // The structured carrier message of modes 2 and 3. With an empty postal code the three
@@ -43,7 +45,7 @@ struct SymbolSettings {
 // symbol carries the settings' postal code (modes 2 and 3 with a postal code that is not
 // empty): mode 3 when the postal code is not all digits, and in mode 3 the postal code padded
 // with blanks to six characters.
-struct CarrierUpdate {
+struct HEXOLAN_API CarrierUpdate {
     std::int16_t mode = 0;
     std::string postalCode{};
 
@@ -51,7 +53,7 @@ struct CarrierUpdate {
 };
 
 // The codewords a set of settings encodes to, and what the encoding found on the way.
-struct EncodedSymbol {
+struct HEXOLAN_API EncodedSymbol {
     SymbolCodewords codewords{}; // check codewords included
     std::int16_t mode = 0;       // the mode the symbol carries (the low four bits of codeword 0)
     char codeSet = 'A';          // the code set in force at the end of the message
@@ -59,13 +61,13 @@ struct EncodedSymbol {
 };
 
 // A whole symbol: its codewords and its 33 x 30 modules on the symbology's grid.
-struct Symbol : EncodedSymbol {
+struct HEXOLAN_API Symbol : EncodedSymbol {
     ModuleMatrix modules;
 };
 
 // Working storage that makes encodeSymbol allocate nothing once it has grown to the
 // largest message seen. Holds nothing a caller reads.
-struct SymbolWorkspace {
+struct HEXOLAN_API SymbolWorkspace {
     std::string message{};
 };
 
@@ -74,10 +76,10 @@ struct SymbolWorkspace {
 // position outside the set, a set of more than 8, or carrier fields that cannot be packed;
 // error 6 for a number beyond 16 bits or a message over 32,767 characters; error 9 when the
 // message does not fit the mode ("message needs N codewords; mode M holds C").
-Symbol makeSymbol(const SymbolSettings& settings);
+HEXOLAN_API Symbol makeSymbol(const SymbolSettings& settings);
 
 // The same without the module matrix, for painters that place modules from a grid of their
 // own; the workspace is reused.
-EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace);
+HEXOLAN_API EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace);
 
 } // namespace hexolan

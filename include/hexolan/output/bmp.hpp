@@ -2,6 +2,8 @@
 // BMP files of a symbol.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +14,6 @@ namespace hexolan::output {
 
 // A 1-bit Windows bitmap of `raster` with a two-colour palette (light, then dark) and the
 // raster's resolution in pixels per metre. BMP has no transparency: the background is painted.
-std::vector<std::uint8_t> encodeBmp(const BitRaster& raster, const Layout& layout);
+HEXOLAN_API std::vector<std::uint8_t> encodeBmp(const BitRaster& raster, const Layout& layout);
 
 } // namespace hexolan::output

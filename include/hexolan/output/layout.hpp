@@ -2,13 +2,15 @@
 // How a symbol is laid out in a file: size, quiet zone, rotation, colours.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 
 #include "hexolan/basics.hpp"
 
 namespace hexolan::output {
 
-struct Layout {
+struct HEXOLAN_API Layout {
     // Rasters: dots per inch. The pixel geometry is the control's for this resolution and a
     // nominal width of 29 module widths (29 * moduleMm).
     std::int16_t dpi = 200;
@@ -29,6 +31,6 @@ struct Layout {
 
 // Raises error 5 for a rotation other than 0, 90, 180 and 270, a quiet zone below 0 or
 // above 100 module widths, a module width outside 0.1 to 100 mm, or a resolution below 1.
-void checkLayout(const Layout& layout);
+HEXOLAN_API void checkLayout(const Layout& layout);
 
 } // namespace hexolan::output

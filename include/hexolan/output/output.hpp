@@ -2,6 +2,8 @@
 // A symbol into a file: every format of the output module in one call.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,17 +19,17 @@ enum class Format { Png, Bmp, Svg, Eps, Pdf };
 
 // The format of a file name's extension (".png", ".bmp", ".svg", ".eps", ".pdf", in any
 // case); nothing for a name without one of these.
-std::optional<Format> formatOfFile(std::string_view fileName);
+HEXOLAN_API std::optional<Format> formatOfFile(std::string_view fileName);
 // The format called "png", "bmp", "svg", "eps" or "pdf"; nothing for anything else.
-std::optional<Format> formatNamed(std::string_view name);
+HEXOLAN_API std::optional<Format> formatNamed(std::string_view name);
 // "png", "bmp", ...
-const char* extensionOf(Format format) noexcept;
+HEXOLAN_API const char* extensionOf(Format format) noexcept;
 
 // The bytes of the file. Raises error 5 for a layout that cannot be drawn (see checkLayout
 // and, for rasters, the narrowest readable module).
-std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, Format format);
+HEXOLAN_API std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, Format format);
 
 // Writes the file atomically (see host::writeFileAtomically): complete or not at all.
-void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);
+HEXOLAN_API void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);
 
 } // namespace hexolan::output

@@ -2,6 +2,8 @@
 // PNG files of a symbol.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,6 @@ namespace hexolan::output {
 // for black bars on white, otherwise a two-entry palette (the light entry transparent when
 // `layout.transparent`), with a pHYs chunk giving the raster's resolution in pixels per metre.
 // Raises error 7 when the compressor cannot be made.
-std::vector<std::uint8_t> encodePng(const BitRaster& raster, const Layout& layout);
+HEXOLAN_API std::vector<std::uint8_t> encodePng(const BitRaster& raster, const Layout& layout);
 
 } // namespace hexolan::output

@@ -3,6 +3,8 @@
 // quiet zone, rotated.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace hexolan::output {
 
 // One bit a pixel, rows from the top, each row `stride` bytes, most significant bit first
 // (bit 7 of byte 0 is the leftmost pixel); 1 is a dark pixel.
-struct BitRaster {
+struct HEXOLAN_API BitRaster {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t stride = 0;
@@ -32,6 +34,6 @@ struct BitRaster {
 // positions), cropped to the dark extent of the symbol and surrounded by round(quietZone x
 // module width) light pixels on every side, then rotated. Raises error 5 for a layout
 // checkLayout refuses or a resolution whose modules are too narrow to read (as the paint).
-BitRaster rasterize(const Symbol& symbol, const Layout& layout);
+HEXOLAN_API BitRaster rasterize(const Symbol& symbol, const Layout& layout);
 
 } // namespace hexolan::output

@@ -2,6 +2,8 @@
 // Vector files of a symbol: SVG, EPS and PDF, from the model and the nominal geometry.
 #pragma once
 
+#include "hexolan/export.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,10 +20,10 @@ namespace hexolan::output {
 // hexagon height) plus the quiet zone on every side, turned by the rotation.
 
 // SVG 1.1, width and height in millimetres with a viewBox in millimetres.
-std::string encodeSvg(const Symbol& symbol, const Layout& layout);
+HEXOLAN_API std::string encodeSvg(const Symbol& symbol, const Layout& layout);
 // Encapsulated PostScript, a bounding box in points.
-std::string encodeEps(const Symbol& symbol, const Layout& layout);
+HEXOLAN_API std::string encodeEps(const Symbol& symbol, const Layout& layout);
 // PDF 1.4, one page the size of the symbol and its quiet zone.
-std::string encodePdf(const Symbol& symbol, const Layout& layout);
+HEXOLAN_API std::string encodePdf(const Symbol& symbol, const Layout& layout);
 
 } // namespace hexolan::output
