@@ -10,7 +10,8 @@ for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "usage: $0 [--bench] [--fuzz]" >&2; exit 2 ;;
+    --package) packages+=(pkg-config dpkg-dev file) ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package]" >&2; exit 2 ;;
   esac
 done
 

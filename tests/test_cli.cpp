@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli_fixture.hpp"
@@ -307,4 +309,41 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
     const Outcome header = run({"--batch", "header.csv", "-o", "out"});
     EXPECT_EQ(header.status, 1);
     EXPECT_NE(header.err.find("line 1: unknown column \"colour\""), std::string::npos) << header.err;
+}
+
+// The manual page and the bash completion list exactly the options of --help.
+TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
+    const auto optionsIn = [](const std::string& text, bool unescape) {
+        std::set<std::string> found;
+        std::istringstream lines(text);
+        const std::regex option(R"((^|[\s,"])(--?[a-z][a-z0-9-]*))");
+        for (std::string l; std::getline(lines, l);) {
+            if (unescape) l = std::regex_replace(l, std::regex(R"(\\-)"), "-");
+            for (std::sregex_iterator m(l.begin(), l.end(), option), end; m != end; ++m) found.insert((*m)[2]);
+        }
+        return found;
+    };
+    // In --help, the option column of each line of the option list.
+    std::string help = run({"--help"}).out;
+    help = help.substr(help.find("Options:"));
+    std::string columns;
+    std::istringstream helpLines(help);
+    for (std::string l; std::getline(helpLines, l);) {
+        if (l.rfind("  -", 0) == 0) columns += l.substr(0, l.find("  ", 2)) + "\n";
+    }
+    const std::set<std::string> expected = optionsIn(columns, false);
+    ASSERT_GT(expected.size(), 25u);
+    const std::string manual = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "docs/hexolan.1.in");
+    // Lines right after .TP name the options.
+    std::string named;
+    std::istringstream manLines(manual);
+    bool next = false;
+    for (std::string l; std::getline(manLines, l);) {
+        if (next) named += l + "\n";
+        next = l == ".TP";
+    }
+    EXPECT_EQ(optionsIn(named, true), expected);
+    const std::string completion = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "completion/hexolan.bash");
+    const std::string list = completion.substr(completion.find("local options="));
+    EXPECT_EQ(optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false), expected);
 }
