@@ -29,6 +29,8 @@ class HEXOLAN_API Error : public std::runtime_error {
     static constexpr std::int32_t kPermissionDenied = 70;   // "Permission denied"
     static constexpr std::int32_t kPathFileAccess = 75;     // "Path/File access error"
     static constexpr std::int32_t kPathNotFound = 76;       // "Path not found"
+    static constexpr std::int32_t kNoSuchMember = 438;      // "Object doesn't support this property or method"
+    static constexpr std::int32_t kWrongArguments = 450; // "Wrong number of arguments or invalid property assignment"
 
     // The source of every error the library raises.
     static constexpr const char* kSource = "Hexolan";

@@ -40,6 +40,8 @@ std::string Error::standardDescription(std::int32_t number) {
     case kPermissionDenied: return "Permission denied";
     case kPathFileAccess: return "Path/File access error";
     case kPathNotFound: return "Path not found";
+    case kNoSuchMember: return "Object doesn't support this property or method";
+    case kWrongArguments: return "Wrong number of arguments or invalid property assignment";
     default: return "Application-defined or object-defined error";
     }
 }
