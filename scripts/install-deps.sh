@@ -11,7 +11,9 @@ for arg in "$@"; do
     --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(pkg-config dpkg-dev file) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package]" >&2; exit 2 ;;
+    --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
+                         python3-venv python3-pip) ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--python]" >&2; exit 2 ;;
   esac
 done
 

@@ -1,0 +1,132 @@
+# SPDX-License-Identifier: MIT
+"""MaxiCode symbols (ISO/IEC 16023): encode a message and write it as PNG, BMP, SVG, EPS or PDF.
+
+    import hexolan
+    hexolan.Symbol("HELLO WORLD").save("hello.png", dpi=300)
+
+Texts are str (UTF-8; text beyond ISO-8859-1 is carried with ECI) or bytes (ISO-8859-1).
+Failures raise hexolan.Error with the library's .number and .description.
+"""
+
+from . import _hexolan
+
+__version__ = _hexolan.__version__
+__all__ = ["Error", "Symbol", "Hexolan"]
+
+
+class Error(Exception):
+    """A numbered error of the library: .number and .description (the standard text first)."""
+
+    def __init__(self, number: int, description: str):
+        super().__init__(f"error {number}: {description}")
+        self.number = number
+        self.description = description
+
+
+_hexolan._set_error_class(Error)
+
+_FORMATS = {"png": _hexolan._Format.png, "bmp": _hexolan._Format.bmp, "svg": _hexolan._Format.svg,
+            "eps": _hexolan._Format.eps, "pdf": _hexolan._Format.pdf}
+
+
+class Symbol:
+    """One symbol, from its settings: the pure model, no host needed."""
+
+    def __init__(self, data, mode=4, zip=None, country=None, service=None, codes=0, position=1, tilde=True,
+                 eci=None):
+        self._symbol = _hexolan._Symbol(data, mode, zip, country, service, codes, position, tilde, eci)
+
+    @property
+    def codewords(self):
+        """The 144 codewords, check codewords included."""
+        return self._symbol.codewords
+
+    @property
+    def modules(self):
+        """33 rows of 30 booleans: True for a dark module."""
+        return self._symbol.modules
+
+    @property
+    def mode(self):
+        """The mode the symbol carries (a mode-2 postal code with letters makes a mode-3 symbol)."""
+        return self._symbol.mode
+
+    def _file(self, fmt, dpi, quiet_zone, rotate, module_mm):
+        return self._symbol.file(_FORMATS[fmt], _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+
+    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        return self._file("png", dpi, quiet_zone, rotate, module_mm)
+
+    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        return self._file("bmp", dpi, quiet_zone, rotate, module_mm)
+
+    def svg(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        return self._file("svg", dpi, quiet_zone, rotate, module_mm).decode("utf-8")
+
+    def eps(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        return self._file("eps", dpi, quiet_zone, rotate, module_mm).decode("ascii")
+
+    def pdf(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        return self._file("pdf", dpi, quiet_zone, rotate, module_mm)
+
+    def save(self, path, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        """Writes the file whose format the name's extension says, whole or not at all."""
+        self._symbol.save(str(path), _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+
+
+class Hexolan:
+    """The control on the library's raster host. Its members are those of the programmable
+    interface, reached by name in any letter case: properties read and written as attributes
+    (c.Mode = 2, c.data), methods called (c.paintBarcode(), c.saveToBMP("label")). Texts are
+    ISO-8859-1: str with only such characters, or bytes."""
+
+    def __init__(self):
+        object.__setattr__(self, "_control", _hexolan._Control())
+
+    @staticmethod
+    def members():
+        """(name, kind, dispatch identifier) of every member, in interface order."""
+        return [(name, kind, dispid) for name, kind, dispid, _ in _hexolan._members]
+
+    @staticmethod
+    def _find(name, kind):
+        for member, k, _, arity in _hexolan._members:
+            if k == kind and member.lower() == name.lower():
+                return member, arity
+        return None
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        getter = self._find(name, "get")
+        if getter:
+            return self._control.invoke(getter[0], "get", [])[0]
+        method = self._find(name, "method")
+        if method:
+            member = method[0]
+
+            def call(*args):
+                return self._control.invoke(member, "method", list(args))[0]
+
+            call.__name__ = member
+            return call
+        raise AttributeError(f"Hexolan has no member {name}")
+
+    def __setattr__(self, name, value):
+        setter = self._find(name, "let")
+        if not setter:
+            raise AttributeError(f"Hexolan has no property {name} to write")
+        self._control.invoke(setter[0], "let", [value])
+
+    def call(self, name, *args):
+        """Calls a method and returns (result, arguments after the call): by-reference
+        arguments (extractPrimaryData's text, addReedSolomon's codewords) come back changed."""
+        method = self._find(name, "method")
+        if not method:
+            raise AttributeError(f"Hexolan has no method {name}")
+        return self._control.invoke(method[0], "method", list(args))
+
+    def picture(self):
+        """The surface as (width, height, RGB bytes)."""
+        width, height = self._control.size()
+        return width, height, self._control.picture()

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// The Python binding: the pure model and the output module as hexolan.Symbol, and the control
+// on the library's raster host, reached late-bound through the programmable interface.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hexolan/dispatch.hpp"
+#include "hexolan/encoding/eci.hpp"
+#include "hexolan/error.hpp"
+#include "hexolan/hexolan.hpp"
+#include "hexolan/host/console_runtime.hpp"
+#include "hexolan/host/raster_surface.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/output.hpp"
+#include "hexolan/version.hpp"
+
+namespace py = pybind11;
+using namespace hexolan;
+
+namespace {
+
+// The Python class hexolan.Error, handed over when the package is imported.
+py::object errorClass;
+
+// A text argument: bytes are ISO-8859-1 as they are; a str is UTF-8 text.
+struct Text {
+    std::string bytes;
+    bool utf8 = false;
+};
+
+Text textOf(const py::handle& value) {
+    if (py::isinstance<py::bytes>(value)) return {value.cast<std::string>(), false};
+    if (py::isinstance<py::str>(value)) return {value.cast<std::string>(), true};
+    throw Error::typeMismatch("a text argument must be str or bytes");
+}
+
+// UTF-8 text as ISO-8859-1, or nothing when that set does not hold it.
+std::optional<std::string> latin1(const std::string& utf8) {
+    const std::u32string points = encoding::decodeUtf8(utf8, "text");
+    return encoding::convertText(points, 3);
+}
+
+// The control's texts are ISO-8859-1: a str must hold only such characters.
+std::string controlText(const py::handle& value) {
+    const Text t = textOf(value);
+    if (!t.utf8) return t.bytes;
+    if (auto bytes = latin1(t.bytes)) return *bytes;
+    throw Error::invalidArgument("the control's texts are ISO-8859-1; for other text use hexolan.Symbol");
+}
+
+py::object toPython(const dispatch::Variant& v) {
+    return std::visit(
+        [](const auto& x) -> py::object {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return py::none();
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                // ISO-8859-1 bytes as the characters they stand for.
+                return py::reinterpret_steal<py::object>(
+                    PyUnicode_DecodeLatin1(x.data(), static_cast<Py_ssize_t>(x.size()), nullptr));
+            } else {
+                return py::cast(x);
+            }
+        },
+        v);
+}
+
+dispatch::Variant fromPython(const py::handle& value) {
+    if (value.is_none()) return std::monostate{};
+    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
+    if (py::isinstance<py::int_>(value)) {
+        const long long n = value.cast<long long>();
+        if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
+        return static_cast<std::int32_t>(n);
+    }
+    if (py::isinstance<py::float_>(value)) return value.cast<double>();
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) return controlText(value);
+    if (py::isinstance<py::sequence>(value)) {
+        const auto items = value.cast<py::sequence>();
+        if (items.size() > 0 && py::isinstance<py::sequence>(items[0]) && !py::isinstance<py::str>(items[0])) {
+            return value.cast<std::vector<std::vector<std::int32_t>>>();
+        }
+        return value.cast<std::vector<std::int32_t>>();
+    }
+    throw Error::typeMismatch("a value of type " + std::string(py::str(value.get_type())) + " cannot be passed");
+}
+
+output::Layout layoutOf(int dpi, double quietZone, int rotate, double moduleMm) {
+    output::Layout layout;
+    if (dpi < 1 || dpi > 32767) throw Error::invalidArgument("dpi " + std::to_string(dpi) + "; it must be 1 to 32767");
+    layout.dpi = static_cast<std::int16_t>(dpi);
+    layout.quietZone = quietZone;
+    layout.rotation = rotate;
+    layout.moduleMm = moduleMm;
+    return layout;
+}
+
+// hexolan.Symbol: the settings and the symbol they make.
+class PySymbol {
+  public:
+    PySymbol(const py::object& data, int mode, const py::object& zip, const py::object& country,
+             const py::object& service, int codes, int position, bool tilde, const py::object& eci) {
+        std::vector<Text> texts{textOf(data)};
+        for (const py::object* field : {&zip, &country, &service}) {
+            texts.push_back(field->is_none() ? Text{} : textOf(*field));
+        }
+        // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI.
+        bool unicode = !eci.is_none() && texts[0].utf8;
+        for (const Text& t : texts) unicode = unicode || (t.utf8 && !latin1(t.bytes));
+        std::string* targets[] = {&settings_.message, &settings_.postalCode, &settings_.country,
+                                  &settings_.serviceClass};
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const Text& t = texts[k];
+            if (unicode) {
+                *targets[k] = t.utf8 ? t.bytes : latin1ToUtf8(t.bytes);
+            } else {
+                *targets[k] = t.utf8 ? *latin1(t.bytes) : t.bytes;
+            }
+        }
+        settings_.unicode = unicode;
+        if (!eci.is_none()) settings_.eci = eci.cast<std::int32_t>();
+        if (mode < -32768 || mode > 32767) throw Error::overflow("mode " + std::to_string(mode));
+        settings_.mode = static_cast<std::int16_t>(mode);
+        settings_.numberOfCodes = static_cast<std::int16_t>(codes);
+        settings_.positionOfCode = static_cast<std::int16_t>(position);
+        settings_.processTilde = tilde;
+        symbol_ = makeSymbol(settings_);
+    }
+
+    std::vector<int> codewords() const { return {symbol_.codewords.begin(), symbol_.codewords.end()}; }
+    int mode() const { return symbol_.mode; }
+    std::vector<std::vector<bool>> modules() const {
+        std::vector<std::vector<bool>> rows(33, std::vector<bool>(30));
+        for (int r = 0; r < 33; ++r)
+            for (int c = 0; c < 30; ++c) rows[r][c] = symbol_.modules.dark(r, c);
+        return rows;
+    }
+    py::bytes file(output::Format format, const output::Layout& layout) const {
+        const std::vector<std::uint8_t> bytes = output::encode(symbol_, layout, format);
+        return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void save(const std::string& path, const output::Layout& layout) const {
+        const std::optional<output::Format> format = output::formatOfFile(path);
+        if (!format) throw Error::invalidArgument(path + ": the name ends in none of .png, .bmp, .svg, .eps, .pdf");
+        output::save(symbol_, layout, *format, path);
+    }
+
+  private:
+    static std::string latin1ToUtf8(const std::string& bytes) {
+        std::string out;
+        for (const unsigned char b : bytes) out += encoding::utf8Of(b);
+        return out;
+    }
+
+    SymbolSettings settings_;
+    Symbol symbol_;
+};
+
+// hexolan.Hexolan's native part: a control on the library's raster host.
+class PyControl {
+  public:
+    PyControl() : control_({surface_, ambient_, runtime_}) {}
+
+    py::tuple invoke(const std::string& name, const std::string& kind, const py::list& args) {
+        const dispatch::Kind k = kind == "get"   ? dispatch::Kind::Get
+                                 : kind == "let" ? dispatch::Kind::Let
+                                                 : dispatch::Kind::Method;
+        std::vector<dispatch::Variant> values;
+        for (const py::handle& a : args) values.push_back(fromPython(a));
+        const dispatch::Variant result = dispatch::invoke(control_, name, k, values);
+        py::list after;
+        for (const dispatch::Variant& v : values) after.append(toPython(v));
+        return py::make_tuple(toPython(result), after);
+    }
+
+    py::bytes picture() const {
+        const host::ImageView image = surface_.Image();
+        std::string rgb;
+        rgb.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+        for (std::int32_t y = 0; y < image.height; ++y) {
+            for (std::int32_t x = 0; x < image.width; ++x) {
+                const Colour c = image.at(x, y);
+                rgb += static_cast<char>(c & 0xFF);
+                rgb += static_cast<char>((c >> 8) & 0xFF);
+                rgb += static_cast<char>((c >> 16) & 0xFF);
+            }
+        }
+        return py::bytes(rgb);
+    }
+    py::tuple size() const { return py::make_tuple(surface_.pixelWidth(), surface_.pixelHeight()); }
+
+  private:
+    struct : host::Ambient {
+        bool UserMode() const override { return true; }
+    } ambient_;
+    host::RasterSurface surface_;
+    host::ConsoleRuntime runtime_;
+    Hexolan control_;
+};
+
+const char* kindName(dispatch::Kind k) {
+    return k == dispatch::Kind::Get ? "get" : k == dispatch::Kind::Let ? "let" : "method";
+}
+
+} // namespace
+
+PYBIND11_MODULE(_hexolan, m) {
+    m.doc() = "MaxiCode symbols: the native part of the hexolan package";
+    m.attr("__version__") = hexolan::version();
+    m.def("_set_error_class", [](py::object cls) { errorClass = std::move(cls); });
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const Error& e) {
+            if (!errorClass) throw;
+            py::object error = errorClass(e.number(), e.description());
+            PyErr_SetObject(errorClass.ptr(), error.ptr());
+        }
+    });
+
+    py::enum_<output::Format>(m, "_Format")
+        .value("png", output::Format::Png)
+        .value("bmp", output::Format::Bmp)
+        .value("svg", output::Format::Svg)
+        .value("eps", output::Format::Eps)
+        .value("pdf", output::Format::Pdf);
+    py::class_<output::Layout>(m, "_Layout");
+    m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"));
+
+    py::class_<PySymbol>(m, "_Symbol")
+        .def(py::init<const py::object&, int, const py::object&, const py::object&, const py::object&, int, int, bool,
+                      const py::object&>())
+        .def_property_readonly("codewords", &PySymbol::codewords)
+        .def_property_readonly("modules", &PySymbol::modules)
+        .def_property_readonly("mode", &PySymbol::mode)
+        .def("file", &PySymbol::file)
+        .def("save", &PySymbol::save);
+
+    py::class_<PyControl>(m, "_Control")
+        .def(py::init<>())
+        .def("invoke", &PyControl::invoke)
+        .def("picture", &PyControl::picture)
+        .def("size", &PyControl::size);
+
+    py::list members;
+    for (const dispatch::Member& member : dispatch::members()) {
+        members.append(py::make_tuple(std::string(member.name), kindName(member.kind), member.dispid, member.arity));
+    }
+    m.attr("_members") = members;
+}
