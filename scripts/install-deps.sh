@@ -11,9 +11,11 @@ for arg in "$@"; do
     --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(pkg-config dpkg-dev file) ;;
+    --qt) packages+=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev libqt6uitools6 libxkbcommon-dev
+                     libgl-dev xvfb xauth) ;;
     --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
                          python3-venv python3-pip) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--python]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--python] [--qt]" >&2; exit 2 ;;
   esac
 done
 

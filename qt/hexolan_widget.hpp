@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// HexolanWidget: the control on a Qt form. It owns a Hexolan control and is its host: the
+// surface is a QImage painted with QPainter, Qt's paint event is the host's Paint event, and
+// the ambient UserMode is false while Qt Designer hosts the widget.
+#pragma once
+
+#include <QColor>
+#include <QSettings>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "hexolan/hexolan.hpp"
+#include "qt_surface.hpp"
+
+namespace hexolan::qt {
+
+class HexolanWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool ProcessTilde READ processTilde WRITE setProcessTilde)
+    Q_PROPERTY(int Mode READ mode WRITE setMode)
+    Q_PROPERTY(QString ZipCode READ zipCode WRITE setZipCode)
+    Q_PROPERTY(QString ServiceClass READ serviceClass WRITE setServiceClass)
+    Q_PROPERTY(QString Country READ country WRITE setCountry)
+    Q_PROPERTY(QString data READ data WRITE setData)
+    Q_PROPERTY(int Resolution READ resolution WRITE setResolution)
+    Q_PROPERTY(int NumberOfCodes READ numberOfCodes WRITE setNumberOfCodes)
+    Q_PROPERTY(int PositionOfCode READ positionOfCode WRITE setPositionOfCode)
+    Q_PROPERTY(int PreferredWidth READ preferredWidth)
+    Q_PROPERTY(int PreferredHeight READ preferredHeight)
+    Q_PROPERTY(int WHexagon READ wHexagon)
+    Q_PROPERTY(int HHexagon READ hHexagon)
+    Q_PROPERTY(bool AutoResize READ autoResize WRITE setAutoResize)
+    Q_PROPERTY(QColor bcBackColor READ bcBackColor WRITE setBcBackColor)
+    Q_PROPERTY(QColor bcBarColor READ bcBarColor WRITE setBcBarColor)
+    Q_PROPERTY(bool standAlone READ standAlone WRITE setStandAlone)
+    Q_PROPERTY(bool userProvidedPattern READ userProvidedPattern WRITE setUserProvidedPattern)
+    // True while Qt Designer hosts the widget (the ambient UserMode is then false).
+    Q_PROPERTY(bool designerHosted READ designerHosted STORED false DESIGNABLE false)
+
+  public:
+    explicit HexolanWidget(QWidget* parent = nullptr);
+    ~HexolanWidget() override;
+
+    Hexolan& control() noexcept { return *control_; }
+    QtSurface& surface() noexcept { return surface_; }
+
+    // Qt Designer's plugin marks the widgets it creates: they are in a designer, not in a
+    // running application, so setters repaint them.
+    void setDesignerHosted(bool hosted) noexcept { ambient_.designer = hosted; }
+    bool designerHosted() const noexcept { return ambient_.designer; }
+
+    // The control's persisted settings, in a group of `settings`.
+    void writeSettings(QSettings& settings, const QString& group = QStringLiteral("Hexolan")) const;
+    void readSettings(QSettings& settings, const QString& group = QStringLiteral("Hexolan"));
+
+    bool processTilde() const { return control_->ProcessTilde(); }
+    void setProcessTilde(bool v) { control_->setProcessTilde(v); }
+    int mode() const { return control_->Mode(); }
+    void setMode(int v);
+    QString zipCode() const { return text(control_->ZipCode()); }
+    void setZipCode(const QString& v) { control_->setZipCode(bytes(v)); }
+    QString serviceClass() const;
+    void setServiceClass(const QString& v) { control_->setServiceClass(bytes(v)); }
+    QString country() const { return text(control_->Country()); }
+    void setCountry(const QString& v) { control_->setCountry(bytes(v)); }
+    QString data() const { return text(control_->data()); }
+    void setData(const QString& v);
+    int resolution() const { return control_->Resolution(); }
+    void setResolution(int v);
+    int numberOfCodes() const { return control_->NumberOfCodes(); }
+    void setNumberOfCodes(int v);
+    int positionOfCode() const { return control_->PositionOfCode(); }
+    void setPositionOfCode(int v);
+    int preferredWidth() const { return control_->PreferredWidth(); }
+    int preferredHeight() const { return control_->PreferredHeight(); }
+    int wHexagon() const { return control_->WHexagon(); }
+    int hHexagon() const { return control_->HHexagon(); }
+    bool autoResize() const { return control_->AutoResize(); }
+    void setAutoResize(bool v) { control_->setAutoResize(v); }
+    QColor bcBackColor() const { return QColor(toQRgb(control_->bcBackColor())); }
+    void setBcBackColor(const QColor& c) { control_->setBcBackColor(fromQRgb(c.rgb())); }
+    QColor bcBarColor() const { return QColor(toQRgb(control_->bcBarColor())); }
+    void setBcBarColor(const QColor& c) { control_->setBcBarColor(fromQRgb(c.rgb())); }
+    bool standAlone() const { return control_->standAlone(); }
+    void setStandAlone(bool v) { control_->setStandAlone(v); }
+    bool userProvidedPattern() const { return control_->userProvidedPattern(); }
+    void setUserProvidedPattern(bool v) { control_->setUserProvidedPattern(v); }
+
+    QSize sizeHint() const override;
+
+    // The last paint's failure, or empty: a paint that fails leaves the widget as it was and
+    // says why (a message box at run time when showMessages is on).
+    const QString& paintError() const noexcept { return paintError_; }
+    void setShowMessages(bool on) noexcept { showMessages_ = on; }
+
+  public slots:
+    // The whole surface as a bitmap file, as saveToBMP has it: 0 or the error number.
+    int saveToBMP(const QString& path);
+    // The symbol as a file of the format the name's extension says (png, bmp, svg, eps, pdf),
+    // from the output module at the control's resolution and colours; raises nothing and
+    // returns the error text, or an empty string.
+    QString saveAs(const QString& path);
+    // Sizes the widget to the symbol.
+    void fitToSymbol();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    // The control's texts: ISO-8859-1, or UTF-8 once the message needed characters beyond it.
+    QString text(const std::string& stored) const;
+    std::string bytes(const QString& s) const;
+
+    struct Ambient : host::Ambient {
+        bool designer = false;
+        bool UserMode() const override { return !designer; }
+    };
+    class Runtime;
+
+    QtSurface surface_;
+    Ambient ambient_;
+    std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<Hexolan> control_;
+    QString paintError_;
+    bool showMessages_ = false;
+};
+
+} // namespace hexolan::qt
