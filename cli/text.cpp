@@ -47,53 +47,14 @@ std::optional<long long> parseDecimal(std::string_view text) {
 }
 
 std::string utf8ToLatin1(std::string_view text, std::string_view what) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t position = 0; // characters so far
-    for (std::size_t i = 0; i < text.size();) {
-        ++position;
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t cp = 0;
-        std::size_t length = 0;
-        if (b < 0x80) {
-            cp = b;
-            length = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            length = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            length = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            length = 4;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not valid UTF-8.
-        if (valid && ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) ||
-                      (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) {
-            valid = false;
-        }
-        if (!valid) {
-            throw Error::invalidArgument(std::string(what) + ": invalid UTF-8 at character " +
-                                         std::to_string(position) + "; use --latin1 to pass bytes as they are");
-        }
-        if (cp > 0xFF) {
-            char name[16];
-            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-            throw Error::invalidArgument(std::string(what) + ": character " + name + " '" +
-                                         std::string(text.substr(i, length)) + "' at position " +
-                                         std::to_string(position) + " has no ISO-8859-1 code");
-        }
-        out += static_cast<char>(cp);
-        i += length;
-    }
-    return out;
+    checkUtf8(text, what);
+    const std::u32string points = encoding::decodeUtf8(text, what);
+    std::size_t failed = 0;
+    if (std::optional<std::string> bytes = encoding::convertText(points, 3, &failed)) return std::move(*bytes);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(points[failed]));
+    throw Error::invalidArgument(std::string(what) + ": character " + name + " '" + encoding::utf8Of(points[failed]) +
+                                 "' at position " + std::to_string(failed + 1) + " has no ISO-8859-1 code");
 }
 
 void checkUtf8(std::string_view text, std::string_view what) {

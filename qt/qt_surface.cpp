@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../src/host/circle_spans.hpp"
+#include "../src/host/line_points.hpp"
 #include "hexolan/error.hpp"
 
 namespace hexolan::qt {
@@ -61,23 +62,7 @@ void QtSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colo
 void QtSurface::Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) {
     QPainter painter(&image_);
     painter.setPen(QColor(toQRgb(colour)));
-    std::int32_t x = x1, y = y1;
-    const std::int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-    const std::int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    std::int32_t err = dx + dy;
-    for (;;) {
-        painter.drawPoint(x, y);
-        if (x == x2 && y == y2) break;
-        const std::int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    host::linePoints(x1, y1, x2, y2, [&](std::int32_t x, std::int32_t y) { painter.drawPoint(x, y); });
 }
 
 void QtSurface::fillRun(std::int16_t y, std::int16_t x0, std::int16_t x1, Colour colour) {

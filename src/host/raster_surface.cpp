@@ -12,6 +12,7 @@
 #include "circle_spans.hpp"
 #include "fast_stamp.hpp"
 #include "hexolan/error.hpp"
+#include "line_points.hpp"
 
 namespace hexolan::host {
 
@@ -277,23 +278,7 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
 }
 
 void RasterSurface::Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Colour colour) {
-    std::int32_t x = x1, y = y1;
-    const std::int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-    const std::int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    std::int32_t err = dx + dy;
-    for (;;) {
-        setPixel(x, y, colour);
-        if (x == x2 && y == y2) break;
-        const std::int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    linePoints(x1, y1, x2, y2, [&](std::int32_t x, std::int32_t y) { setPixel(x, y, colour); });
 }
 
 void RasterSurface::Refresh() {
