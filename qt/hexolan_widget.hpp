@@ -90,9 +90,11 @@ class HexolanWidget : public QWidget {
 
     QSize sizeHint() const override;
 
-    // The last paint's failure, or empty: a paint that fails leaves the widget as it was and
-    // says why (a message box at run time when showMessages is on).
+    // The last paint's failure, or empty: a paint that fails shows its description on the
+    // widget in place of the symbol.
     const QString& paintError() const noexcept { return paintError_; }
+    // The control's messages (a bitmap that could not be saved) as message boxes; on unless
+    // turned off, for hosts that must not block on a dialog.
     void setShowMessages(bool on) noexcept { showMessages_ = on; }
 
   public slots:
@@ -125,7 +127,7 @@ class HexolanWidget : public QWidget {
     std::unique_ptr<Runtime> runtime_;
     std::unique_ptr<Hexolan> control_;
     QString paintError_;
-    bool showMessages_ = false;
+    bool showMessages_ = true;
 };
 
 } // namespace hexolan::qt

@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     QWidget* form = loader.load(&file);
     if (!form) return 1;
     auto* symbol = form->findChild<HexolanWidget*>(QStringLiteral("symbol"));
-    symbol->setShowMessages(true);
     const auto apply = [=] {
         symbol->setMode(form->findChild<QSpinBox*>(QStringLiteral("mode"))->value());
         symbol->setZipCode(form->findChild<QLineEdit*>(QStringLiteral("zip"))->text());
