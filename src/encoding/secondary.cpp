@@ -18,23 +18,27 @@ struct ExtendedSet {
 };
 constexpr ExtendedSet kExtended[] = {{'C', cw::kShiftC}, {'D', cw::kShiftD}, {'E', cw::kShiftE}};
 
+// Where a segment ends in the message, and the ECI it starts with.
+struct Stretch {
+    std::optional<std::int32_t> eci;
+    std::size_t length;
+};
+
 class Encoder {
   public:
-    explicit Encoder(std::span<const Segment> segments) : segments_(segments) {
-        for (const Segment& s : segments) data_ += s.bytes;
-        d_ = data_;
-    }
+    // `data` is the segments' bytes one after another; nothing is copied.
+    Encoder(std::string_view data, std::span<const Stretch> stretches) : d_(data), stretches_(stretches) {}
 
     SecondaryMessage run() {
         // Each segment's designator comes before its first character, in whatever set is in
         // force (the ECI codeword has the same value in all five). The rules look ahead
         // within the segment only, so that no shift, latch run or nine digits spans a
         // designator.
-        for (const Segment& segment : segments_) {
+        for (const Stretch& segment : stretches_) {
             if (segment.eci) {
                 for (const Codeword c : eciDesignator(*segment.eci)) put(c);
             }
-            n_ += segment.bytes.size();
+            n_ += segment.length;
             while (i_ < n_ && j_ < 144) {
                 if (!pass()) {
                     throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
@@ -191,9 +195,8 @@ class Encoder {
     }
 
     const ValueTable& values_ = valueTable();
-    std::span<const Segment> segments_;
-    std::string data_; // the segments' bytes, one after another
     std::string_view d_;
+    std::span<const Stretch> stretches_;
     std::size_t n_ = 0; // the end of the segment being encoded
     std::size_t i_ = 0;
     std::size_t j_ = 0;
@@ -203,16 +206,30 @@ class Encoder {
 
 } // namespace
 
+namespace {
+
+void checkLength(std::size_t size) {
+    if (size > 32767) throw Error::overflow("message of " + std::to_string(size) + " characters; at most 32767");
+}
+
+} // namespace
+
 SecondaryMessage encode(std::string_view data) {
-    const Segment whole{std::nullopt, std::string(data)};
-    return encode(std::span<const Segment>(&whole, 1));
+    // The paint's path: the message as it stands, no copy.
+    checkLength(data.size());
+    const Stretch whole{std::nullopt, data.size()};
+    return Encoder(data, std::span<const Stretch>(&whole, 1)).run();
 }
 
 SecondaryMessage encode(std::span<const Segment> segments) {
-    std::size_t size = 0;
-    for (const Segment& s : segments) size += s.bytes.size();
-    if (size > 32767) throw Error::overflow("message of " + std::to_string(size) + " characters; at most 32767");
-    return Encoder(segments).run();
+    std::string data;
+    std::vector<Stretch> stretches;
+    for (const Segment& s : segments) {
+        data += s.bytes;
+        stretches.push_back({s.eci, s.bytes.size()});
+    }
+    checkLength(data.size());
+    return Encoder(data, stretches).run();
 }
 
 std::vector<Codeword> eciDesignator(std::int32_t eci) {
