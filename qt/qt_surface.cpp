@@ -7,22 +7,13 @@
 
 #include "../src/host/circle_spans.hpp"
 #include "../src/host/line_points.hpp"
+#include "../src/host/pixel_limits.hpp"
 #include "hexolan/error.hpp"
 
 namespace hexolan::qt {
 
-namespace {
-
-int toPixels(float units) {
-    const double r = roundHalfEven(static_cast<double>(units));
-    if (!(r >= 0.0)) return 0;
-    if (r > 1'000'000.0) throw Error::overflow("surface size of " + std::to_string(r) + " pixels");
-    return static_cast<int>(r);
-}
-
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
-
-} // namespace
+using host::checkPixelCount;
+using host::wholePixels;
 
 QtSurface::QtSurface() : image_(320, 240, QImage::Format_RGB32) { image_.fill(toQRgb(backColor_)); }
 
@@ -34,15 +25,11 @@ void QtSurface::resize(int width, int height) {
 }
 
 void QtSurface::checkSize(float width, float height) const {
-    const int w = toPixels(width), h = toPixels(height);
-    if (std::int64_t{w} * h > kMaxPixels) {
-        throw Error::outOfMemory("a surface of " + std::to_string(w) + " x " + std::to_string(h) +
-                                 " pixels is larger than 64 M pixels");
-    }
+    checkPixelCount(wholePixels(width), wholePixels(height), "surface");
 }
 
-void QtSurface::setWidth(float width) { resize(toPixels(width), image_.height()); }
-void QtSurface::setHeight(float height) { resize(image_.width(), toPixels(height)); }
+void QtSurface::setWidth(float width) { resize(wholePixels(width), image_.height()); }
+void QtSurface::setHeight(float height) { resize(image_.width(), wholePixels(height)); }
 
 void QtSurface::Cls() { image_.fill(toQRgb(backColor_)); }
 

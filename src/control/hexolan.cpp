@@ -45,9 +45,7 @@ void Hexolan::setUnicode(bool value) {
 }
 
 void Hexolan::setEci(std::optional<std::int32_t> value) {
-    if (value && !encoding::findEciCharset(*value)) {
-        throw Error::invalidArgument("ECI " + std::to_string(*value) + " is not a character set this encoder knows");
-    }
+    if (value) encoding::eciCharset(*value); // raises for a set this encoder does not know
     settings_.eci = value;
     requestRepaint();
 }

@@ -155,6 +155,13 @@ const EciCharset* findEciCharset(std::int32_t eci) noexcept {
     return k == kCharsetCount ? nullptr : &kCharsets[k];
 }
 
+const EciCharset& eciCharset(std::int32_t eci) {
+    const EciCharset* charset = findEciCharset(eci);
+    if (!charset)
+        throw Error::invalidArgument("ECI " + std::to_string(eci) + " is not a character set this encoder knows");
+    return *charset;
+}
+
 std::u32string decodeUtf8(std::string_view text, std::string_view what) {
     std::u32string out;
     out.reserve(text.size());
@@ -235,9 +242,7 @@ std::u32string applyTilde(std::u32string_view code) {
 }
 
 std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci, std::size_t* failed) {
-    const std::size_t charset = indexOfEci(eci);
-    if (charset == kCharsetCount)
-        throw Error::invalidArgument("ECI " + std::to_string(eci) + " is not a character set this encoder knows");
+    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kCharsets);
     std::string out;
     out.reserve(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -257,14 +262,12 @@ std::optional<std::string> convertText(std::u32string_view text, std::int32_t ec
 
 std::vector<Segment> chooseSegments(std::u32string_view text, std::optional<std::int32_t> eci) {
     if (eci) {
-        const EciCharset* charset = findEciCharset(*eci);
-        if (!charset)
-            throw Error::invalidArgument("ECI " + std::to_string(*eci) + " is not a character set this encoder knows");
+        const EciCharset& charset = eciCharset(*eci);
         std::size_t failed = 0;
         std::optional<std::string> bytes = convertText(text, *eci, &failed);
         if (!bytes) {
             throw Error::invalidArgument("character " + describe(text[failed]) + " at position " +
-                                         std::to_string(failed + 1) + " has no code in " + charset->name + " (ECI " +
+                                         std::to_string(failed + 1) + " has no code in " + charset.name + " (ECI " +
                                          std::to_string(*eci) + ")");
         }
         return {Segment{*eci, std::move(*bytes)}};
@@ -312,7 +315,6 @@ std::vector<Segment> chooseSegments(std::u32string_view text, std::optional<std:
         if (!cut.empty() && cheapest->eci == cut.back().eci.value_or(kLatin1)) {
             cut.back().bytes += cheapest->bytes;
         } else {
-            if (!cut.empty() && !cheapest->eci) cheapest->eci = kLatin1;
             cut.push_back(std::move(*cheapest));
         }
         from = to;

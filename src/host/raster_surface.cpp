@@ -13,17 +13,11 @@
 #include "fast_stamp.hpp"
 #include "hexolan/error.hpp"
 #include "line_points.hpp"
+#include "pixel_limits.hpp"
 
 namespace hexolan::host {
 
 namespace {
-
-std::int32_t toPixels(float units) {
-    const double r = roundHalfEven(static_cast<double>(units));
-    if (!(r >= 0.0)) return 0;
-    if (r > 1'000'000.0) throw Error::overflow("surface size of " + std::to_string(r) + " pixels");
-    return static_cast<std::int32_t>(r);
-}
 
 Colour* pixelAt(Colour* pixels, std::int32_t width, std::int32_t x, std::int32_t y) noexcept {
     return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
@@ -178,23 +172,15 @@ void RasterSurface::resize(std::int32_t width, std::int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_ && !pixels_.empty()) return; // no change of size
-    checkPixels(width, height);
+    checkPixelCount(width, height, "surface");
     width_ = width;
     height_ = height;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), backColor_);
 }
 
-void RasterSurface::checkPixels(std::int32_t width, std::int32_t height) {
-    // 64 M pixels (256 MB) hold a symbol drawn at about 7000 dpi; a larger request is refused
-    // with the runtime's out-of-memory error rather than left to exhaust the machine.
-    constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
-    if (std::int64_t{std::max(width, 0)} * std::max(height, 0) > kMaxPixels) {
-        throw Error::outOfMemory("a surface of " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " pixels is larger than 64 M pixels");
-    }
+void RasterSurface::checkSize(float width, float height) const {
+    checkPixelCount(wholePixels(width), wholePixels(height), "surface");
 }
-
-void RasterSurface::checkSize(float width, float height) const { checkPixels(toPixels(width), toPixels(height)); }
 
 void RasterSurface::Cls() { fillPixels(pixels_.data(), pixels_.size(), backColor_); }
 
@@ -285,8 +271,8 @@ void RasterSurface::Refresh() {
     if (paintHandler_) paintHandler_();
 }
 
-void RasterSurface::setWidth(float width) { resize(toPixels(width), height_); }
+void RasterSurface::setWidth(float width) { resize(wholePixels(width), height_); }
 
-void RasterSurface::setHeight(float height) { resize(width_, toPixels(height)); }
+void RasterSurface::setHeight(float height) { resize(width_, wholePixels(height)); }
 
 } // namespace hexolan::host

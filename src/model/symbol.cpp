@@ -142,10 +142,7 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
         out);
     if (settings.eci) {
         // Bytes already in the set of the ECI: the designator goes in front of them.
-        if (!encoding::findEciCharset(*settings.eci)) {
-            throw Error::invalidArgument("ECI " + std::to_string(*settings.eci) +
-                                         " is not a character set this encoder knows");
-        }
+        encoding::eciCharset(*settings.eci); // raises for a set this encoder does not know
         const encoding::Segment whole{*settings.eci, message};
         compose(settings, primary, encoding::encode(std::span<const encoding::Segment>(&whole, 1)), out);
     } else {

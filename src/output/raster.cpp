@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../drawing/painter.hpp"
+#include "../host/pixel_limits.hpp"
 #include "bit_surface.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
@@ -29,16 +30,6 @@ void checkLayout(const Layout& layout) {
 }
 
 namespace {
-
-// 64 M pixels hold a symbol at about 7000 dpi, as a host surface does; a larger raster is
-// refused rather than left to exhaust the machine (20000 dpi would take 130 MB and seconds).
-void checkRasterSize(std::int32_t width, std::int32_t height) {
-    constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
-    if (std::int64_t{width} * height > kMaxPixels) {
-        throw Error::outOfMemory("a raster of " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " pixels is larger than 64 M pixels");
-    }
-}
 
 struct Extent {
     std::int32_t minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
@@ -108,7 +99,8 @@ BitRaster rasterize(const Symbol& symbol, const Layout& layout) {
     out.height = bottom - top + 1 + 2 * quiet;
     out.stride = (out.width + 7) / 8;
     out.dotsPerInch = layout.dpi;
-    checkRasterSize(out.width, out.height);
+    // Refused before it is allocated: 20000 dpi would take 130 MB and seconds.
+    host::checkPixelCount(out.width, out.height, "raster");
     const std::size_t size = static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(out.height);
     out.bits.assign(size + BitSurface::kSlack, 0);
     {

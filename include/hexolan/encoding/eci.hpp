@@ -28,6 +28,8 @@ HEXOLAN_API std::span<const EciCharset> eciCharsets() noexcept;
 
 // The charset of `eci`, or nullptr when it is not one of eciCharsets.
 HEXOLAN_API const EciCharset* findEciCharset(std::int32_t eci) noexcept;
+// The same, raising error 5 ("ECI N is not a character set this encoder knows") for nullptr.
+HEXOLAN_API const EciCharset& eciCharset(std::int32_t eci);
 
 // A tilde escape's byte stands in a text of code points as kRawByte + the byte: it is that
 // byte in whichever character set its segment is in.

@@ -72,7 +72,6 @@ class HEXOLAN_API RasterSurface : public Surface {
 
   private:
     void resize(std::int32_t width, std::int32_t height);
-    static void checkPixels(std::int32_t width, std::int32_t height);
     void span(std::int32_t y, std::int32_t x0, std::int32_t x1, Colour colour) noexcept;
 
     std::int32_t width_;
