@@ -21,7 +21,8 @@ namespace hexolan::cli {
 
 namespace {
 
-const char* const kColumns[] = {"data", "mode", "zip", "country", "service", "codes", "position", "eci", "name"};
+const char* const kColumns[] = {"data",     "mode", "zip",  "country",  "service",       "codes",
+                                "position", "eci",  "name", "zip_fill", "carrier_header"};
 
 } // namespace
 
@@ -257,8 +258,30 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     if (auto v = text("zip")) o.zip = v;
     for (const char* column : {"country", "service"}) {
         if (const std::string* v = field(column)) {
-            numberField(*v, column, 0, 1023, "a number 0 to 1023");
+            if (!validCarrierNumber(*v)) {
+                throw Error::invalidArgument(std::string(column) + ": \"" + *v +
+                                             "\" is not a number 0 to 1023 in decimal digits");
+            }
             (std::string(column) == "country" ? o.country : o.service) = *v;
+        }
+    }
+    if (const std::string* v = field("zip_fill")) {
+        const std::string_view flag = trimmed(*v);
+        if (flag == "1" || flag == "true") {
+            o.zipFill = true;
+        } else if (flag == "0" || flag == "false" || flag.empty()) {
+            o.zipFill = false;
+        } else {
+            throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
+        }
+    }
+    if (const std::string* v = field("carrier_header")) {
+        if (!trimmed(*v).empty()) {
+            o.carrierHeader = parseCarrierYear(trimmed(*v));
+            if (!o.carrierHeader) {
+                throw Error::invalidArgument("carrier_header: \"" + *v +
+                                             "\" is not the year of the format as two digits, 00 to 99");
+            }
         }
     }
     if (const std::string* v = field("codes")) o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
@@ -377,7 +400,8 @@ class Batch {
             if (!options_.fromSettingsFile) {
                 if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
             }
-            for (const std::string& warning : carrierWarnings(settings)) {
+            for (const std::string& warning : strictly(carrierWarnings(settings), options_.strict)) {
+                if (warning == kUsPostalCodeWarning && usWarned_.exchange(true)) continue;
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
             canvas.apply(settings);
@@ -395,7 +419,7 @@ class Batch {
     void fail(const Record& record, const Error& e) {
         ++failed_;
         report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": error " + std::to_string(e.number()) +
-               ": " + e.detail());
+               ": " + printable(e.detail()));
     }
 
     void report(const std::string& line) {
@@ -417,6 +441,7 @@ class Batch {
     std::mutex readLock_, reportLock_;
     std::map<std::string, std::size_t> names_; // file name -> line of the record that took it
     std::atomic<std::size_t> written_{0}, failed_{0};
+    std::atomic<bool> usWarned_{false}; // the US postal code warning is said once a batch
 };
 
 } // namespace

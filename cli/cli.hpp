@@ -28,6 +28,9 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what);
 std::string latin1ToUtf8(std::string_view text);
 // Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
 void checkUtf8(std::string_view text, std::string_view what);
+// A library message for the terminal: as it is when it is UTF-8, else its ISO-8859-1 bytes
+// (a field as the symbol carries it) in UTF-8.
+std::string printable(std::string_view text);
 // True when valid UTF-8 `text` has only characters of ISO-8859-1.
 bool holdsLatin1(std::string_view text);
 
@@ -72,6 +75,9 @@ struct ControlSettings {
     // they are ISO-8859-1 bytes. An ECI for the whole message, when one is given.
     bool unicode = false;
     std::optional<std::int32_t> eci;
+    // Five-digit US postal codes get "0000"; the transportation header's year in front.
+    bool zipFill = false;
+    std::optional<std::int16_t> carrierHeader;
 };
 
 // Values the user gave (on the command line or in a batch record); unset ones keep the base.
@@ -80,6 +86,8 @@ struct Overrides {
     std::optional<std::string> data, zip, country, service;
     std::optional<std::int16_t> mode, codes, position;
     std::optional<std::int32_t> eci;
+    std::optional<bool> zipFill;
+    std::optional<std::int16_t> carrierHeader;
     bool latin1 = false;
     // With none of mode, zip, country and service given, the symbol is mode 4; with mode 2
     // or 3 and no zip, the postal code is empty so the carrier fields come from the message.
@@ -99,10 +107,26 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
 // dropped). Field names are `prefix` + "zip", "country", "service" ("--" on the command line).
 std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
                                                const std::string& prefix);
-// What the carrier message will make of the postal code that a user should hear about: a
-// mode-2 postal code with a character that is not a digit makes a mode-3 symbol; a mode-3
-// postal code is cut to six characters.
+// What the carrier message will make of the carrier fields that a user should hear about: a
+// mode-2 postal code with a character that is not a digit makes a mode-3 symbol (the
+// character named); a five-digit US postal code without zipFill; ECI in a carrier symbol.
+// Fields the library refuses give no warning here: the symbol fails with the library's error.
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
+
+// A country or class of service as typed, checked by the library's rule (encoding::carrierNumber);
+// nullopt when the library refuses it.
+bool validCarrierNumber(std::string_view text);
+
+// The transportation header's year as typed: exactly two digits, 00 to 99; nullopt otherwise.
+std::optional<std::int16_t> parseCarrierYear(std::string_view text);
+
+// Warnings become errors with --strict: raises error 5 with the first warning's text when
+// `strict`, else returns the warnings.
+std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict);
+
+// Said once for a whole batch, not for each record.
+inline constexpr std::string_view kUsPostalCodeWarning =
+    "a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000";
 // A control on an in-memory surface: the tool's settings go through its properties, as a
 // host's would. Files come from the output module, so the surface is never painted and
 // stays empty.
@@ -177,6 +201,7 @@ struct BatchOptions {
     bool jsonLines = false; // records are JSON Lines, not CSV
     FileOptions files;
     unsigned jobs = 1;
+    bool strict = false; // a record with a warning fails
 };
 
 // One record of a batch file: its fields by column name, or why it could not be read.

@@ -23,7 +23,8 @@ struct CommandLine {
         batch, batchFormat;
     std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
-    bool noTilde = false, latin1 = false;
+    std::optional<std::string> carrierHeader;
+    bool noTilde = false, latin1 = false, zipFill = false, strict = false;
 };
 
 // A command line that cannot be carried out as typed: exit status 2.
@@ -37,7 +38,7 @@ int usage(const std::string& text) {
 }
 
 int fail(const Error& e) {
-    std::cerr << "hexolan: error " << e.number() << ": " << e.detail() << '\n';
+    std::cerr << "hexolan: error " << e.number() << ": " << printable(e.detail()) << '\n';
     return 1;
 }
 
@@ -72,6 +73,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
     app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
     app.add_option("--service", c.service, "Class of service 0-1023 (e.g. --service 001)");
+    app.add_flag("--zip-fill", c.zipFill,
+                 "Carry a 5-digit US postal code (mode 2, country 840) as 9 digits, adding 0000 for the +4");
+    app.add_option("--carrier-header", c.carrierHeader,
+                   "Put the transportation header [)> RS 01 GS YY in front of a mode-2/3 message (YY: 00-99)");
     app.add_option("--codes", c.codes, "Symbols in a structured-append set, 2-8 (e.g. --codes 3)");
     app.add_option("--position", c.position, "This symbol's position in the set, 1 to --codes (e.g. --position 2)");
     app.add_flag("--no-tilde", c.noTilde, "Take '~' literally instead of as an escape (~d029 is code 29)");
@@ -97,6 +102,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--batch-format", c.batchFormat, "csv or jsonl (default: from the file name; csv for '-')")
         ->check(CLI::IsMember({"csv", "jsonl"}));
     app.add_option("--jobs", c.jobs, "Parallel workers for --batch, 1-256 (default: all cores)");
+    app.add_flag("--strict", c.strict, "Every warning is an error: exit 1 and no file (in a batch, the record fails)");
     app.set_version_flag("--version", kVersion);
 
     try {
@@ -177,8 +183,7 @@ Overrides overridesOf(const CommandLine& c) {
     for (const auto& [given, target, name] :
          {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
         if (!*given) continue;
-        if (!parseDecimal(**given) || (*given)->front() == '-' || (*given)->front() == '+' ||
-            *parseDecimal(**given) > 1023) {
+        if (!validCarrierNumber(**given)) {
             throw UsageError{std::string(name) + " takes a number 0 to 1023 in decimal digits, not \"" + **given +
                              "\""};
         }
@@ -193,6 +198,14 @@ Overrides overridesOf(const CommandLine& c) {
     } else if (c.position) {
         // The set comes from a settings file; the paint checks the position against it.
         o.position = static_cast<std::int16_t>(*number(c.position, "--position", 1, 8, "a position 1 to 8"));
+    }
+    if (c.zipFill) o.zipFill = true;
+    if (c.carrierHeader) {
+        o.carrierHeader = parseCarrierYear(*c.carrierHeader);
+        if (!o.carrierHeader) {
+            throw UsageError{"--carrier-header takes the year of the format as two digits, 00 to 99, not \"" +
+                             *c.carrierHeader + "\""};
+        }
     }
     if (c.data) o.data = text(c.data, "data");
     if (c.dataFile) {
@@ -255,6 +268,7 @@ int run(const CommandLine& c) {
         b.jsonLines =
             c.batchFormat ? *c.batchFormat == "jsonl" : b.input.ends_with(".jsonl") || b.input.ends_with(".ndjson");
         b.files = files;
+        b.strict = c.strict;
         b.jobs =
             jobs ? static_cast<unsigned>(*jobs) : std::max(1u, std::min(256u, std::thread::hardware_concurrency()));
         return runBatch(b);
@@ -264,11 +278,11 @@ int run(const CommandLine& c) {
     if (!saved) {
         if (const auto missing = missingCarrierField(settings, o, "--")) throw UsageError{*missing};
     }
-    for (const std::string& warning : carrierWarnings(settings)) std::cerr << "hexolan: warning: " << warning << '\n';
+    std::vector<std::string> warnings = carrierWarnings(settings);
     canvas.apply(settings);
-    if (const auto warning = sizeWarning(canvas.control.Resolution(), files)) {
-        std::cerr << "hexolan: warning: " << *warning << '\n';
-    }
+    if (const auto warning = sizeWarning(canvas.control.Resolution(), files)) warnings.push_back(*warning);
+    for (const std::string& warning : strictly(warnings, c.strict))
+        std::cerr << "hexolan: warning: " << warning << '\n';
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;

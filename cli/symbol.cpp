@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "cli.hpp"
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/encoding/tilde.hpp"
 
 namespace hexolan::cli {
 
@@ -34,6 +36,8 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
     take(o.service, base.service, "--service");
     base.unicode = unicode;
     if (o.eci) base.eci = o.eci;
+    if (o.zipFill) base.zipFill = *o.zipFill;
+    if (o.carrierHeader) base.carrierHeader = o.carrierHeader;
     if (o.codes) base.codes = *o.codes;
     if (o.position) base.position = *o.position;
     return base;
@@ -57,21 +61,88 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
     return std::nullopt;
 }
 
+namespace {
+
+// A text of the tool's settings as the carrier message takes it: ISO-8859-1 bytes, nullopt
+// when it is not ISO-8859-1.
+std::optional<std::string> bytesOf(const ControlSettings& s, const std::string& text) {
+    if (!s.unicode) return text;
+    try {
+        return utf8ToLatin1(text, "carrier field");
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// The carrier fields the symbol will carry: the ones given, or those at the front of the
+// message (after tilde escapes and the header with its year).
+std::optional<encoding::CarrierFields> carrierFieldsOf(const ControlSettings& s) {
+    if (!s.zip.empty()) {
+        const auto zip = bytesOf(s, s.zip), country = bytesOf(s, s.country), service = bytesOf(s, s.service);
+        if (!zip || !country || !service) return std::nullopt;
+        return encoding::CarrierFields{*zip, *country, *service};
+    }
+    std::string message = s.tilde ? encoding::applyTilde(s.data) : s.data;
+    if (s.carrierHeader) message.insert(0, std::string(encoding::kCarrierHeader) + "00");
+    encoding::CarrierFields fields;
+    bool complete = false;
+    encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
+    if (!complete) return std::nullopt;
+    const auto zip = bytesOf(s, fields.postalCode), country = bytesOf(s, fields.country),
+               service = bytesOf(s, fields.serviceClass);
+    if (!zip || !country || !service) return std::nullopt;
+    return encoding::CarrierFields{*zip, *country, *service};
+}
+
+} // namespace
+
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
     std::vector<std::string> out;
-    if ((resolved.mode != 2 && resolved.mode != 3) || resolved.zip.empty()) return out;
-    std::int16_t mode = resolved.mode;
-    const bool digits =
-        std::all_of(resolved.zip.begin(), resolved.zip.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (mode == 2 && !digits) {
-        out.push_back("postal code \"" + latin1ToUtf8(resolved.zip) + "\" is not all digits: the symbol is mode 3");
-        mode = 3;
+    if (resolved.mode != 2 && resolved.mode != 3) return out;
+    if (resolved.eci || (resolved.unicode && !holdsLatin1(resolved.data))) {
+        out.push_back("the message is carried with ECI in a mode-" + std::to_string(resolved.mode) +
+                      " symbol: some carriers' readers expect no ECI there");
     }
-    if (mode == 3 && resolved.zip.size() > 6) {
-        out.push_back("postal code \"" + latin1ToUtf8(resolved.zip) + "\" is cut to six characters in mode 3: \"" +
-                      latin1ToUtf8(resolved.zip.substr(0, 6)) + "\"");
+    const std::optional<encoding::CarrierFields> fields = carrierFieldsOf(resolved);
+    if (!fields) return out;
+    try {
+        const std::int16_t country = encoding::carrierNumber(fields->country, "Country");
+        const encoding::CarrierPlan plan =
+            encoding::planCarrier(resolved.mode, fields->postalCode, country, resolved.zipFill);
+        const std::string zip = "postal code \"" + latin1ToUtf8(fields->postalCode) + "\"";
+        if (plan.switched) {
+            const char c = fields->postalCode[plan.notDigit];
+            std::string what = "a blank";
+            if (c != ' ') what.assign("'").append(latin1ToUtf8(std::string(1, c))).append("'");
+            out.push_back(zip + ": " + what + " (character " + std::to_string(plan.notDigit + 1) +
+                          ") is not a digit, so the symbol is mode 3");
+        }
+        if (plan.usFiveDigits && !plan.filled) {
+            out.emplace_back(kUsPostalCodeWarning);
+        }
+    } catch (const Error&) {
+        // Refused when the symbol is made, with the library's own words.
     }
     return out;
+}
+
+bool validCarrierNumber(std::string_view text) {
+    try {
+        encoding::carrierNumber(text, "");
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+std::optional<std::int16_t> parseCarrierYear(std::string_view text) {
+    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
+    return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+}
+
+std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
+    if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
+    return warnings;
 }
 
 std::optional<std::string> sizeWarning(std::int16_t dpi, const FileOptions& options) {
@@ -110,6 +181,8 @@ void Canvas::apply(const ControlSettings& settings) {
     if (settings.bg) control.setBcBackColor(*settings.bg);
     control.setUnicode(settings.unicode);
     control.setEci(settings.eci);
+    control.setZipFill(settings.zipFill);
+    control.setCarrierHeader(settings.carrierHeader);
     control.setStandAlone(settings.standAlone);
 }
 
@@ -128,6 +201,8 @@ ControlSettings Canvas::read() {
     s.standAlone = control.standAlone();
     s.unicode = control.Unicode();
     s.eci = control.Eci();
+    s.zipFill = control.ZipFill();
+    s.carrierHeader = control.CarrierHeader();
     return s;
 }
 

@@ -65,6 +65,15 @@ void checkUtf8(std::string_view text, std::string_view what) {
     }
 }
 
+std::string printable(std::string_view text) {
+    try {
+        encoding::decodeUtf8(text, "text");
+        return std::string(text);
+    } catch (const Error&) {
+        return latin1ToUtf8(text);
+    }
+}
+
 bool holdsLatin1(std::string_view text) {
     const std::u32string points = encoding::decodeUtf8(text, "text");
     return std::all_of(points.begin(), points.end(), [](char32_t c) { return c <= 0xFF; });

@@ -6,7 +6,8 @@ _hexolan() {
     prev="${COMP_WORDS[COMP_CWORD-1]}"
     local options="-h --help -d --data --data-file -o --output --mode --zip --country --service --codes
         --position --no-tilde --dpi --fg --bg --format --quiet-zone --rotate --module-mm --latin1 --eci
-        --settings --save-settings --dump --batch --batch-format --jobs --version"
+        --zip-fill --carrier-header --strict --settings --save-settings --dump --batch --batch-format --jobs
+        --version"
     case "$prev" in
         --format) COMPREPLY=($(compgen -W "png bmp svg eps pdf" -- "$cur")); return ;;
         --dump) COMPREPLY=($(compgen -W "codewords grid geometry" -- "$cur")); return ;;
@@ -17,7 +18,7 @@ _hexolan() {
         --data-file | -o | --output | --settings | --save-settings | --batch)
             COMPREPLY=($(compgen -f -- "$cur")); return ;;
         -d | --data | --zip | --country | --service | --codes | --position | --dpi | --fg | --quiet-zone | \
-            --module-mm | --eci | --jobs) return ;;
+            --module-mm | --eci | --jobs | --carrier-header) return ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }

@@ -148,17 +148,17 @@ TEST_F(Cli, NumbersAreDecimalAndCarrierChangesAreSaid) {
     const Case cases[] = {
         {"a mode-2 postal code with a letter",
          {"--mode", "2", "--zip", "AB12", "--country", "840", "--service", "1", "-d", "X", "-o", "x"},
-         "hexolan: warning: postal code \"AB12\" is not all digits: the symbol is mode 3\n",
+         "hexolan: warning: postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3\n",
          "AB12  " + GS + "840" + GS + "001" + GS + "X",
          "3"},
-        {"a long mode-3 postal code",
-         {"--mode", "3", "--zip", "ABCDEFGH", "--country", "840", "--service", "1", "-d", "X", "-o", "x"},
-         "hexolan: warning: postal code \"ABCDEFGH\" is cut to six characters in mode 3: \"ABCDEF\"\n",
-         "ABCDEF" + GS + "840" + GS + "001" + GS + "X",
+        {"a blank in a mode-2 postal code",
+         {"--mode", "2", "--zip", "12 34", "--country", "250", "--service", "1", "-d", "X", "-o", "x"},
+         "hexolan: warning: postal code \"12 34\": a blank (character 3) is not a digit, so the symbol is mode 3\n",
+         "12 34 " + GS + "250" + GS + "001" + GS + "X",
          "3"},
         {"fields from the message",
          {"--mode", "2", "-d", "12345~d029840~d029001~d029X", "-o", "x"},
-         "",
+         "hexolan: warning: a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000\n",
          "12345" + GS + "840" + GS + "001" + GS + "X",
          "2"},
         {"a resolution that cannot keep the size",
@@ -316,4 +316,86 @@ TEST_F(Cli, UnicodeTextIsCarriedWithEci) {
     EXPECT_EQ(decodeBmp("u/g.bmp").text, greek);
     EXPECT_EQ(decodeBmp("u/r.bmp").text, "\xd0\x96\xd0\xb8\xd0\xb2");
     EXPECT_FALSE(fs::exists(dir / "u/x.bmp"));
+}
+
+TEST_F(Cli, CarrierFieldsAsCarriersTakeThem) {
+    const std::vector<std::string> ca = {"--mode", "3", "--country", "124", "--service", "1", "-d", "X", "-o", "x"};
+    const std::vector<std::string> us = {"--mode", "2", "--country", "840", "--service", "1", "-d", "X", "-o", "x"};
+    auto with = [](std::vector<std::string> args, std::vector<std::string> extra) {
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::string controls = "; a carrier field holds no control characters\n";
+    const Refusal refused[] = {
+        {"a postal code cut to six", with(ca, {"--zip", "K1A 0B1"}), 1,
+         "hexolan: error 5: mode 3 holds 6 characters; \"K1A 0B1\" has 7 \u2014 without the blank: K1A0B1\n"},
+        {"a carriage return", with(ca, {"--zip", "AB\rCD"}), 1,
+         "hexolan: error 5: postal code \"AB\rCD\": character 3 is CR (code 13)" + controls},
+        {"a character without a value in set A, named as typed", with(ca, {"--zip", "12\xc2\xb2"}), 1,
+         "hexolan: error 5: postal code \"12\xc2\xb2\": character 3 (code 178) has no value in code set A\n"},
+        {"full-width digits", with(us, {"--zip", "\xef\xbc\x91\xef\xbc\x92"}), 1,
+         "hexolan: error 5: postal code: '\xef\xbc\x91' is not an ISO-8859-1 character\n"},
+        {"a header year of one digit", with(us, {"--zip", "123456789", "--carrier-header", "9"}), 2,
+         "hexolan: --carrier-header takes the year of the format as two digits, 00 to 99, not \"9\"" + kRunHelp},
+        {"a header in mode 4",
+         {"-d", "X", "--carrier-header", "96", "-o", "x"},
+         1,
+         "hexolan: error 5: a carrier header is for modes 2 and 3; mode 4 carries no carrier message\n"},
+        {"strict: a five-digit US postal code", with(us, {"--zip", "12345", "--strict"}), 1,
+         "hexolan: error 5: a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000\n"},
+        {"strict: a letter makes mode 3", with(us, {"--zip", "AB12", "--strict"}), 1,
+         "hexolan: error 5: postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3\n"},
+    };
+    for (const Refusal& c : refused) {
+        expectRefused(c);
+        EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+    }
+
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        std::string err, decoded, mode;
+    };
+    const std::string header = "[)>\x1e"
+                               "01" +
+                               GS + "96";
+    const Case cases[] = {
+        {"the US postal code fill", with(us, {"--zip", "12345", "--zip-fill"}), "",
+         "123450000" + GS + "840" + GS + "001" + GS + "X", "2"},
+        {"the transportation header", with(us, {"--zip", "123456789", "--carrier-header", "96"}), "",
+         header + "123456789" + GS + "840" + GS + "001" + GS + "X", "2"},
+        {"a country with blanks, as the library reads it",
+         {"--mode", "2", "--zip", "123456789", "--country", " 840", "--service", "1", "-d", "X", "-o", "x"},
+         "",
+         "123456789" + GS + "840" + GS + "001" + GS + "X",
+         "2"},
+        {"ECI in a carrier symbol",
+         {"--mode", "2", "--zip", "123456789", "--country", "840", "--service", "1", "-d", "\xd0\x96", "-o", "x"},
+         "hexolan: warning: the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no "
+         "ECI there\n",
+         "",
+         "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        const hexolan::testkit::Decoded d = decodeBmp("x.bmp");
+        if (!c.decoded.empty()) {
+            EXPECT_EQ(d.bytes, c.decoded);
+        }
+        EXPECT_EQ(d.mode, c.mode);
+        fs::remove(dir / "x.bmp");
+    }
+    // The header option draws the symbol of the typed header, byte for byte.
+    ASSERT_EQ(run({"--mode", "2", "--zip", "123456789", "--country", "840", "--service", "1", "-d", "X",
+                   "--carrier-header", "96", "-o", "a.png"})
+                  .status,
+              0);
+    ASSERT_EQ(run({"--mode", "2", "--zip", "123456789", "--country", "840", "--service", "1", "-d",
+                   "[)>~d03001~d02996X", "-o", "b.png"})
+                  .status,
+              0);
+    EXPECT_EQ(slurp(dir / "a.png"), slurp(dir / "b.png"));
 }

@@ -286,7 +286,7 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
          "Invalid procedure call or argument: tilde escape ~d-01 gives a negative character code"},
         {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0, ""},
         {"postal code outside set A", 3, "b1050", "056", "X", true, 5,
-         "Invalid procedure call or argument: postal code \"b1050 \": character 1 (code 98) has no value in code set "
+         "Invalid procedure call or argument: postal code \"b1050\": character 1 (code 98) has no value in code set "
          "A"},
         {"country too large", 3, "B1050", "2000", "X", true, 5,
          "Invalid procedure call or argument: Country \"2000\" is outside the 10-bit field (0 to 1023)"},

@@ -71,6 +71,13 @@ class HEXOLAN_API Hexolan {
     void setUnicode(bool value);
     std::optional<std::int32_t> Eci() const noexcept { return settings_.eci; }
     void setEci(std::optional<std::int32_t> value);
+    // ZipFill: a five-digit US postal code (mode 2, country 840) is carried with "0000" added
+    // (SymbolSettings::zipFill). CarrierHeader: the two digits of a "[)>" RS "01" GS YY header
+    // put in front of a mode-2/3 message (SymbolSettings::carrierHeader); error 5 outside 0 to 99.
+    bool ZipFill() const noexcept { return settings_.zipFill; }
+    void setZipFill(bool value);
+    std::optional<std::int16_t> CarrierHeader() const noexcept { return settings_.carrierHeader; }
+    void setCarrierHeader(std::optional<std::int16_t> value);
     // Stores a copy of `p` as the host-supplied pattern; no repaint.
     void setHexagonPattern(const drawing::HexagonPattern& p);
     std::int16_t WHexagon() const noexcept { return geometry_.moduleWidth; }

@@ -39,10 +39,13 @@ inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
 }};
 
 // Settings beyond the thirteen, saved only when they are set, so that what was saved without
-// them reads as before: the message is UTF-8 text (Unicode), and its one ECI (Eci).
-inline constexpr std::array<PersistedSetting, 2> kExtensionSettings{{
-    {"bcUnicode", PersistedKind::Boolean}, // Unicode
-    {"bcEci", PersistedKind::Int32},       // Eci
+// them reads as before: the message is UTF-8 text (Unicode), its one ECI (Eci), the US postal
+// code fill (ZipFill) and the transportation header's year (CarrierHeader).
+inline constexpr std::array<PersistedSetting, 4> kExtensionSettings{{
+    {"bcUnicode", PersistedKind::Boolean},     // Unicode
+    {"bcEci", PersistedKind::Int32},           // Eci
+    {"bcZipFill", PersistedKind::Boolean},     // ZipFill
+    {"bcCarrierHeader", PersistedKind::Int16}, // CarrierHeader
 }};
 
 // The setting of `key` among both tables, or nullptr for a key that is not persisted.

@@ -50,6 +50,20 @@ void Hexolan::setEci(std::optional<std::int32_t> value) {
     requestRepaint();
 }
 
+void Hexolan::setZipFill(bool value) {
+    settings_.zipFill = value;
+    requestRepaint();
+}
+
+void Hexolan::setCarrierHeader(std::optional<std::int16_t> value) {
+    if (value && (*value < 0 || *value > 99)) {
+        throw Error::invalidArgument("CarrierHeader " + std::to_string(*value) +
+                                     " is not a year of two digits, 0 to 99");
+    }
+    settings_.carrierHeader = value;
+    requestRepaint();
+}
+
 void Hexolan::setHexagonPattern(const drawing::HexagonPattern& p) { userPattern_ = p; }
 
 void Hexolan::setMode(std::int16_t value) {
@@ -152,8 +166,8 @@ std::string Hexolan::IntToBin(std::int32_t IntegerNumber) const { return encodin
 std::string Hexolan::getBits(std::int32_t c, std::int16_t num) const { return encoding::getBits(c, num); }
 
 std::array<Codeword, 20> Hexolan::createPrimary() {
-    encoding::PrimaryMessage primary =
-        encoding::createPrimary(settings_.mode, settings_.postalCode, settings_.country, settings_.serviceClass);
+    encoding::PrimaryMessage primary = encoding::createPrimary(settings_.mode, settings_.postalCode, settings_.country,
+                                                               settings_.serviceClass, settings_.zipFill);
     settings_.mode = primary.mode;
     settings_.postalCode = std::move(primary.postalCode);
     return primary.codewords;

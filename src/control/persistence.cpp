@@ -54,6 +54,8 @@ void Hexolan::WriteProperties(host::PropertyBag& bag) const {
     for (const PersistedSetting& s : kPersistedSettings) bag.WriteProperty(std::string(s.key), values[indexOf(s)]);
     if (settings_.unicode) bag.WriteProperty(std::string(kExtensionSettings[0].key), true);
     if (settings_.eci) bag.WriteProperty(std::string(kExtensionSettings[1].key), *settings_.eci);
+    if (settings_.zipFill) bag.WriteProperty(std::string(kExtensionSettings[2].key), true);
+    if (settings_.carrierHeader) bag.WriteProperty(std::string(kExtensionSettings[3].key), *settings_.carrierHeader);
 }
 
 void Hexolan::ReadProperties(host::PropertyBag& bag) {
@@ -93,6 +95,14 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         throw Error::invalidArgument("bcEci " + std::to_string(number) + " is not a character set this encoder knows");
     }
     settings_.eci = number >= 0 ? std::optional<std::int32_t>(number) : std::nullopt;
+    settings_.zipFill = std::get<bool>(
+        convertPersisted(kExtensionSettings[2], bag.ReadProperty(std::string(kExtensionSettings[2].key), false)));
+    const std::int16_t year = std::get<std::int16_t>(convertPersisted(
+        kExtensionSettings[3], bag.ReadProperty(std::string(kExtensionSettings[3].key), std::int16_t{-1})));
+    if (year > 99)
+        throw Error::invalidArgument("bcCarrierHeader " + std::to_string(year) +
+                                     " is not a year of two digits, 0 to 99");
+    settings_.carrierHeader = year >= 0 ? std::optional<std::int16_t>(year) : std::nullopt;
     // A restored resolution whose geometry cannot be drawn is not kept: the control stays at
     // the resolution its geometry was made for, as the Resolution setter leaves it.
     try {

@@ -35,55 +35,122 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
 
 namespace {
 
-// A country or class of service: a whole number in decimal digits, blanks around it
-// allowed, that fits the 10-bit field. Anything else would put a number into the symbol that
-// nobody typed (the numeric value of "USA" is 0, of "84O" 84).
-std::int16_t tenBitField(std::string_view text, const char* name) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    const std::size_t last = text.find_last_not_of(" \t");
-    const std::string_view digits =
-        first == std::string_view::npos ? std::string_view{} : text.substr(first, last - first + 1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) +
-                                     "\" is not a whole number in decimal digits");
+bool isControl(unsigned char c) { return c < 32 || c == 127; }
+
+// The name of a control character, as readers and carriers write it ("GS").
+std::string controlName(unsigned char c) {
+    static constexpr const char* kNames[32] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+    return std::string(c == 127 ? "DEL" : kNames[c]) + " (code " + std::to_string(c) + ")";
+}
+
+// Error 5 for the first control character of a field: inside a carrier field it would change
+// where readers split the fields, or carry a character nobody can see.
+void refuseControls(std::string_view text, std::string_view what) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (isControl(c)) {
+            throw Error::invalidArgument(std::string(what) + ": character " + std::to_string(k + 1) + " is " +
+                                         controlName(c) + "; a carrier field holds no control characters");
+        }
     }
-    std::int32_t value = 0;
-    for (const char c : digits) value = std::min<std::int32_t>(value * 10 + (c - '0'), 100000);
-    if (value > 1023) {
-        throw Error::invalidArgument(std::string(name) + " \"" + std::string(text) +
-                                     "\" is outside the 10-bit field (0 to 1023)");
-    }
-    return static_cast<std::int16_t>(value);
+}
+
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
 
-PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
-                             std::string_view serviceClass) {
-    PrimaryMessage out;
-    if (!std::all_of(postalCode.begin(), postalCode.end(), [](char c) { return c >= '0' && c <= '9'; })) mode = 3;
-    if (mode == 3 && postalCode.size() < 6) postalCode.resize(6, ' ');
+std::int16_t carrierNumber(std::string_view text, std::string_view name, FieldSource source) {
+    const std::string quoted = std::string(name) + " \"" + std::string(text) + "\"";
+    if (source == FieldSource::Message) refuseControls(text, quoted);
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string_view digits =
+        first == std::string_view::npos ? std::string_view{} : text.substr(first, last - first + 1);
+    // A number that is not whole decimal digits would put into the symbol a number nobody
+    // typed (the numeric value of "USA" is 0, of "84O" 84).
+    if (digits.empty() || !allDigits(digits))
+        throw Error::invalidArgument(quoted + " is not a whole number in decimal digits");
+    std::int32_t value = 0;
+    for (const char c : digits) value = std::min<std::int32_t>(value * 10 + (c - '0'), 100000);
+    if (value > 1023) throw Error::invalidArgument(quoted + " is outside the 10-bit field (0 to 1023)");
+    return static_cast<std::int16_t>(value);
+}
 
-    BitPacker fields;
-    fields.appendBits(tenBitField(serviceClass, "ServiceClass"), 10);
-    fields.appendBits(tenBitField(country, "Country"), 10);
-    if (mode == 2) {
-        if (postalCode.size() > 9) {
-            throw Error::invalidArgument("mode 2 postal code \"" + postalCode + "\" has " +
-                                         std::to_string(postalCode.size()) + " digits; at most 9");
-        }
-        fields.appendBits(static_cast<std::int32_t>(postalCode.size()), 6);
-        fields.appendBits(roundTo32(numericValue(postalCode)), 30);
-        fields.appendBits(2, 4);
-    } else {
-        for (std::size_t k = 0; k < postalCode.size() && k < 6; ++k) {
-            const std::int16_t v = charValue(static_cast<unsigned char>(postalCode[k]), 'A');
-            if (v < 0) {
-                throw Error::invalidArgument("postal code \"" + postalCode + "\": character " + std::to_string(k + 1) +
-                                             " (code " + std::to_string(static_cast<unsigned char>(postalCode[k])) +
+CarrierPlan planCarrier(std::int16_t mode, std::string_view postalCode, std::int16_t country, bool zipFill) {
+    const std::string quoted = "postal code \"" + std::string(postalCode) + "\"";
+    refuseControls(postalCode, quoted);
+    CarrierPlan plan;
+    plan.mode = mode;
+    plan.postalCode = std::string(postalCode);
+    const auto notDigit = std::find_if(postalCode.begin(), postalCode.end(), [](char c) { return c < '0' || c > '9'; });
+    if (notDigit != postalCode.end()) {
+        plan.switched = mode == 2;
+        plan.notDigit = static_cast<std::size_t>(notDigit - postalCode.begin());
+        plan.mode = 3;
+    }
+    if (plan.mode == 3) {
+        for (std::size_t k = 0; k < postalCode.size(); ++k) {
+            if (charValue(static_cast<unsigned char>(postalCode[k]), 'A') < 0) {
+                throw Error::invalidArgument(quoted + ": character " + std::to_string(k + 1) + " (code " +
+                                             std::to_string(static_cast<unsigned char>(postalCode[k])) +
                                              ") has no value in code set A");
             }
-            fields.appendBits(v, 6);
+        }
+        if (postalCode.size() > 6) {
+            std::string text = "mode 3 holds 6 characters; \"" + std::string(postalCode) + "\" has " +
+                               std::to_string(postalCode.size());
+            std::string packed(postalCode);
+            std::erase(packed, ' ');
+            const std::size_t blanks = postalCode.size() - packed.size();
+            if (blanks > 0 && packed.size() <= 6) {
+                text += std::string(" \u2014 without the blank") + (blanks > 1 ? "s" : "") + ": " + packed;
+            }
+            throw Error::invalidArgument(text);
+        }
+        plan.postalCode.resize(6, ' ');
+        return plan;
+    }
+    if (postalCode.size() > 9) {
+        throw Error::invalidArgument("mode 2 " + quoted + " has " + std::to_string(postalCode.size()) +
+                                     " digits; at most 9");
+    }
+    plan.usFiveDigits = country == kUnitedStates && postalCode.size() == 5;
+    if (plan.usFiveDigits && zipFill) {
+        plan.postalCode += "0000";
+        plan.filled = true;
+    }
+    return plan;
+}
+
+PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
+                             std::string_view serviceClass, bool zipFill, FieldSource source) {
+    PrimaryMessage out;
+    const std::int16_t service = carrierNumber(serviceClass, "ServiceClass", source);
+    const std::int16_t countryNumber = carrierNumber(country, "Country", source);
+    CarrierPlan plan;
+    if (mode == 2 || mode == 3 || !allDigits(postalCode)) {
+        plan = planCarrier(mode == 2 ? 2 : 3, postalCode, countryNumber, zipFill);
+    } else {
+        // Called directly in another mode with a postal code of digits: packed in the mode-3
+        // layout from its first six characters, or not at all when it has fewer.
+        plan.mode = mode;
+        plan.postalCode = std::move(postalCode);
+    }
+
+    BitPacker fields;
+    fields.appendBits(service, 10);
+    fields.appendBits(countryNumber, 10);
+    if (plan.mode == 2) {
+        fields.appendBits(static_cast<std::int32_t>(plan.postalCode.size()), 6);
+        fields.appendBits(roundTo32(numericValue(plan.postalCode)), 30);
+        fields.appendBits(2, 4);
+    } else {
+        for (std::size_t k = 0; k < plan.postalCode.size() && k < 6; ++k) {
+            fields.appendBits(charValue(static_cast<unsigned char>(plan.postalCode[k]), 'A'), 6);
         }
         fields.appendBits(3, 4);
     }
@@ -91,8 +158,8 @@ PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::str
     if (fields.size() == 60) {
         for (std::size_t k = 0; k < 10; ++k) out.codewords[9 - k] = fields.codeword(k);
     }
-    out.mode = mode;
-    out.postalCode = std::move(postalCode);
+    out.mode = plan.mode;
+    out.postalCode = std::move(plan.postalCode);
     return out;
 }
 

@@ -39,15 +39,38 @@ std::array<Codeword, 10> carrierPrimary(const SymbolSettings& settings, const Gi
                                          "Country and ServiceClass, or start the message with the three fields, "
                                          "each ended by GS (character 29)");
         }
-        packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass);
+        packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass,
+                                         settings.zipFill, encoding::FieldSource::Message);
     } else {
-        packed =
-            encoding::createPrimary(settings.mode, std::string(given.postalCode), given.country, given.serviceClass);
+        packed = encoding::createPrimary(settings.mode, std::string(given.postalCode), given.country,
+                                         given.serviceClass, settings.zipFill);
         out.carrierUpdate = CarrierUpdate{packed.mode, packed.postalCode};
     }
     out.mode = packed.mode;
     std::copy_n(packed.codewords.begin(), 10, primary.begin());
     return primary;
+}
+
+// The transportation header of `settings.carrierHeader` ("[)>" RS "01" GS and the year), to go
+// in front of a message after tilde escapes; empty without one. `startsWithHeader` says
+// whether the message already has one, which would make two.
+std::string carrierHeaderOf(const SymbolSettings& settings, bool startsWithHeader) {
+    if (!settings.carrierHeader) return {};
+    const std::int16_t year = *settings.carrierHeader;
+    if (settings.mode != 2 && settings.mode != 3) {
+        throw Error::invalidArgument("a carrier header is for modes 2 and 3; mode " + std::to_string(settings.mode) +
+                                     " carries no carrier message");
+    }
+    if (year < 0 || year > 99) {
+        throw Error::invalidArgument("carrier header " + std::to_string(year) +
+                                     " is not a year of two digits, 0 to 99");
+    }
+    if (startsWithHeader) {
+        throw Error::invalidArgument("the message already starts with the carrier header \"[)>\" RS \"01\" GS; give "
+                                     "it once");
+    }
+    return std::string(encoding::kCarrierHeader) + static_cast<char>('0' + year / 10) +
+           static_cast<char>('0' + year % 10);
 }
 
 // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
@@ -103,6 +126,12 @@ EncodedSymbol encodeUnicode(const SymbolSettings& settings) {
     out.mode = settings.mode;
     std::u32string text = encoding::decodeUtf8(settings.message, "message");
     if (settings.processTilde) text = encoding::applyTilde(text);
+    if (settings.carrierHeader) {
+        std::u32string header32;
+        for (const char32_t c : encoding::kCarrierHeader) header32 += c;
+        const std::string header = carrierHeaderOf(settings, text.starts_with(header32));
+        text.insert(0, std::u32string(header.begin(), header.end()));
+    }
     const bool carrier = settings.mode == 2 || settings.mode == 3;
     const encoding::CarrierFields fields =
         carrier ? encoding::CarrierFields{latin1OfUtf8(settings.postalCode, "postal code"),
@@ -131,6 +160,9 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
         encoding::applyTilde(settings.message, message);
     } else {
         message = settings.message;
+    }
+    if (settings.carrierHeader) {
+        message.insert(0, carrierHeaderOf(settings, message.starts_with(encoding::kCarrierHeader)));
     }
     const GivenFields given{settings.postalCode, settings.country, settings.serviceClass};
     const std::array<Codeword, 10> primary = carrierPrimary(

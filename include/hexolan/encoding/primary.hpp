@@ -44,6 +44,41 @@ enum class HeaderRule {
 HEXOLAN_API std::string extractPrimaryData(std::string_view data, CarrierFields& fields,
                                            HeaderRule rule = HeaderRule::Bare, bool* complete = nullptr);
 
+// Where a carrier field's text comes from: a property the host set, or the front of the
+// message (where a control character would change how readers split the fields).
+enum class FieldSource { Property, Message };
+
+// A country or class of service as the number its 10-bit field carries: a whole number in
+// decimal digits, 0 to 1023; blanks (and, in a property, tabs) around it are allowed.
+// `name` ("Country", "ServiceClass") names the field in the error. Raises error 5 for
+// anything else ("USA", "84O", "1e2", "8.6", "" and "-1" are not read for what they start
+// with), and for a field from the message with a control character, naming it and its
+// position.
+HEXOLAN_API std::int16_t carrierNumber(std::string_view text, std::string_view name,
+                                       FieldSource source = FieldSource::Property);
+
+// The country code whose five-digit postal codes carriers expect as nine (ZIP+4).
+inline constexpr std::int16_t kUnitedStates = 840;
+
+// What the carrier message makes of a postal code, checked before anything is packed.
+struct HEXOLAN_API CarrierPlan {
+    std::int16_t mode = 0;     // 3 when the postal code has a character that is not a digit
+    std::string postalCode;    // as packed: mode 3 padded with blanks to six, ZIP fill applied
+    std::size_t notDigit = 0;  // with `switched`: the position (from 0) of the first non-digit
+    bool switched = false;     // a mode-2 postal code made a mode-3 symbol
+    bool usFiveDigits = false; // mode 2, country 840, five digits (before any fill)
+    bool filled = false;       // "0000" was added (zipFill)
+};
+
+// Checks a postal code for `mode` (2 or 3) and says how it is packed. Raises error 5 for a
+// control character (codes 0-31 and 127) anywhere, naming it and its position; a mode-3
+// postal code longer than six characters ("mode 3 holds 6 characters; \"K1A 0B1\" has 7 —
+// without the blank: K1A0B1"); a mode-2 postal code of more than nine digits; and a mode-3
+// character with no value in code set A. With `zipFill`, a five-digit mode-2 postal code of
+// country 840 gets "0000" (the +4 unknown), as carriers expect.
+HEXOLAN_API CarrierPlan planCarrier(std::int16_t mode, std::string_view postalCode, std::int16_t country,
+                                    bool zipFill = false);
+
 // The ten primary codewords, with the mode and postal code as packing left them.
 struct HEXOLAN_API PrimaryMessage {
     std::array<Codeword, 20> codewords{}; // 0-9 primary data, 10-19 always 0
@@ -53,10 +88,10 @@ struct HEXOLAN_API PrimaryMessage {
 
 // Packs the 60-bit field string (class of service 10, country 10, then the mode-2 numeric
 // postal code with its length or the mode-3 six characters of set A, then the mode) into
-// codewords 9 down to 0. Raises error 5 for a mode-2 postal code over nine digits, a mode-3
-// postal code character with no value in set A, and a country or class of service that is
-// not a whole number in decimal digits (blanks around it allowed) from 0 to 1023.
+// codewords 9 down to 0. The postal code is checked and packed by planCarrier, the country and
+// class of service by carrierNumber (error 5 for what either refuses).
 HEXOLAN_API PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
-                                         std::string_view serviceClass);
+                                         std::string_view serviceClass, bool zipFill = false,
+                                         FieldSource source = FieldSource::Property);
 
 } // namespace hexolan::encoding

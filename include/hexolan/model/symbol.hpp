@@ -37,6 +37,14 @@ struct HEXOLAN_API SymbolSettings {
     // One ECI for the whole message: Unicode text is converted to its set (error 5 when the
     // set has no code for a character); bytes are taken to be in that set already.
     std::optional<std::int32_t> eci{};
+    // A five-digit mode-2 postal code of country 840 is carried as nine digits, "0000" added
+    // for the unknown +4, as carriers expect (encoding::planCarrier).
+    bool zipFill = false;
+    // Modes 2 and 3: the transportation header "[)>" RS "01" GS and these two digits (the
+    // year of the format, 0 to 99) in front of the message, after tilde escapes, exactly as if
+    // typed there. Error 5 in another mode, outside 0 to 99, or when the message already starts
+    // with the header.
+    std::optional<std::int16_t> carrierHeader{};
 
     friend bool operator==(const SymbolSettings&, const SymbolSettings&) = default;
 };

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// The structured carrier message as carriers and readers take it: postal codes that would be
+// read as something else are refused, the US postal code fill and the transportation header
+// give exactly the symbol a user would type, and readers return the fields that went in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expect_error.hpp"
+#include "fakes.hpp"
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "reader.hpp"
+
+using namespace hexolan;
+using hexolan::testkit::Host;
+using hexolan::testkit::raises;
+
+namespace {
+
+const std::string GS = "\x1d";
+const std::string kHeader = "[)>\x1e"
+                            "01" +
+                            GS;
+const std::string kInvalid = "Invalid procedure call or argument: ";
+
+SymbolSettings carrier(std::int16_t mode, std::string zip, std::string country = "840", std::string service = "001",
+                       std::string message = "PARCEL") {
+    SymbolSettings s;
+    s.mode = mode;
+    s.postalCode = std::move(zip);
+    s.country = std::move(country);
+    s.serviceClass = std::move(service);
+    s.message = std::move(message);
+    return s;
+}
+
+// The control's paint of `settings`, read back.
+testkit::Decoded paintedAndRead(const SymbolSettings& s) {
+    Host h;
+    h.standAloneIn(s.mode);
+    h.control.setZipCode(s.postalCode);
+    h.control.setCountry(s.country);
+    h.control.setServiceClass(s.serviceClass);
+    h.control.setData(s.message);
+    h.control.setZipFill(s.zipFill);
+    h.control.setCarrierHeader(s.carrierHeader);
+    h.paintSized();
+    return testkit::decode(h.surface.Image());
+}
+
+} // namespace
+
+TEST(Carrier, RefusesPostalCodesReadersWouldReadOtherwise) {
+    struct Case {
+        const char* note;
+        SymbolSettings settings;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"a Canadian code with its blank", carrier(3, "K1A 0B1", "124"),
+         "mode 3 holds 6 characters; \"K1A 0B1\" has 7 \u2014 without the blank: K1A0B1"},
+        {"the same typed for mode 2 (a letter makes it mode 3)", carrier(2, "K1A 0B1", "124"),
+         "mode 3 holds 6 characters; \"K1A 0B1\" has 7 \u2014 without the blank: K1A0B1"},
+        {"two blanks", carrier(3, "K1A  0B", "124"),
+         "mode 3 holds 6 characters; \"K1A  0B\" has 7 \u2014 without the blanks: K1A0B"},
+        {"too long even without blanks", carrier(3, "ABCDEFGH", "124"),
+         "mode 3 holds 6 characters; \"ABCDEFGH\" has 8"},
+        {"a trailing blank", carrier(3, "ABCDEF ", "124"),
+         "mode 3 holds 6 characters; \"ABCDEF \" has 7 \u2014 without the blank: ABCDEF"},
+        {"a carriage return", carrier(3, "AB\rCD", "124"),
+         "postal code \"AB\rCD\": character 3 is CR (code 13); a carrier field holds no control characters"},
+        {"a group separator, where readers split the fields", carrier(3, "AB" + GS + "CD", "124"),
+         "postal code \"AB\x1d"
+         "CD\": character 3 is GS (code 29); a carrier field holds no control characters"},
+        {"a file separator",
+         carrier(3,
+                 "\x1c"
+                 "AB",
+                 "124"),
+         "postal code \"\x1c"
+         "AB\": character 1 is FS (code 28); a carrier field holds no control characters"},
+        {"a record separator in mode 2", carrier(2, "1234\x1e", "124"),
+         "postal code \"1234\x1e\": character 5 is RS (code 30); a carrier field holds no control characters"},
+        {"delete", carrier(2, "12\x7f", "124"),
+         "postal code \"12\x7f\": character 3 is DEL (code 127); a carrier field holds no control characters"},
+        {"a control character in a country from the message",
+         carrier(2, "", "", "",
+                 "12345" + GS +
+                     "84\x1e"
+                     "0" +
+                     GS + "001" + GS + "X"),
+         "Country \"84\x1e"
+         "0\": character 3 is RS (code 30); a carrier field holds no control characters"},
+        {"a tab in a class of service from the message",
+         carrier(2, "", "", "", "12345" + GS + "840" + GS + "001\t" + GS + "X"),
+         "ServiceClass \"001\t\": character 4 is HT (code 9); a carrier field holds no control characters"},
+        {"a control character in a postal code from the message",
+         carrier(3, "", "", "", "AB\rC" + GS + "840" + GS + "001" + GS + "X"),
+         "postal code \"AB\rC\": character 3 is CR (code 13); a carrier field holds no control characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_TRUE(raises([&] { makeSymbol(c.settings); }, 5, kInvalid + c.description));
+        // The control paints the model's symbol: the same refusal, and nothing written back.
+        Host h;
+        h.standAloneIn(c.settings.mode);
+        h.control.setZipCode(c.settings.postalCode);
+        h.control.setCountry(c.settings.country);
+        h.control.setServiceClass(c.settings.serviceClass);
+        h.control.setData(c.settings.message);
+        EXPECT_TRUE(raises([&] { h.paintSized(); }, 5, kInvalid + c.description));
+        EXPECT_EQ(h.control.ZipCode(), c.settings.postalCode);
+        EXPECT_EQ(h.control.Mode(), c.settings.mode);
+    }
+    // Six characters fit, and a shorter code is still padded with blanks.
+    EXPECT_EQ(makeSymbol(carrier(3, "K1A0B1", "124")).carrierUpdate->postalCode, "K1A0B1");
+    EXPECT_EQ(makeSymbol(carrier(3, "K1A", "124")).carrierUpdate->postalCode, "K1A   ");
+    // A blank is a character of set A, not a control character: kept where it fits.
+    EXPECT_EQ(makeSymbol(carrier(3, "K1A 0B", "124")).carrierUpdate->postalCode, "K1A 0B");
+}
+
+TEST(Carrier, UsPostalCodeFillIsAskedFor) {
+    struct Case {
+        const char* note;
+        SymbolSettings settings;
+        bool fill;
+        std::string readBack; // the postal code a reader returns
+    };
+    const Case cases[] = {
+        {"five digits, filled", carrier(2, "12345"), true, "123450000"},
+        {"five digits, as typed", carrier(2, "12345"), false, "12345"},
+        {"nine digits are left alone", carrier(2, "123456789"), true, "123456789"},
+        {"four digits are not a US code of five", carrier(2, "1234"), true, "1234"},
+        {"another country", carrier(2, "12345", "250"), true, "12345"},
+        {"leading zeros survive the fill", carrier(2, "01234"), true, "012340000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolSettings s = c.settings;
+        s.zipFill = c.fill;
+        const testkit::Decoded d = paintedAndRead(s);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, c.readBack + GS + s.country + GS + s.serviceClass + GS + s.message);
+        EXPECT_EQ(d.mode, "2");
+    }
+    // The fill also applies to fields taken from the message.
+    SymbolSettings fromMessage = carrier(2, "", "", "", "12345" + GS + "840" + GS + "001" + GS + "PARCEL");
+    fromMessage.zipFill = true;
+    EXPECT_EQ(makeSymbol(fromMessage).codewords, makeSymbol(carrier(2, "123450000")).codewords);
+}
+
+TEST(Carrier, TheHeaderOptionEqualsTheTypedHeader) {
+    struct Case {
+        const char* note;
+        SymbolSettings withOption;
+        std::string typed; // the message that must give the same symbol
+    };
+    SymbolSettings given = carrier(2, "152382802");
+    given.carrierHeader = 96;
+    SymbolSettings fromMessage = carrier(3, "", "", "", "B1050" + GS + "056" + GS + "999" + GS + "1Z00004951");
+    fromMessage.carrierHeader = 7;
+    SymbolSettings unicode = carrier(2, "152382802", "840", "001", "Доставка");
+    unicode.unicode = true;
+    unicode.carrierHeader = 0;
+    const Case cases[] = {
+        {"fields given", given, kHeader + "96PARCEL"},
+        {"fields from the message", fromMessage, kHeader + "07B1050" + GS + "056" + GS + "999" + GS + "1Z00004951"},
+        {"Unicode text", unicode, kHeader + "00Доставка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolSettings typed = c.withOption;
+        typed.carrierHeader.reset();
+        typed.message = c.typed;
+        EXPECT_EQ(makeSymbol(c.withOption).codewords, makeSymbol(typed).codewords);
+    }
+    // Read back, the header and its year stand in front of the fields, as typed.
+    const testkit::Decoded d = paintedAndRead(given);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.bytes, kHeader + "96152382802" + GS + "840" + GS + "001" + GS + "PARCEL");
+
+    struct Refused {
+        const char* note;
+        SymbolSettings settings;
+        std::string description;
+    };
+    SymbolSettings mode4;
+    mode4.message = "X";
+    mode4.carrierHeader = 96;
+    SymbolSettings twice = carrier(2, "152382802", "840", "001", kHeader + "96PARCEL");
+    twice.carrierHeader = 96;
+    SymbolSettings year = given;
+    year.carrierHeader = 100;
+    const Refused refused[] = {
+        {"a mode without a carrier message", mode4,
+         "a carrier header is for modes 2 and 3; mode 4 carries no carrier message"},
+        {"a header already typed", twice,
+         "the message already starts with the carrier header \"[)>\" RS \"01\" GS; give it once"},
+        {"three digits", year, "carrier header 100 is not a year of two digits, 0 to 99"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.note);
+        EXPECT_TRUE(raises([&] { makeSymbol(c.settings); }, 5, kInvalid + c.description));
+    }
+}
+
+TEST(Carrier, CountryAndClassFollowOneRule) {
+    // What the tool, a batch record and the library accept is decided by carrierNumber alone.
+    struct Case {
+        const char* text;
+        int value; // -1: refused
+    };
+    const Case cases[] = {{"840", 840}, {" 840", 840}, {"840 ", 840}, {"0840", 840}, {"1023", 1023},
+                          {"1024", -1}, {"-1", -1},    {"+1", -1},    {"8.6", -1},   {"USA", -1},
+                          {"", -1},     {"  ", -1},    {"1e2", -1},   {"0x1", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        if (c.value < 0) {
+            EXPECT_THROW(encoding::carrierNumber(c.text, "Country"), Error);
+        } else {
+            EXPECT_EQ(encoding::carrierNumber(c.text, "Country"), c.value);
+        }
+    }
+}
