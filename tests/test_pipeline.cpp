@@ -311,7 +311,9 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
          "REST",
          true, 5, "Invalid procedure call or argument: ServiceClass \"\" is not a whole number in decimal digits"},
         {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9,
-         "Subscript out of range: message needs more than 143 codewords"},
+         "Subscript out of range: message needs 200 codewords; mode 4 holds 93"},
+        {"nine digits a group, counted past the symbol's end", 5, "", "056", std::string(270, '7'), true, 9,
+         "Subscript out of range: message needs 180 codewords; mode 5 holds 77"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

@@ -27,7 +27,13 @@ struct Stretch {
 class Encoder {
   public:
     // `data` is the segments' bytes one after another; nothing is copied.
-    Encoder(std::string_view data, std::span<const Stretch> stretches) : d_(data), stretches_(stretches) {}
+    // With `countOnly`, codewords past index 143 are counted instead of refused, so that a
+    // message too long for any symbol can say how many it needs.
+    Encoder(std::string_view data, std::span<const Stretch> stretches, bool countOnly = false)
+        : d_(data), stretches_(stretches), countOnly_(countOnly) {}
+
+    // The message codewords the last run needed, beyond 143 too when counting.
+    std::size_t needed() const { return needed_; }
 
     SecondaryMessage run() {
         // Each segment's designator comes before its first character, in whatever set is in
@@ -39,7 +45,7 @@ class Encoder {
                 for (const Codeword c : eciDesignator(*segment.eci)) put(c);
             }
             n_ += segment.length;
-            while (i_ < n_ && j_ < 144) {
+            while (i_ < n_ && (countOnly_ || j_ < 144)) {
                 if (!pass()) {
                     throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
                                                  " has no value in any code set");
@@ -48,7 +54,8 @@ class Encoder {
             if (i_ < n_) break; // the codewords ran out; the closing codeword raises error 9
         }
         put(cw::kLatchAB); // closing codeword
-        out_.length = static_cast<std::int16_t>(j_ - 1);
+        needed_ = j_ - 1;
+        out_.length = static_cast<std::int16_t>(std::min<std::size_t>(needed_, 143));
         for (std::size_t k = j_; k < 144; ++k) out_.codewords[k] = cw::kPad;
         out_.codeSet = set_;
         return out_;
@@ -73,7 +80,9 @@ class Encoder {
 
     void put(std::int32_t codeword) {
         if (j_ > 143) {
-            throw Error::subscriptOutOfRange("message needs more than 143 codewords");
+            if (!countOnly_) throw Error::subscriptOutOfRange("message needs more than 143 codewords");
+            ++j_;
+            return;
         }
         out_.codewords[j_++] = static_cast<Codeword>(codeword);
     }
@@ -200,6 +209,8 @@ class Encoder {
     std::size_t n_ = 0; // the end of the segment being encoded
     std::size_t i_ = 0;
     std::size_t j_ = 0;
+    bool countOnly_ = false;
+    std::size_t needed_ = 0;
     char set_ = 'A';
     SecondaryMessage out_;
 };
@@ -221,15 +232,35 @@ SecondaryMessage encode(std::string_view data) {
     return Encoder(data, std::span<const Stretch>(&whole, 1)).run();
 }
 
-SecondaryMessage encode(std::span<const Segment> segments) {
+namespace {
+
+struct Joined {
     std::string data;
     std::vector<Stretch> stretches;
+};
+
+Joined joined(std::span<const Segment> segments) {
+    Joined out;
     for (const Segment& s : segments) {
-        data += s.bytes;
-        stretches.push_back({s.eci, s.bytes.size()});
+        out.data += s.bytes;
+        out.stretches.push_back({s.eci, s.bytes.size()});
     }
-    checkLength(data.size());
-    return Encoder(data, stretches).run();
+    checkLength(out.data.size());
+    return out;
+}
+
+} // namespace
+
+SecondaryMessage encode(std::span<const Segment> segments) {
+    const Joined j = joined(segments);
+    return Encoder(j.data, j.stretches).run();
+}
+
+std::size_t codewordsNeeded(std::span<const Segment> segments) {
+    const Joined j = joined(segments);
+    Encoder e(j.data, j.stretches, true);
+    e.run();
+    return e.needed();
 }
 
 std::vector<Codeword> eciDesignator(std::int32_t eci) {

@@ -82,6 +82,23 @@ void compose(const SymbolSettings& settings, const std::array<Codeword, 10>& pri
                                   structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
 }
 
+// The segments encoded and composed; a message too long for any symbol says how many
+// codewords it needs and how many the mode holds, as one that fits no mode of its size does.
+void composeSegments(const SymbolSettings& settings, const std::array<Codeword, 10>& primary,
+                     std::span<const encoding::Segment> segments, EncodedSymbol& out) {
+    std::optional<encoding::SecondaryMessage> secondary;
+    try {
+        secondary = encoding::encode(segments);
+    } catch (const Error& e) {
+        if (e.number() != Error::kSubscriptOutOfRange) throw;
+        const std::size_t append = settings.numberOfCodes >= 2 ? 2 : 0;
+        throw Error::subscriptOutOfRange(
+            "message needs " + std::to_string(encoding::codewordsNeeded(segments) + append) + " codewords; mode " +
+            std::to_string(out.mode) + " holds " + std::to_string(messageCapacity(out.mode)));
+    }
+    compose(settings, primary, *secondary, out);
+}
+
 // Text of code points as ISO-8859-1 bytes, for the carrier fields; error 5 naming `what` for
 // a character that set has no code for.
 std::string latin1Of(std::u32string_view text, std::string_view what) {
@@ -142,7 +159,7 @@ EncodedSymbol encodeUnicode(const SymbolSettings& settings) {
     const std::array<Codeword, 10> primary = carrierPrimary(
         settings, given, [&](encoding::CarrierFields& f, bool& complete) { extractFields(text, f, complete); }, out);
     const std::vector<encoding::Segment> segments = encoding::chooseSegments(text, settings.eci);
-    compose(settings, primary, encoding::encode(std::span<const encoding::Segment>(segments)), out);
+    composeSegments(settings, primary, segments, out);
     return out;
 }
 
@@ -176,9 +193,20 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
         // Bytes already in the set of the ECI: the designator goes in front of them.
         encoding::eciCharset(*settings.eci); // raises for a set this encoder does not know
         const encoding::Segment whole{*settings.eci, message};
-        compose(settings, primary, encoding::encode(std::span<const encoding::Segment>(&whole, 1)), out);
+        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
     } else {
-        compose(settings, primary, encoding::encode(message), out);
+        // The paint's path encodes the message where it stands; only a message too long for
+        // any symbol is encoded again, to count what it needs.
+        std::optional<encoding::SecondaryMessage> secondary;
+        try {
+            secondary = encoding::encode(message);
+        } catch (const Error& e) {
+            if (e.number() != Error::kSubscriptOutOfRange) throw;
+            const encoding::Segment whole{std::nullopt, message};
+            composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
+            return out;
+        }
+        compose(settings, primary, *secondary, out);
     }
     return out;
 }
