@@ -135,7 +135,7 @@ struct Canvas {
     struct : host::Ambient {
         bool UserMode() const override { return true; }
     } ambient;
-    host::ConsoleRuntime runtime;
+    host::ConsoleRuntime runtime{host::ConsoleRuntime::standardError()};
     Hexolan control{{surface, ambient, runtime}};
 
     // Sets every property of `settings` through the setters.

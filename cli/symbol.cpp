@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli.hpp"
+#include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/tilde.hpp"
 
@@ -45,20 +46,9 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
 
 std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
                                                const std::string& prefix) {
-    if (resolved.mode != 2 && resolved.mode != 3) return std::nullopt;
     const bool zip = given.zip && !given.zip->empty();
-    if (zip && (!given.country || !given.service)) {
-        const std::string missing = !given.country && !given.service ? prefix + "country and " + prefix + "service"
-                                    : !given.country                 ? prefix + "country"
-                                                                     : prefix + "service";
-        return prefix + "zip needs " + missing + " as well: mode " + std::to_string(resolved.mode) +
-               " carries a postal code, a country and a class of service";
-    }
-    if (!zip && (given.country || given.service)) {
-        return (given.country ? prefix + "country" : prefix + "service") + " needs " + prefix +
-               "zip: without a postal code the carrier fields are taken from the front of the message";
-    }
-    return std::nullopt;
+    return encoding::missingCarrierField(resolved.mode, {zip, given.country.has_value(), given.service.has_value()},
+                                         prefix);
 }
 
 namespace {

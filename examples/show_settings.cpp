@@ -15,7 +15,7 @@ struct RunningApplication : hexolan::host::Ambient {
 int main() {
     hexolan::host::RasterSurface surface;
     RunningApplication ambient;
-    hexolan::host::ConsoleRuntime runtime;
+    hexolan::host::ConsoleRuntime runtime{hexolan::host::ConsoleRuntime::standardError()};
     hexolan::Hexolan control({surface, ambient, runtime});
     const auto& g = control.geometry();
     std::cout << "Mode " << control.Mode() << "\nZipCode " << control.ZipCode() << "\nCountry " << control.Country()

@@ -8,8 +8,15 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include <algorithm>
+#include <QMetaMethod>
+#include <QPointer>
 
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <new>
+
+#include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/output/output.hpp"
@@ -53,32 +60,108 @@ std::string HexolanWidget::bytes(const QString& s) const {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-void HexolanWidget::setData(const QString& v) {
-    // Text beyond ISO-8859-1 makes the control's texts UTF-8, carried with ECI.
-    const bool beyond = std::any_of(v.begin(), v.end(), [](QChar c) { return c.unicode() > 0xFF; });
-    if (beyond != control_->Unicode()) {
-        const std::string zip = control_->ZipCode(), country = control_->Country();
-        const std::string service = control_->symbolSettings().serviceClass;
-        const QString z = text(zip), c = text(country), s = text(service);
-        control_->setUnicode(beyond);
-        control_->setZipCode(bytes(z));
-        control_->setCountry(bytes(c));
-        control_->setServiceClass(bytes(s));
+template <class Change> bool HexolanWidget::guarded(Change&& change) noexcept {
+    try {
+        change();
+        return true;
+    } catch (const Error& e) {
+        report(e.number(), QString::fromStdString(e.description()));
+    } catch (const std::bad_alloc&) {
+        report(Error::kOutOfMemory, QString::fromStdString(Error::standardDescription(Error::kOutOfMemory)));
+    } catch (const std::exception& e) {
+        report(Error::kInternalError, QString::fromStdString(Error::internal(e.what()).description()));
+    } catch (...) {
+        report(Error::kInternalError,
+               QString::fromStdString(Error::internal("an exception of unknown type").description()));
     }
-    control_->setData(bytes(v));
+    return false;
+}
+
+void HexolanWidget::report(int number, const QString& description, bool dialog) noexcept {
+    try {
+        emit errorOccurred(number, description);
+        if (!dialog || !showMessages_ || isSignalConnected(QMetaMethod::fromSignal(&HexolanWidget::errorOccurred)))
+            return;
+        // Shown from the event loop: a modal dialog inside a property write (a form being
+        // loaded, Designer's property editor) would run events in the middle of it.
+        QPointer<HexolanWidget> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, number, description] {
+                if (self) {
+                    QMessageBox::warning(self, QStringLiteral("Hexolan"),
+                                         QStringLiteral("Error %1: %2").arg(number).arg(description));
+                }
+            },
+            Qt::QueuedConnection);
+    } catch (...) {
+        // A host's slot that raises, or no memory for the message: the widget goes on.
+    }
+}
+
+void HexolanWidget::setText(Field field, const QString& value) {
+    const SymbolSettings& now = control_->symbolSettings();
+    std::array<QString, 4> texts{text(now.message), text(now.postalCode), text(now.country), text(now.serviceClass)};
+    texts[static_cast<std::size_t>(field)] = value;
+    // As the tool has it: text beyond ISO-8859-1 in any field makes them all UTF-8, carried
+    // with ECI, instead of each such character becoming "?".
+    const bool beyond = std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
+    });
+    if (beyond != control_->Unicode()) {
+        control_->setUnicode(beyond);
+        control_->setData(bytes(texts[0]));
+        control_->setZipCode(bytes(texts[1]));
+        control_->setCountry(bytes(texts[2]));
+        control_->setServiceClass(bytes(texts[3]));
+        return;
+    }
+    switch (field) {
+    case Field::Data: control_->setData(bytes(value)); break;
+    case Field::ZipCode: control_->setZipCode(bytes(value)); break;
+    case Field::Country: control_->setCountry(bytes(value)); break;
+    case Field::ServiceClass: control_->setServiceClass(bytes(value)); break;
+    }
+}
+
+void HexolanWidget::setData(const QString& v) {
+    guarded([&] { setText(Field::Data, v); });
+}
+void HexolanWidget::setZipCode(const QString& v) {
+    guarded([&] { setText(Field::ZipCode, v); });
+}
+void HexolanWidget::setCountry(const QString& v) {
+    guarded([&] { setText(Field::Country, v); });
+}
+void HexolanWidget::setServiceClass(const QString& v) {
+    guarded([&] { setText(Field::ServiceClass, v); });
 }
 
 QString HexolanWidget::serviceClass() const { return text(control_->ServiceClass()); }
 
-void HexolanWidget::setMode(int v) { control_->setMode(static_cast<std::int16_t>(std::clamp(v, -32768, 32767))); }
+void HexolanWidget::setProcessTilde(bool v) {
+    guarded([&] { control_->setProcessTilde(v); });
+}
+void HexolanWidget::setMode(int v) {
+    guarded([&] { control_->setMode(checked16(v)); });
+}
 void HexolanWidget::setResolution(int v) {
-    control_->setResolution(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+    guarded([&] { control_->setResolution(checked16(v)); });
 }
 void HexolanWidget::setNumberOfCodes(int v) {
-    control_->setNumberOfCodes(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+    guarded([&] { control_->setNumberOfCodes(checked16(v)); });
 }
 void HexolanWidget::setPositionOfCode(int v) {
-    control_->setPositionOfCode(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+    guarded([&] { control_->setPositionOfCode(checked16(v)); });
+}
+void HexolanWidget::setAutoResize(bool v) {
+    guarded([&] { control_->setAutoResize(v); });
+}
+void HexolanWidget::setBcBackColor(const QColor& c) {
+    guarded([&] { control_->setBcBackColor(fromQRgb(c.rgb())); });
+}
+void HexolanWidget::setBcBarColor(const QColor& c) {
+    guarded([&] { control_->setBcBarColor(fromQRgb(c.rgb())); });
 }
 
 QSize HexolanWidget::sizeHint() const { return {control_->PreferredWidth(), control_->PreferredHeight()}; }
@@ -98,7 +181,24 @@ void HexolanWidget::readSettings(QSettings& settings, const QString& group) {
 
 void HexolanWidget::fitToSymbol() { resize(control_->PreferredWidth(), control_->PreferredHeight()); }
 
-int HexolanWidget::saveToBMP(const QString& path) { return control_->saveToBMP(path.toStdString()); }
+int HexolanWidget::saveToBMP(const QString& path) {
+    int number = 0;
+    guarded([&] {
+        try {
+            control_->writeBMP(path.toStdString()); // raises every failure as a numbered error
+        } catch (const Error& e) {
+            number = e.number();
+            throw;
+        }
+    });
+    return number;
+}
+
+int HexolanWidget::saveSurfaceAs(const QString& fileName) {
+    QString base = fileName;
+    if (base.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) base.chop(4); // saveToBMP adds it
+    return saveToBMP(base);
+}
 
 QString HexolanWidget::saveAs(const QString& path) {
     try {
@@ -113,21 +213,38 @@ QString HexolanWidget::saveAs(const QString& path) {
         return {};
     } catch (const Error& e) {
         return QString::fromStdString(e.description());
+    } catch (const std::bad_alloc&) {
+        return QString::fromStdString(Error::standardDescription(Error::kOutOfMemory));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(Error::internal(e.what()).description());
+    } catch (...) {
+        return QString::fromStdString(Error::internal("an exception of unknown type").description());
     }
 }
 
 void HexolanWidget::paintEvent(QPaintEvent*) {
-    // The surface follows the widget's size, as a form gives its controls their size.
-    if (surface_.Width() != static_cast<float>(width()) || surface_.Height() != static_cast<float>(height())) {
-        control_->setSize(static_cast<std::int16_t>(std::min(width(), 32767)),
-                          static_cast<std::int16_t>(std::min(height(), 32767)));
-    }
+    const QString before = paintError_;
+    int number = 0;
     try {
+        // The surface follows the widget's size, as a form gives its controls their size.
+        if (surface_.Width() != static_cast<float>(width()) || surface_.Height() != static_cast<float>(height())) {
+            control_->setSize(static_cast<std::int16_t>(std::min(width(), 32767)),
+                              static_cast<std::int16_t>(std::min(height(), 32767)));
+        }
         control_->Paint();
         paintError_.clear();
     } catch (const Error& e) {
+        number = e.number();
         paintError_ = QString::fromStdString(e.description());
+    } catch (const std::bad_alloc&) {
+        number = Error::kOutOfMemory;
+        paintError_ = QString::fromStdString(Error::standardDescription(Error::kOutOfMemory));
+    } catch (...) {
+        number = Error::kInternalError;
+        paintError_ = QString::fromStdString(Error::internal("the paint failed").description());
     }
+    // A paint runs again and again; its error is news only when it changes.
+    if (number != 0 && paintError_ != before) report(number, paintError_, false); // the face shows it
     QPainter painter(this);
     painter.drawImage(0, 0, surface_.image());
     if (!paintError_.isEmpty()) {
@@ -150,9 +267,7 @@ void HexolanWidget::contextMenuEvent(QContextMenuEvent* event) {
     } else if (chosen == bitmap) {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save bitmap"), QString(),
                                                           QStringLiteral("Bitmaps (*.bmp)"));
-        if (!path.isEmpty() && saveToBMP(path) != 0) {
-            QMessageBox::warning(this, QStringLiteral("Hexolan"), QStringLiteral("The bitmap was not saved."));
-        }
+        if (!path.isEmpty()) saveSurfaceAs(path); // a failure is reported as every failure is
     }
 }
 

@@ -2,6 +2,12 @@
 // HexolanWidget: the control on a Qt form. It owns a Hexolan control and is its host: the
 // surface is a QImage painted with QPainter, Qt's paint event is the host's Paint event, and
 // the ambient UserMode is false while Qt Designer hosts the widget.
+//
+// No exception leaves the widget: Qt's meta-object system (setProperty, a .ui form, Designer's
+// property editor, queued slots) cannot carry one, and an application would end. A setter
+// that the control refuses keeps the previous value; that failure, a slot's and a paint's go
+// out as errorOccurred, and while no one is connected to it and messages are on, as a message
+// box as well.
 #pragma once
 
 #include <QColor>
@@ -55,16 +61,21 @@ class HexolanWidget : public QWidget {
     void writeSettings(QSettings& settings, const QString& group = QStringLiteral("Hexolan")) const;
     void readSettings(QSettings& settings, const QString& group = QStringLiteral("Hexolan"));
 
+    // The properties. Integers outside 16 bits are refused with error 6, as the control
+    // refuses values it cannot hold; either way the property keeps its value and the error
+    // is reported (errorOccurred). Texts that ISO-8859-1 cannot hold, in any of data, ZipCode,
+    // Country and ServiceClass, make the control's texts UTF-8 carried with ECI, as the tool
+    // does; the texts are ISO-8859-1 again once all four fit it.
     bool processTilde() const { return control_->ProcessTilde(); }
-    void setProcessTilde(bool v) { control_->setProcessTilde(v); }
+    void setProcessTilde(bool v);
     int mode() const { return control_->Mode(); }
     void setMode(int v);
     QString zipCode() const { return text(control_->ZipCode()); }
-    void setZipCode(const QString& v) { control_->setZipCode(bytes(v)); }
+    void setZipCode(const QString& v);
     QString serviceClass() const;
-    void setServiceClass(const QString& v) { control_->setServiceClass(bytes(v)); }
+    void setServiceClass(const QString& v);
     QString country() const { return text(control_->Country()); }
-    void setCountry(const QString& v) { control_->setCountry(bytes(v)); }
+    void setCountry(const QString& v);
     QString data() const { return text(control_->data()); }
     void setData(const QString& v);
     int resolution() const { return control_->Resolution(); }
@@ -78,11 +89,11 @@ class HexolanWidget : public QWidget {
     int wHexagon() const { return control_->WHexagon(); }
     int hHexagon() const { return control_->HHexagon(); }
     bool autoResize() const { return control_->AutoResize(); }
-    void setAutoResize(bool v) { control_->setAutoResize(v); }
+    void setAutoResize(bool v);
     QColor bcBackColor() const { return QColor(toQRgb(control_->bcBackColor())); }
-    void setBcBackColor(const QColor& c) { control_->setBcBackColor(fromQRgb(c.rgb())); }
+    void setBcBackColor(const QColor& c);
     QColor bcBarColor() const { return QColor(toQRgb(control_->bcBarColor())); }
-    void setBcBarColor(const QColor& c) { control_->setBcBarColor(fromQRgb(c.rgb())); }
+    void setBcBarColor(const QColor& c);
     bool standAlone() const { return control_->standAlone(); }
     void setStandAlone(bool v) { control_->setStandAlone(v); }
     bool userProvidedPattern() const { return control_->userProvidedPattern(); }
@@ -93,13 +104,24 @@ class HexolanWidget : public QWidget {
     // The last paint's failure, or empty: a paint that fails shows its description on the
     // widget in place of the symbol.
     const QString& paintError() const noexcept { return paintError_; }
-    // The control's messages (a bitmap that could not be saved) as message boxes; on unless
-    // turned off, for hosts that must not block on a dialog.
+    // Failures as message boxes (shown once the event loop runs again, never inside the call
+    // that failed) while no one is connected to errorOccurred; on unless turned off, for
+    // hosts that must not block on a dialog. The control's own messages (saveToBMP of
+    // control()) are message boxes under the same switch.
     void setShowMessages(bool on) noexcept { showMessages_ = on; }
 
+  signals:
+    // A setter, slot or paint failed with the control's error `number` and `description`.
+    // A paint that fails again with the same error does not report it again.
+    void errorOccurred(int number, const QString& description);
+
   public slots:
-    // The whole surface as a bitmap file, as saveToBMP has it: 0 or the error number.
+    // The whole surface as the bitmap file path + ".bmp", as saveToBMP has it: 0, or the
+    // error number, after reporting the error (errorOccurred).
     int saveToBMP(const QString& path);
+    // The whole surface as the bitmap file `fileName`, which gets ".bmp" unless it ends in it
+    // (in any case): what "Save surface as bitmap…" writes. 0 or the reported error's number.
+    int saveSurfaceAs(const QString& fileName);
     // The symbol as a file of the format the name's extension says (png, bmp, svg, eps, pdf),
     // from the output module at the control's resolution and colours; raises nothing and
     // returns the error text, or an empty string.
@@ -112,9 +134,16 @@ class HexolanWidget : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    // The control's texts: ISO-8859-1, or UTF-8 once the message needed characters beyond it.
+    // The control's texts: ISO-8859-1, or UTF-8 once one of them needed characters beyond it.
     QString text(const std::string& stored) const;
     std::string bytes(const QString& s) const;
+    enum class Field { Data, ZipCode, Country, ServiceClass };
+    void setText(Field field, const QString& value);
+
+    // Runs `change`, reporting what it raises; false when it failed.
+    template <class Change> bool guarded(Change&& change) noexcept;
+    // Emits errorOccurred; with `dialog`, also a message box as setShowMessages says.
+    void report(int number, const QString& description, bool dialog = true) noexcept;
 
     struct Ambient : host::Ambient {
         bool designer = false;

@@ -3,10 +3,12 @@
 
 #include "expect_error.hpp"
 
+#include <array>
 #include <set>
 
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
+#include "hexolan/encoding/secondary.hpp"
 #include "hexolan/error.hpp"
 
 using namespace hexolan;
@@ -159,4 +161,39 @@ TEST(Bits, PackedFieldsReadAsTheirBitStrings) {
     EXPECT_TRUE(raises([&] { full.appendBits(1, 5); }, 9, "Subscript out of range: bit field of 65 bits; at most 64"));
     EXPECT_TRUE(
         raises([&] { full.appendBits(1, -1); }, 5, "Invalid procedure call or argument: negative bit field width -1"));
+}
+
+// Only nine decimal digits have a 30-bit value: anything else is refused, never read as 0 or
+// wrapped.
+TEST(Bits, Encode9DigitsTakesNineDigitsAndNothingElse) {
+    using Five = std::array<Codeword, 5>;
+    struct Case {
+        const char* note;
+        std::string text;
+        Five codewords{};          // when accepted
+        std::string description{}; // when refused
+    };
+    const std::string refused = "Invalid procedure call or argument: encode9Digits takes nine decimal digits, not ";
+    const Case cases[] = {
+        {.note = "nine digits", .text = "123456789", .codewords = {7, 22, 60, 52, 21}},
+        {.note = "the largest", .text = "999999999", .codewords = {59, 38, 44, 39, 63}},
+        {.note = "letters", .text = "abcdefghi", .description = refused + "\"abcdefghi\""},
+        {.note = "eight digits", .text = "12345678", .description = refused + "\"12345678\""},
+        {.note = "ten digits", .text = "1234567890", .description = refused + "\"1234567890\""},
+        {.note = "a blank in front", .text = " 12345678", .description = refused + "\" 12345678\""},
+        {.note = "a sign", .text = "-12345678", .description = refused + "\"-12345678\""},
+        {.note = "a digit then letters", .text = "1abcdefgh", .description = refused + "\"1abcdefgh\""},
+        {.note = "empty", .text = "", .description = refused + "\"\""},
+        {.note = "a long text is cut in the message",
+         .text = std::string(30, '7'),
+         .description = refused + "\"" + std::string(20, '7') + "...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        if (c.description.empty()) {
+            EXPECT_EQ(encode9Digits(c.text), c.codewords);
+        } else {
+            EXPECT_TRUE(raises([&] { encode9Digits(c.text); }, 5, c.description));
+        }
+    }
 }

@@ -241,3 +241,52 @@ TEST(Control, ASizeTheSurfaceCannotHoldChangesNothing) {
     EXPECT_EQ(h.surface.pixelHeight(), 200);
     EXPECT_TRUE(h.surface.sizeCalls.empty());
 }
+
+TEST(Control, NegativeSizesAndColoursBeyond24BitsAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* note;
+        std::function<void(Hexolan&)> set;
+        std::string description;
+    };
+    const Case cases[] = {
+        {.note = "setSize(-1, -1)",
+         .set = [](Hexolan& c) { c.setSize(-1, -1); },
+         .description = "Invalid procedure call or argument: setSize(-1, -1): a width and a height are 0 or more"},
+        {.note = "a negative width",
+         .set = [](Hexolan& c) { c.setSize(-5, 10); },
+         .description = "Invalid procedure call or argument: setSize(-5, 10): a width and a height are 0 or more"},
+        {.note = "a negative height",
+         .set = [](Hexolan& c) { c.setSize(10, -32768); },
+         .description = "Invalid procedure call or argument: setSize(10, -32768): a width and a height are 0 or more"},
+        {.note = "a bar colour with the top byte set",
+         .set = [](Hexolan& c) { c.setBcBarColor(0xFF000000); },
+         .description = "Invalid procedure call or argument: bcBarColor 0xFF000000 is not a colour; a colour is "
+                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+        {.note = "a background colour just beyond white",
+         .set = [](Hexolan& c) { c.setBcBackColor(0x1000000); },
+         .description = "Invalid procedure call or argument: bcBackColor 0x01000000 is not a colour; a colour is "
+                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h(false); // in a designer, where a change would ask for a repaint
+        h.control.setSize(300, 200);
+        h.control.setBcBarColor(0x123456);
+        h.surface.sizeCalls.clear();
+        const int refreshes = h.surface.refreshes;
+        EXPECT_TRUE(raises([&] { c.set(h.control); }, 5, c.description));
+        EXPECT_EQ(h.surface.pixelWidth(), 300);
+        EXPECT_EQ(h.surface.pixelHeight(), 200);
+        EXPECT_TRUE(h.surface.sizeCalls.empty());
+        EXPECT_EQ(h.control.bcBarColor(), 0x123456u);
+        EXPECT_EQ(h.control.bcBackColor(), 0u);
+        EXPECT_EQ(h.surface.BackColor(), 0xFFFFFFu);
+        EXPECT_EQ(h.surface.refreshes, refreshes);
+    }
+    // The edges that are valid.
+    Host h;
+    h.control.setSize(0, 0);
+    EXPECT_EQ(h.surface.pixelWidth(), 0);
+    h.control.setBcBackColor(0xFFFFFF);
+    EXPECT_EQ(h.control.bcBackColor(), 0xFFFFFFu);
+}

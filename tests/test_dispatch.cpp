@@ -214,3 +214,93 @@ TEST(Dispatch, FailuresAreNumberedErrors) {
     EXPECT_TRUE(raises([&] { call(c, "paintBarcode", Kind::Method); }, 5,
                        "Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"));
 }
+
+// Values beyond what a parameter holds are refused with the number of their fault; none is
+// wrapped into another value, and the member changes nothing.
+TEST(Dispatch, OutOfRangeValuesAreRefusedNeverWrapped) {
+    struct Case {
+        const char* note;
+        const char* name;
+        Kind kind;
+        std::vector<Variant> args;
+        std::int32_t number;
+        std::string description;
+    };
+    std::vector<std::int32_t> huge(144, 0), negative(144, 0), beyond63(144, 0);
+    huge[0] = 1 << 30;
+    negative[5] = -1;
+    beyond63[20] = 64;
+    const Case cases[] = {
+        {.note = "a codeword of 2^30 is no byte",
+         .name = "addReedSolomon",
+         .kind = Kind::Method,
+         .args = {huge},
+         .number = 6,
+         .description = "Overflow: element 0 is 1073741824, which does not fit a byte (0 to 255)"},
+        {.note = "nor is -1",
+         .name = "addReedSolomon",
+         .kind = Kind::Method,
+         .args = {negative},
+         .number = 6,
+         .description = "Overflow: element 5 is -1, which does not fit a byte (0 to 255)"},
+        {.note = "a byte beyond 63 is no codeword",
+         .name = "addReedSolomon",
+         .kind = Kind::Method,
+         .args = {beyond63},
+         .number = 9,
+         .description = "Subscript out of range: codeword 64 at block index 0 is outside 0 to 63"},
+        {.note = "-1 is no colour",
+         .name = "bcBarColor",
+         .kind = Kind::Let,
+         .args = {std::int32_t{-1}},
+         .number = 5,
+         .description = "Invalid procedure call or argument: bcBarColor 0xFFFFFFFF is not a colour; a colour is "
+                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+        {.note = "nor is a value with the top byte set",
+         .name = "bcBackColor",
+         .kind = Kind::Let,
+         .args = {std::int32_t{0x1000000}},
+         .number = 5,
+         .description = "Invalid procedure call or argument: bcBackColor 0x01000000 is not a colour; a colour is "
+                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+        {.note = "a negative size",
+         .name = "setSize",
+         .kind = Kind::Method,
+         .args = {std::int16_t{-1}, std::int16_t{-1}},
+         .number = 5,
+         .description = "Invalid procedure call or argument: setSize(-1, -1): a width and a height are 0 or more"},
+        {.note = "letters are not nine digits",
+         .name = "encode9Digits",
+         .kind = Kind::Method,
+         .args = {std::string("abcdefghi")},
+         .number = 5,
+         .description =
+             "Invalid procedure call or argument: encode9Digits takes nine decimal digits, not \"abcdefghi\""},
+        {.note = "ten digits leave 30 bits",
+         .name = "encode9Digits",
+         .kind = Kind::Method,
+         .args = {std::string("9999999999")},
+         .number = 5,
+         .description =
+             "Invalid procedure call or argument: encode9Digits takes nine decimal digits, not \"9999999999\""},
+        {.note = "a Resolution of 65536 + 200",
+         .name = "Resolution",
+         .kind = Kind::Let,
+         .args = {std::int32_t{65736}},
+         .number = 6,
+         .description = "Overflow: 65736 does not fit 16 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        testkit::Host h;
+        const std::vector<std::int32_t> surfaceBefore{h.surface.pixelWidth(), h.surface.pixelHeight()};
+        std::vector<Variant> args = c.args;
+        EXPECT_TRUE(raises([&] { dispatch::invoke(h.control, c.name, c.kind, args); }, c.number, c.description));
+        EXPECT_EQ(args, c.args) << "nothing is written back";
+        EXPECT_EQ(h.control.bcBarColor(), 0u);
+        EXPECT_EQ(h.control.bcBackColor(), 0u);
+        EXPECT_EQ(h.surface.BackColor(), 0xFFFFFFu);
+        EXPECT_EQ(h.control.Resolution(), 200);
+        EXPECT_EQ((std::vector<std::int32_t>{h.surface.pixelWidth(), h.surface.pixelHeight()}), surfaceBefore);
+    }
+}

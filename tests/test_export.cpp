@@ -10,8 +10,10 @@
 
 #include "expect_error.hpp"
 #include "fakes.hpp"
+#include "hexolan/dispatch.hpp"
 #include "hexolan/host/bmp.hpp"
 #include "hexolan/host/file_writer.hpp"
+#include "hexolan/output/output.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 
@@ -83,11 +85,127 @@ TEST_F(Export, NamesAlwaysGetTheExtension) {
     Host h;
     EXPECT_EQ(h.control.saveToBMP((dir / "twice.bmp").string()), 0);
     EXPECT_TRUE(fs::exists(dir / "twice.bmp.bmp"));
+}
+
+// Names the file system would read as another name, and pictures no bitmap can hold, are
+// refused by every way a file is written, and nothing is written.
+TEST_F(Export, NamesWithANulAndEmptyPicturesAreRefusedAndNothingIsWritten) {
+    using namespace std::string_literals;
     const fs::path cwd = fs::current_path();
-    fs::current_path(dir);
-    EXPECT_EQ(h.control.saveToBMP(""), 0);
+    fs::current_path(dir); // relative names, so that the texts are exact
+    enum class Way { SaveToBmp, Invoke, WriteBmp, FileWriter, FileByRename, OutputSave };
+    struct Case {
+        const char* note;
+        Way way;
+        std::string name;
+        std::int16_t width = 320, height = 240; // the surface
+        std::int32_t number;
+        std::string description;
+    };
+    const std::string nul = "Invalid procedure call or argument: the file name has a NUL character at position 4; "
+                            "no file can be named so";
+    const std::string empty =
+        "Invalid procedure call or argument: saveToBMP needs a file name; an empty one would write a file called .bmp";
+    const Case cases[] = {
+        {.note = "saveToBMP, NUL", .way = Way::SaveToBmp, .name = "nul\0x"s, .number = 5, .description = nul},
+        {.note = "saveToBMP, empty name", .way = Way::SaveToBmp, .name = "", .number = 5, .description = empty},
+        {.note = "through the table, NUL", .way = Way::Invoke, .name = "nul\0x"s, .number = 5, .description = nul},
+        {.note = "writeBMP, NUL", .way = Way::WriteBmp, .name = "nul\0x"s, .number = 5, .description = nul},
+        {.note = "writeBMP, empty name", .way = Way::WriteBmp, .name = "", .number = 5, .description = empty},
+        {.note = "file writer, NUL", .way = Way::FileWriter, .name = "nul\0x.bmp"s, .number = 5, .description = nul},
+        {.note = "file writer by rename, NUL",
+         .way = Way::FileByRename,
+         .name = "nul\0x.bmp"s,
+         .number = 5,
+         .description = nul},
+        {.note = "output::save, NUL", .way = Way::OutputSave, .name = "w/a\0b.png"s, .number = 5, .description = nul},
+        {.note = "a 0 x 0 surface",
+         .way = Way::SaveToBmp,
+         .name = "zero",
+         .width = 0,
+         .height = 0,
+         .number = 5,
+         .description = "Invalid procedure call or argument: the surface is 0 x 0 pixels, which no bitmap can hold; "
+                        "size it with setSize first"},
+        {.note = "a surface 0 pixels high",
+         .way = Way::WriteBmp,
+         .name = "flat",
+         .width = 50,
+         .height = 0,
+         .number = 5,
+         .description = "Invalid procedure call or argument: the surface is 50 x 0 pixels, which no bitmap can hold; "
+                        "size it with setSize first"},
+    };
+    fs::create_directory("w");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        h.control.setStandAlone(true);
+        h.control.setSize(c.width, c.height);
+        const std::string shown = "Error " + std::to_string(c.number) + " Desc " + c.description + " ,  source Hexolan";
+        switch (c.way) {
+        case Way::SaveToBmp:
+            EXPECT_EQ(h.control.saveToBMP(c.name), c.number);
+            EXPECT_EQ(h.runtime.messages, std::vector<std::string>{shown});
+            break;
+        case Way::Invoke: {
+            std::vector<dispatch::Variant> args{c.name};
+            EXPECT_EQ(dispatch::invoke(h.control, "saveToBMP", dispatch::Kind::Method, args),
+                      dispatch::Variant(static_cast<std::int16_t>(c.number)));
+            EXPECT_EQ(h.runtime.messages, std::vector<std::string>{shown});
+            break;
+        }
+        case Way::WriteBmp: EXPECT_TRUE(raises([&] { h.control.writeBMP(c.name); }, c.number, c.description)); break;
+        case Way::FileWriter:
+            EXPECT_TRUE(raises([&] { host::writeFileAtomically(c.name, std::vector<std::uint8_t>{1}); }, c.number,
+                               c.description));
+            break;
+        case Way::FileByRename:
+            EXPECT_TRUE(raises([&] { host::writeFileByRename(c.name, std::vector<std::uint8_t>{1}); }, c.number,
+                               c.description));
+            break;
+        case Way::OutputSave:
+            EXPECT_TRUE(
+                raises([&] { output::save(makeSymbol({.message = "X", .mode = 4}), {}, output::Format::Png, c.name); },
+                       c.number, c.description));
+            break;
+        }
+        EXPECT_EQ(h.runtime.savedPaths, std::vector<std::string>{}) << "the runtime is never asked";
+        EXPECT_FALSE(h.surface.autoRedraw());
+        std::vector<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(".")) {
+            if (entry.path() != fs::path("./w")) written.push_back(entry.path().string());
+        }
+        EXPECT_EQ(written, std::vector<std::string>{}) << "nothing is written";
+    }
     fs::current_path(cwd);
-    EXPECT_TRUE(fs::exists(dir / ".bmp"));
+}
+
+// A library host's runtime shows its messages nowhere: the host reads them. Only a tool that
+// asks for standard error gets them there.
+TEST_F(Export, TheConsoleRuntimeWritesToStandardErrorOnlyWhenAsked) {
+    struct Case {
+        const char* note;
+        bool standardError;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {.note = "a library host", .standardError = false, .printed = ""},
+        {.note = "the tool", .standardError = true, .printed = "Error 76 Desc Path not found ,  source Hexolan\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        host::RasterSurface surface;
+        testkit::FixedAmbient ambient;
+        host::ConsoleRuntime runtime =
+            c.standardError ? host::ConsoleRuntime(host::ConsoleRuntime::standardError()) : host::ConsoleRuntime();
+        Hexolan control({surface, ambient, runtime});
+        ::testing::internal::CaptureStderr();
+        const std::int16_t result = control.saveToBMP((dir / "missing" / "x").string());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
+        EXPECT_EQ(result, 76);
+        EXPECT_EQ(runtime.lastMessage(), "Error 76 Desc Path not found ,  source Hexolan");
+    }
 }
 
 TEST_F(Export, AStandardToolReadsTheFile) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "expect_error.hpp"
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/ecc/reed6.hpp"
 #include "hexolan/error.hpp"
@@ -72,8 +73,108 @@ TEST(Reed6, CheckSymbolExamples) {
     EXPECT_THROW(checks(rs, bad, 10), Error);
     std::vector<std::int16_t> shortBlock(12, 0);
     EXPECT_THROW(rs.calcRS(shortBlock, 10, 10), Error);
-    std::vector<std::int16_t> block(40, 0);
-    EXPECT_THROW(rs.calcRS(block, 10, 15), Error) << "only 10, 20 and 28 are supported";
+}
+
+// Counts no mode uses get true check symbols too, from the generator of the product rule.
+TEST(Reed6, EveryCountFrom1To62GivesCheckSymbols) {
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> symbol(0, 63);
+    struct Case {
+        int k, t;
+    };
+    const Case cases[] = {{.k = 10, .t = 1},  {.k = 10, .t = 2},  {.k = 10, .t = 5},  {.k = 30, .t = 9},
+                          {.k = 20, .t = 11}, {.k = 10, .t = 15}, {.k = 30, .t = 21}, {.k = 34, .t = 27},
+                          {.k = 20, .t = 32}, {.k = 20, .t = 33}, {.k = 23, .t = 40}, {.k = 1, .t = 62},
+                          {.k = 0, .t = 7},   {.k = 42, .t = 20}, {.k = 34, .t = 28}, {.k = 10, .t = 10}};
+    Reed6 rs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " data + " + std::to_string(c.t) + " check symbols");
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<std::int16_t> data(static_cast<std::size_t>(c.k));
+            for (auto& d : data) d = static_cast<std::int16_t>(symbol(random));
+            std::vector<std::int16_t> block = data;
+            const std::vector<std::int16_t> check = checks(rs, data, c.t);
+            ASSERT_EQ(check.size(), static_cast<std::size_t>(c.t));
+            block.insert(block.end(), check.begin(), check.end());
+            for (int r = 1; r <= c.t; ++r) ASSERT_EQ(evaluate(rs, block, r), 0) << "root alpha^" << r;
+            // The const form computes the same without touching the selection.
+            std::vector<std::int16_t> again = data;
+            again.resize(data.size() + static_cast<std::size_t>(c.t), 7);
+            const Reed6& shared = rs;
+            shared.checkSymbols(again, static_cast<std::int16_t>(c.k), static_cast<std::int16_t>(c.t));
+            EXPECT_EQ(again, block);
+        }
+        EXPECT_EQ(std::vector<std::int16_t>(rs.poly().begin(), rs.poly().end()), rs.generatorByProduct(c.t))
+            << "calcRS leaves the generator it used";
+    }
+}
+
+TEST(Reed6, CountsOutside1To62AndBadBlocksAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* note;
+        std::size_t size;
+        int k, t;
+        std::int16_t value; // of every data symbol
+        std::int32_t number;
+        std::string description;
+    };
+    const Case cases[] = {
+        {.note = "no check symbols",
+         .size = 20,
+         .k = 10,
+         .t = 0,
+         .value = 1,
+         .number = 5,
+         .description = "Invalid procedure call or argument: 0 check symbols; a block has 1 to 62"},
+        {.note = "a negative count",
+         .size = 20,
+         .k = 10,
+         .t = -1,
+         .value = 1,
+         .number = 5,
+         .description = "Invalid procedure call or argument: -1 check symbols; a block has 1 to 62"},
+        {.note = "more than a block of GF(64) holds",
+         .size = 200,
+         .k = 1,
+         .t = 63,
+         .value = 1,
+         .number = 5,
+         .description = "Invalid procedure call or argument: 63 check symbols; a block has 1 to 62"},
+        {.note = "far more",
+         .size = 200,
+         .k = 10,
+         .t = 100,
+         .value = 1,
+         .number = 5,
+         .description = "Invalid procedure call or argument: 100 check symbols; a block has 1 to 62"},
+        {.note = "a short block",
+         .size = 12,
+         .k = 10,
+         .t = 5,
+         .value = 1,
+         .number = 9,
+         .description = "Subscript out of range: block of 12 symbols is shorter than 10 + 5"},
+        {.note = "a data symbol beyond 63",
+         .size = 20,
+         .k = 10,
+         .t = 7,
+         .value = 64,
+         .number = 9,
+         .description = "Subscript out of range: codeword 64 at block index 0 is outside 0 to 63"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Reed6 rs;
+        rs.setPoly(20);
+        std::vector<std::int16_t> block(c.size, 5);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(c.k); ++i) block[i] = c.value;
+        const std::vector<std::int16_t> before = block;
+        EXPECT_TRUE(
+            testkit::raises([&] { rs.calcRS(block, static_cast<std::int16_t>(c.k), static_cast<std::int16_t>(c.t)); },
+                            c.number, c.description));
+        EXPECT_EQ(block, before) << "nothing is written";
+        EXPECT_EQ(rs.poly().size(), 20u) << "the selection stays";
+    }
 }
 
 TEST(Reed6, RandomBlocksAreCodewordsAndEveryDataSymbolCounts) {

@@ -35,11 +35,11 @@ namespace hexolan {
 // of drawing/; the control's only part in it is choosing the pattern and storing the
 // carrier write-back the contract of createPrimary names.
 //
-// Property setters store their value unchecked; a value that cannot be drawn fails at the
-// next paint. Setters ask the host to repaint (Surface::Refresh) only while standAlone is
-// false and the control is in a designer (designMode, read from the host's UserMode on the
-// first paint); Mode asks whenever standAlone is false. Failures raise hexolan::Error.
-// One control is used from one thread at a time.
+// Property setters store their value unchecked, apart from Resolution, Eci and the two
+// colours, which refuse a value they cannot hold and keep the previous one; any other value
+// that cannot be drawn fails at the next paint. Setters ask the host to repaint (Surface::Refresh) only while
+// standAlone is false and the control is in a designer (designMode, read from the host's UserMode on the first paint);
+// Mode asks whenever standAlone is false. Failures raise hexolan::Error. One control is used from one thread at a time.
 class HEXOLAN_API Hexolan {
   public:
     // Creation: defaults, tables, the 200 dpi geometry for 25.5 mm, and the module grid.
@@ -106,7 +106,8 @@ class HEXOLAN_API Hexolan {
     std::int16_t PreferredHeight() const noexcept { return geometry_.preferredHeight; }
     bool AutoResize() const noexcept { return autoResize_; }
     Colour bcBackColor() const noexcept { return backColor_; }
-    // Also sets the surface BackColor, before asking for a repaint.
+    // Also sets the surface BackColor, before asking for a repaint. A value above 0xFFFFFF
+    // (bits beyond 0x00BBGGRR) raises error 5 and changes nothing; so for bcBarColor.
     void setBcBackColor(Colour colour);
     Colour bcBarColor() const noexcept { return barColor_; }
     void setBcBarColor(Colour colour);
@@ -155,14 +156,16 @@ class HEXOLAN_API Hexolan {
     // failure is shown through MsgBox as "Error N Desc D ,  source S" and its number is
     // returned; 0 on success.
     std::int16_t saveToBMP(const std::string& f);
-    // Sets the surface Height to h, then its Width to w. A size the surface cannot hold
-    // (Surface::checkSize) raises before either changes.
+    // Sets the surface Height to h, then its Width to w. A negative size raises error 5, and
+    // a size the surface cannot hold (Surface::checkSize) its error, before either changes.
     void setSize(std::int16_t w, std::int16_t h);
 
     // ---- Extensions ----
     // What saveToBMP does, raising instead of showing a message: paints with AutoRedraw on,
     // writes the surface's Image through the runtime's SavePicture to f + ".bmp", clears the
-    // surface and switches AutoRedraw off. A failure raises its numbered error after the
+    // surface and switches AutoRedraw off. An empty `f`, or one with a NUL character
+    // (host::checkFileName), raises error 5 before anything is drawn; so does, after the
+    // paint, a surface with no pixels. A failure raises its numbered error after the
     // surface has been cleared and AutoRedraw switched off; no partial file is left (the
     // runtime's contract). Errors other than hexolan::Error are raised as error 7 (out of
     // memory) or 51 (internal error).

@@ -4,9 +4,12 @@
     import hexolan
     hexolan.Symbol("HELLO WORLD").save("hello.png", dpi=300)
 
-Texts are str (UTF-8; text beyond ISO-8859-1 is carried with ECI) or bytes (ISO-8859-1).
-Failures raise hexolan.Error with the library's .number and .description.
+Texts are str (UTF-8; text beyond ISO-8859-1 is carried with ECI) or bytes (ISO-8859-1); file
+names are str, bytes or os.PathLike. Failures raise hexolan.Error with the library's .number and
+.description; an argument of the wrong type raises TypeError.
 """
+
+import os
 
 from . import _hexolan
 
@@ -70,18 +73,54 @@ class Symbol:
         return self._file("pdf", dpi, quiet_zone, rotate, module_mm)
 
     def save(self, path, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
-        """Writes the file whose format the name's extension says, whole or not at all."""
-        self._symbol.save(str(path), _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+        """Writes the file whose format the name's extension says, whole or not at all. `path` is
+        str, bytes or os.PathLike."""
+        self._symbol.save(os.fsencode(path), _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+
+
+class _Messages:
+    """Where the control's messages go: kept, and handed to the host's callable if it gave one.
+    Apart from the control, so that the control does not hold its own wrapper."""
+
+    def __init__(self, on_message):
+        self.last = None
+        self.on_message = on_message
+
+    def __call__(self, text):
+        self.last = text
+        if self.on_message is not None:
+            self.on_message(text)
+
+
+# Methods whose text argument is a file name: it goes to the file system as os.fsencode has it.
+_FILE_NAME_METHODS = {"saveToBMP"}
+
+
+def _arguments(member, args):
+    if member in _FILE_NAME_METHODS:
+        return [os.fsencode(a) for a in args]
+    return list(args)
 
 
 class Hexolan:
     """The control on the library's raster host. Its members are those of the programmable
     interface, reached by name in any letter case: properties read and written as attributes
     (c.Mode = 2, c.data), methods called (c.paintBarcode(), c.saveToBMP("label")). Texts are
-    ISO-8859-1: str with only such characters, or bytes."""
+    ISO-8859-1: str with only such characters, or bytes; saveToBMP's name is a file name (str,
+    bytes or os.PathLike).
 
-    def __init__(self):
-        object.__setattr__(self, "_control", _hexolan._Control())
+    The control's messages (saveToBMP reports a failure by its result and a message) are never
+    printed: each goes to on_message(text) when given, and the last is kept in last_message."""
+
+    def __init__(self, on_message=None):
+        messages = _Messages(on_message)
+        object.__setattr__(self, "_messages", messages)
+        object.__setattr__(self, "_control", _hexolan._Control(messages))
+
+    @property
+    def last_message(self):
+        """The text of the control's last message, or None."""
+        return self._messages.last
 
     @staticmethod
     def members():
@@ -106,7 +145,7 @@ class Hexolan:
             member = method[0]
 
             def call(*args):
-                return self._control.invoke(member, "method", list(args))[0]
+                return self._control.invoke(member, "method", _arguments(member, args))[0]
 
             call.__name__ = member
             return call
@@ -124,7 +163,7 @@ class Hexolan:
         method = self._find(name, "method")
         if not method:
             raise AttributeError(f"Hexolan has no method {name}")
-        return self._control.invoke(method[0], "method", list(args))
+        return self._control.invoke(method[0], "method", _arguments(method[0], args))
 
     def picture(self):
         """The surface as (width, height, RGB bytes)."""

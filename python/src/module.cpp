@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hexolan/dispatch.hpp"
+#include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/eci.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/hexolan.hpp"
@@ -26,16 +27,73 @@ namespace {
 // The Python class hexolan.Error, handed over when the package is imported.
 py::object errorClass;
 
+// A text of the library (an error's description, a message) as a str: UTF-8 where it is,
+// else the ISO-8859-1 bytes of a control's texts as the characters they stand for.
+py::str pythonText(const std::string& text) {
+    const auto size = static_cast<Py_ssize_t>(text.size());
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), size, nullptr);
+    if (!decoded) {
+        PyErr_Clear();
+        decoded = PyUnicode_DecodeLatin1(text.data(), size, nullptr);
+    }
+    if (!decoded) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
 // A text argument: bytes are ISO-8859-1 as they are; a str is UTF-8 text.
 struct Text {
     std::string bytes;
     bool utf8 = false;
 };
 
-Text textOf(const py::handle& value) {
+// The name of a value's type, for messages.
+std::string typeName(const py::handle& value) { return py::str(py::type::handle_of(value).attr("__name__")); }
+
+// A str as UTF-8. A lone surrogate has no UTF-8 form: Python's own UnicodeEncodeError says
+// where it is.
+std::string utf8Of(const py::handle& value) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+    if (!data) throw py::error_already_set();
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+Text textOf(const py::handle& value, const char* what) {
     if (py::isinstance<py::bytes>(value)) return {value.cast<std::string>(), false};
-    if (py::isinstance<py::str>(value)) return {value.cast<std::string>(), true};
-    throw Error::typeMismatch("a text argument must be str or bytes");
+    if (py::isinstance<py::str>(value)) return {utf8Of(value), true};
+    throw py::type_error(std::string(what) + " must be str or bytes, not " + typeName(value));
+}
+
+// A Python int as a whole number the library checks. Other types are refused with
+// TypeError (a float is not taken for an int, as range() does not take it); a number beyond
+// 64 bits raises the overflow error as one beyond the parameter's range does.
+long long wholeOf(const py::handle& value, const char* what) {
+    if (!PyLong_Check(value.ptr())) throw py::type_error(std::string(what) + " must be an int, not " + typeName(value));
+    int overflow = 0;
+    const long long n = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow != 0) {
+        throw Error::overflow(std::string(what) + " " + std::string(py::str(value)) + " does not fit 64 bits");
+    }
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return n;
+}
+
+// An int parameter of 16 bits: outside them the overflow error of checked16, naming it.
+std::int16_t int16Of(const py::handle& value, const char* what) {
+    const long long n = wholeOf(value, what);
+    try {
+        return checked16(n);
+    } catch (const Error& e) {
+        throw Error::overflow(std::string(what) + " " + e.detail());
+    }
+}
+
+std::int32_t int32Of(const py::handle& value, const char* what) {
+    const long long n = wholeOf(value, what);
+    if (n < INT32_MIN || n > INT32_MAX) {
+        throw Error::overflow(std::string(what) + " " + std::to_string(n) + " does not fit 32 bits");
+    }
+    return static_cast<std::int32_t>(n);
 }
 
 // UTF-8 text as ISO-8859-1, or nothing when that set does not hold it.
@@ -46,7 +104,7 @@ std::optional<std::string> latin1(const std::string& utf8) {
 
 // The control's texts are ISO-8859-1: a str must hold only such characters.
 std::string controlText(const py::handle& value) {
-    const Text t = textOf(value);
+    const Text t = textOf(value, "a text");
     if (!t.utf8) return t.bytes;
     if (auto bytes = latin1(t.bytes)) return *bytes;
     throw Error::invalidArgument("the control's texts are ISO-8859-1; for other text use hexolan.Symbol");
@@ -69,32 +127,54 @@ py::object toPython(const dispatch::Variant& v) {
         v);
 }
 
-dispatch::Variant fromPython(const py::handle& value) {
-    if (value.is_none()) return std::monostate{};
-    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
-    if (py::isinstance<py::int_>(value)) {
-        const long long n = value.cast<long long>();
-        if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
-        return static_cast<std::int32_t>(n);
-    }
-    if (py::isinstance<py::float_>(value)) return value.cast<double>();
-    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) return controlText(value);
-    if (py::isinstance<py::sequence>(value)) {
-        const auto items = value.cast<py::sequence>();
-        if (items.size() > 0 && py::isinstance<py::sequence>(items[0]) && !py::isinstance<py::str>(items[0])) {
-            return value.cast<std::vector<std::vector<std::int32_t>>>();
-        }
-        return value.cast<std::vector<std::int32_t>>();
-    }
+[[noreturn]] void cannotPass(const py::handle& value) {
     throw Error::typeMismatch("a value of type " + std::string(py::str(value.get_type())) + " cannot be passed");
 }
 
-output::Layout layoutOf(int dpi, double quietZone, int rotate, double moduleMm) {
+// An element of an array argument: an int of 32 bits.
+std::int32_t elementOf(const py::handle& value) {
+    if (py::isinstance<py::bool_>(value) || !py::isinstance<py::int_>(value)) cannotPass(value);
+    return int32Of(value, "an element");
+}
+
+bool isArray(const py::handle& value) {
+    return py::isinstance<py::sequence>(value) && !py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value);
+}
+
+std::vector<std::int32_t> arrayOf(const py::handle& value) {
+    std::vector<std::int32_t> out;
+    for (const py::handle item : value.cast<py::sequence>()) out.push_back(elementOf(item));
+    return out;
+}
+
+dispatch::Variant fromPython(const py::handle& value) {
+    if (value.is_none()) return std::monostate{};
+    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
+    if (py::isinstance<py::int_>(value)) return int32Of(value, "a number");
+    if (py::isinstance<py::float_>(value)) return value.cast<double>();
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) return controlText(value);
+    if (isArray(value)) {
+        const auto items = value.cast<py::sequence>();
+        if (items.size() > 0 && isArray(items[0])) {
+            std::vector<std::vector<std::int32_t>> rows;
+            for (const py::handle row : items) {
+                if (!isArray(row)) cannotPass(row);
+                rows.push_back(arrayOf(row));
+            }
+            return rows;
+        }
+        return arrayOf(value);
+    }
+    cannotPass(value);
+}
+
+output::Layout layoutOf(const py::object& dpiValue, double quietZone, const py::object& rotate, double moduleMm) {
     output::Layout layout;
+    const long long dpi = wholeOf(dpiValue, "dpi");
     if (dpi < 1 || dpi > 32767) throw Error::invalidArgument("dpi " + std::to_string(dpi) + "; it must be 1 to 32767");
     layout.dpi = static_cast<std::int16_t>(dpi);
     layout.quietZone = quietZone;
-    layout.rotation = rotate;
+    layout.rotation = int32Of(rotate, "rotate");
     layout.moduleMm = moduleMm;
     return layout;
 }
@@ -102,12 +182,26 @@ output::Layout layoutOf(int dpi, double quietZone, int rotate, double moduleMm) 
 // hexolan.Symbol: the settings and the symbol they make.
 class PySymbol {
   public:
-    PySymbol(const py::object& data, int mode, const py::object& zip, const py::object& country,
-             const py::object& service, int codes, int position, bool tilde, const py::object& eci) {
-        std::vector<Text> texts{textOf(data)};
-        for (const py::object* field : {&zip, &country, &service}) {
-            texts.push_back(field->is_none() ? Text{} : textOf(*field));
+    PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
+             const py::object& service, const py::object& codes, const py::object& position, bool tilde,
+             const py::object& eci) {
+        std::vector<Text> texts{textOf(data, "data")};
+        const std::pair<const py::object*, const char*> fields[] = {
+            {&zip, "zip"}, {&country, "country"}, {&service, "service"}};
+        for (const auto& [field, name] : fields) {
+            texts.push_back(field->is_none() ? Text{} : textOf(*field, name));
         }
+        const std::int16_t mode = int16Of(modeValue, "mode");
+        settings_.numberOfCodes = int16Of(codes, "codes");
+        settings_.positionOfCode = int16Of(position, "position");
+        if (!eci.is_none()) settings_.eci = int32Of(eci, "eci");
+        // As the tool does: in modes 2 and 3, a zip comes with a country and a service.
+        const encoding::CarrierFieldsGiven given{
+            .postalCode = !zip.is_none() && !texts[1].bytes.empty(),
+            .country = !country.is_none(),
+            .serviceClass = !service.is_none(),
+        };
+        if (const auto missing = encoding::missingCarrierField(mode, given, "")) throw Error::invalidArgument(*missing);
         // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI.
         bool unicode = !eci.is_none() && texts[0].utf8;
         for (const Text& t : texts) unicode = unicode || (t.utf8 && !latin1(t.bytes));
@@ -122,11 +216,7 @@ class PySymbol {
             }
         }
         settings_.unicode = unicode;
-        if (!eci.is_none()) settings_.eci = eci.cast<std::int32_t>();
-        if (mode < -32768 || mode > 32767) throw Error::overflow("mode " + std::to_string(mode));
-        settings_.mode = static_cast<std::int16_t>(mode);
-        settings_.numberOfCodes = static_cast<std::int16_t>(codes);
-        settings_.positionOfCode = static_cast<std::int16_t>(position);
+        settings_.mode = mode;
         settings_.processTilde = tilde;
         symbol_ = makeSymbol(settings_);
     }
@@ -143,7 +233,9 @@ class PySymbol {
         const std::vector<std::uint8_t> bytes = output::encode(symbol_, layout, format);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    void save(const std::string& path, const output::Layout& layout) const {
+    // `path` is the name's bytes, as the file system takes them (os.fsencode).
+    void save(const py::bytes& name, const output::Layout& layout) const {
+        const std::string path = name;
         const std::optional<output::Format> format = output::formatOfFile(path);
         if (!format) throw Error::invalidArgument(path + ": the name ends in none of .png, .bmp, .svg, .eps, .pdf");
         output::save(symbol_, layout, *format, path);
@@ -163,7 +255,13 @@ class PySymbol {
 // hexolan.Hexolan's native part: a control on the library's raster host.
 class PyControl {
   public:
-    PyControl() : control_({surface_, ambient_, runtime_}) {}
+    // The control's messages (saveToBMP's failures) go to `sink`, a Python callable, and
+    // nowhere else: a Python program's streams are its own.
+    explicit PyControl(py::object sink)
+        : runtime_([sink = std::move(sink)](const std::string& text) {
+              if (!sink.is_none()) sink(pythonText(text));
+          }),
+          control_({surface_, ambient_, runtime_}) {}
 
     py::tuple invoke(const std::string& name, const std::string& kind, const py::list& args) {
         const dispatch::Kind k = kind == "get"   ? dispatch::Kind::Get
@@ -217,7 +315,7 @@ PYBIND11_MODULE(_hexolan, m) {
             if (p) std::rethrow_exception(p);
         } catch (const Error& e) {
             if (!errorClass) throw;
-            py::object error = errorClass(e.number(), e.description());
+            py::object error = errorClass(e.number(), pythonText(e.description()));
             PyErr_SetObject(errorClass.ptr(), error.ptr());
         }
     });
@@ -232,8 +330,8 @@ PYBIND11_MODULE(_hexolan, m) {
     m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"));
 
     py::class_<PySymbol>(m, "_Symbol")
-        .def(py::init<const py::object&, int, const py::object&, const py::object&, const py::object&, int, int, bool,
-                      const py::object&>())
+        .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                      const py::object&, const py::object&, bool, const py::object&>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
@@ -241,7 +339,7 @@ PYBIND11_MODULE(_hexolan, m) {
         .def("save", &PySymbol::save);
 
     py::class_<PyControl>(m, "_Control")
-        .def(py::init<>())
+        .def(py::init<py::object>())
         .def("invoke", &PyControl::invoke)
         .def("picture", &PyControl::picture)
         .def("size", &PyControl::size);

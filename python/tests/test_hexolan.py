@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The binding as a Python user meets it: symbols read back with a real reader."""
 import io
+import os
 
 import pytest
 import zxingcpp
@@ -102,3 +103,136 @@ def test_the_control_is_reached_through_its_interface(tmp_path):
     assert e.value.number == 13
     with pytest.raises(AttributeError):
         c.Colour = 1
+
+
+NUL = "Invalid procedure call or argument: the file name has a NUL character at position 4; no file can be named so"
+
+
+def written(root):
+    return sorted(str(p.relative_to(root)) for p in root.rglob("*"))
+
+
+@pytest.mark.parametrize("note,write,number,description", [
+    ("Symbol.save, NUL in a str", lambda: hexolan.Symbol("X").save("w/a\x00b.png"), 5, NUL),
+    ("Symbol.save, NUL in bytes", lambda: hexolan.Symbol("X").save(b"w/a\x00b.png"), 5, NUL),
+    ("saveToBMP, NUL", lambda: hexolan.Hexolan().saveToBMP("nul\x00x"), 5, NUL),
+    ("saveToBMP, empty name", lambda: hexolan.Hexolan().saveToBMP(""), 5,
+     "Invalid procedure call or argument: saveToBMP needs a file name; an empty one would write a file called .bmp"),
+])
+def test_names_with_a_nul_or_no_name_write_nothing(tmp_path, monkeypatch, note, write, number, description):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "w").mkdir()
+    try:
+        result = write()
+    except hexolan.Error as e:  # Symbol.save raises
+        assert (e.number, e.description) == (number, description), note
+    else:  # saveToBMP returns the number and leaves the message
+        assert result == number, note
+    assert written(tmp_path) == ["w"], note
+
+
+def test_save_to_bmp_reports_through_its_result_and_message(tmp_path):
+    c = hexolan.Hexolan()
+    assert c.last_message is None
+    assert c.saveToBMP("") == 5
+    assert c.last_message == ("Error 5 Desc Invalid procedure call or argument: saveToBMP needs a file name; an empty "
+                              "one would write a file called .bmp ,  source Hexolan")
+
+
+@pytest.mark.parametrize("note,make,number,description", [
+    ("codes beyond 16 bits", lambda: hexolan.Symbol("X", codes=65538, position=1), 6,
+     "Overflow: codes 65538 does not fit 16 bits"),
+    ("position beyond 16 bits", lambda: hexolan.Symbol("X", codes=2, position=65537), 6,
+     "Overflow: position 65537 does not fit 16 bits"),
+    ("codes of 2^18 + 1", lambda: hexolan.Symbol("X", codes=262145), 6, "Overflow: codes 262145 does not fit 16 bits"),
+    ("mode beyond 64 bits", lambda: hexolan.Symbol("X", mode=2**70), 6,
+     "Overflow: mode 1180591620717411303424 does not fit 64 bits"),
+    ("eci of 2^40", lambda: hexolan.Symbol("X", eci=2**40), 6, "Overflow: eci 1099511627776 does not fit 32 bits"),
+    ("dpi of 2^40", lambda: hexolan.Symbol("X").png(dpi=2**40), 5,
+     "Invalid procedure call or argument: dpi 1099511627776; it must be 1 to 32767"),
+    ("a codeword of 2^30", lambda: hexolan.Hexolan().call("addReedSolomon", [1 << 30] * 144), 6,
+     "Overflow: element 0 is 1073741824, which does not fit a byte (0 to 255)"),
+    ("a codeword beyond 32 bits", lambda: hexolan.Hexolan().call("addReedSolomon", [1 << 40] * 144), 6,
+     "Overflow: an element 1099511627776 does not fit 32 bits"),
+    ("bcBarColor -1", lambda: setattr(hexolan.Hexolan(), "bcBarColor", -1), 5,
+     "Invalid procedure call or argument: bcBarColor 0xFFFFFFFF is not a colour; a colour is 0x00BBGGRR, 0 to 0xFFFFFF"),
+    ("setSize(-1, -1)", lambda: hexolan.Hexolan().setSize(-1, -1), 5,
+     "Invalid procedure call or argument: setSize(-1, -1): a width and a height are 0 or more"),
+    ("encode9Digits of letters", lambda: hexolan.Hexolan().encode9Digits("abcdefghi"), 5,
+     "Invalid procedure call or argument: encode9Digits takes nine decimal digits, not \"abcdefghi\""),
+    ("a Resolution beyond 32 bits", lambda: setattr(hexolan.Hexolan(), "Resolution", 2**33), 6,
+     "Overflow: a number 8589934592 does not fit 32 bits"),
+])
+def test_integers_out_of_range_are_refused_never_wrapped(note, make, number, description):
+    with pytest.raises(hexolan.Error) as e:
+        make()
+    assert (e.value.number, e.value.description) == (number, description), note
+
+
+def test_a_surface_with_no_pixels_is_not_saved(tmp_path):
+    c = hexolan.Hexolan()
+    c.setSize(0, 0)
+    assert c.saveToBMP(str(tmp_path / "zero")) == 5
+    assert c.last_message == ("Error 5 Desc Invalid procedure call or argument: the surface is 0 x 0 pixels, which no "
+                              "bitmap can hold; size it with setSize first ,  source Hexolan")
+    assert written(tmp_path) == []
+
+
+def test_the_control_prints_nothing_and_tells_its_host(tmp_path, capfd):
+    told = []
+    c = hexolan.Hexolan(on_message=told.append)
+    assert c.saveToBMP("/nonexistent/x") == 76
+    out, err = capfd.readouterr()
+    assert (out, err) == ("", "")
+    assert told == ["Error 76 Desc Path not found ,  source Hexolan"]
+    assert c.last_message == told[0]
+    quiet = hexolan.Hexolan()
+    assert quiet.saveToBMP("/nonexistent/x") == 76
+    assert capfd.readouterr() == ("", "")
+    assert quiet.last_message == "Error 76 Desc Path not found ,  source Hexolan"
+
+
+@pytest.mark.parametrize("note,make,kind,text", [
+    ("a lone surrogate", lambda: hexolan.Symbol("a\ud800"), UnicodeEncodeError,
+     "'utf-8' codec can't encode character '\\ud800' in position 1: surrogates not allowed"),
+    ("a lone surrogate in a carrier field",
+     lambda: hexolan.Symbol("x", mode=2, zip="1\udc80", country="840", service="001"), UnicodeEncodeError,
+     "'utf-8' codec can't encode character '\\udc80' in position 1: surrogates not allowed"),
+    ("eci as text", lambda: hexolan.Symbol("a", eci="26"), TypeError, "eci must be an int, not str"),
+    ("eci as a float", lambda: hexolan.Symbol("a", eci=26.0), TypeError, "eci must be an int, not float"),
+    ("codes as text", lambda: hexolan.Symbol("a", codes="2"), TypeError, "codes must be an int, not str"),
+    ("data as a number", lambda: hexolan.Symbol(42), TypeError, "data must be str or bytes, not int"),
+    ("a file name as a number", lambda: hexolan.Symbol("a").save(3), TypeError,
+     "expected str, bytes or os.PathLike object, not int"),
+])
+def test_arguments_of_the_wrong_type_raise_python_errors(note, make, kind, text):
+    with pytest.raises(kind) as e:
+        make()
+    assert str(e.value) == text, note
+
+
+@pytest.mark.parametrize("name", ["str", "bytes", "pathlike"])
+def test_file_names_are_str_bytes_or_pathlike(tmp_path, name):
+    target = tmp_path / "Köln.png"
+    path = {"str": str(target), "bytes": os.fsencode(target), "pathlike": target}[name]
+    hexolan.Symbol("NAMED").save(path)
+    assert read(target.read_bytes()).text == "NAMED"
+    c = hexolan.Hexolan()
+    c.setSize(c.PreferredWidth, c.PreferredHeight)
+    bitmap = tmp_path / "Köln"
+    assert c.saveToBMP({"str": str(bitmap), "bytes": os.fsencode(bitmap), "pathlike": bitmap}[name]) == 0
+    assert (tmp_path / "Köln.bmp").is_file(), "the name is the file system's, not ISO-8859-1"
+
+
+@pytest.mark.parametrize("note,fields,description", [
+    ("zip alone", dict(zip="152382802"),
+     "zip needs country and service as well: mode 2 carries a postal code, a country and a class of service"),
+    ("zip and country", dict(zip="152382802", country="840"),
+     "zip needs service as well: mode 2 carries a postal code, a country and a class of service"),
+    ("country alone", dict(country="840"),
+     "country needs zip: without a postal code the carrier fields are taken from the front of the message"),
+])
+def test_carrier_fields_come_together_as_the_tool_has_them(note, fields, description):
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol("x", mode=2, **fields)
+    assert (e.value.number, e.value.description) == (5, "Invalid procedure call or argument: " + description), note

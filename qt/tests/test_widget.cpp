@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPluginLoader>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes.hpp"
@@ -34,6 +39,33 @@ testkit::Decoded readGrabbed(HexolanWidget& w) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) rgb.push_back(qt::fromQRgb(shown.pixel(x, y)));
     return testkit::decode({shown.width(), shown.height(), rgb.data()});
+}
+
+// The errors a widget reported through errorOccurred.
+struct Reported {
+    std::vector<std::pair<int, std::string>> errors;
+    void listenTo(HexolanWidget& w) {
+        QObject::connect(&w, &HexolanWidget::errorOccurred,
+                         [this](int number, const QString& text) { errors.emplace_back(number, text.toStdString()); });
+    }
+};
+
+// Runs the pending events and returns the texts of the message boxes they showed, each
+// closed as soon as it is up.
+std::vector<std::string> messageBoxesShown() {
+    std::vector<std::string> texts;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                texts.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    closer.start(5);
+    for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return texts;
 }
 
 } // namespace
@@ -156,6 +188,263 @@ TEST(Widget, TheDesignerPluginMakesWidgetsThatRepaintInTheDesigner) {
     EXPECT_TRUE(made->property("designerHosted").toBool());
     EXPECT_TRUE(made->setProperty("data", QStringLiteral("IN THE DESIGNER")));
     EXPECT_EQ(made->property("data").toString(), QStringLiteral("IN THE DESIGNER"));
+}
+
+// Values the control refuses, written as Qt writes properties: the widget keeps the value it
+// had, reports the error, and the application goes on drawing readable symbols.
+TEST(Widget, RefusedPropertiesAreReportedAndTheApplicationGoesOn) {
+    struct Case {
+        const char* note;
+        const char* property;
+        QVariant value;
+        int number;
+        std::string description;
+        QVariant kept;
+    };
+    const Case cases[] = {
+        {.note = "Resolution 0",
+         .property = "Resolution",
+         .value = 0,
+         .number = 5,
+         .description = "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0",
+         .kept = 200},
+        {.note = "Resolution -1",
+         .property = "Resolution",
+         .value = -1,
+         .number = 5,
+         .description = "Invalid procedure call or argument: Resolution -1 dpi; it must be above 0",
+         .kept = 200},
+        {.note = "Resolution beyond 16 bits",
+         .property = "Resolution",
+         .value = 40000,
+         .number = 6,
+         .description = "Overflow: 40000 does not fit 16 bits",
+         .kept = 200},
+        {.note = "Mode beyond 16 bits, once clamped to 32767",
+         .property = "Mode",
+         .value = 70000,
+         .number = 6,
+         .description = "Overflow: 70000 does not fit 16 bits",
+         .kept = 4},
+        {.note = "NumberOfCodes below 16 bits",
+         .property = "NumberOfCodes",
+         .value = -40000,
+         .number = 6,
+         .description = "Overflow: -40000 does not fit 16 bits",
+         .kept = 0},
+        {.note = "PositionOfCode at the top of 32 bits",
+         .property = "PositionOfCode",
+         .value = 2147483647,
+         .number = 6,
+         .description = "Overflow: 2147483647 does not fit 16 bits",
+         .kept = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        HexolanWidget w;
+        Reported reported;
+        reported.listenTo(w);
+        w.setMode(4);
+        w.setData(kMessage);
+        EXPECT_TRUE(w.setProperty(c.property, c.value));
+        EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{{c.number, c.description}}));
+        EXPECT_EQ(w.property(c.property), c.kept);
+        EXPECT_EQ(messageBoxesShown(), std::vector<std::string>{}) << "the host that listens is told, nothing else";
+        const testkit::Decoded d = readGrabbed(w);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, kMessage.toStdString());
+    }
+}
+
+// A form made in Designer, or by hand, with a value the control refuses: the form loads, the
+// host hears of the value while it loads, and the widget draws with the value it had.
+TEST(Widget, AFormWithARefusedValueLoadsAndReportsIt) {
+    struct Case {
+        const char* note;
+        const char* property;
+        std::string description;
+    };
+    const Case cases[] = {
+        {.note = "Resolution 0",
+         .property = "<property name=\"Resolution\"><number>0</number></property>",
+         .description = "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
+        {.note = "Resolution -1",
+         .property = "<property name=\"Resolution\"><number>-1</number></property>",
+         .description = "Invalid procedure call or argument: Resolution -1 dpi; it must be above 0"},
+        {.note = "Resolution 40000",
+         .property = "<property name=\"Resolution\"><number>40000</number></property>",
+         .description = "Overflow: 40000 does not fit 16 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        QByteArray ui = QByteArrayLiteral(R"(<ui version="4.0"><class>Form</class>
+ <widget class="QWidget" name="Form">
+  <widget class="hexolan::qt::HexolanWidget" name="symbol">
+   <property name="Mode"><number>4</number></property>
+   <property name="data"><string>FROM A FORM</string></property>
+   )");
+        ui += c.property;
+        ui += QByteArrayLiteral("\n  </widget>\n </widget>\n</ui>\n");
+        QBuffer buffer(&ui);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        Reported reported;
+        qt::FormLoader loader;
+        loader.setWidgetPreparer([&](HexolanWidget& w) { reported.listenTo(w); });
+        std::unique_ptr<QWidget> form(loader.load(&buffer));
+        ASSERT_TRUE(form) << loader.errorString().toStdString();
+        auto* w = form->findChild<HexolanWidget*>(QStringLiteral("symbol"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{
+                                       {c.description.rfind("Overflow", 0) == 0 ? 6 : 5, c.description}}));
+        EXPECT_EQ(w->resolution(), 200);
+        EXPECT_EQ(w->mode(), 4) << "the properties before and after the refused one are set";
+        const testkit::Decoded d = readGrabbed(*w);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, "FROM A FORM");
+    }
+}
+
+// Where no one listens, as in Designer, the error is a message box once the event loop runs:
+// never a dialog inside the property write itself. A host can turn the boxes off.
+TEST(Widget, AnErrorNoOneListensToIsAMessageBoxUnlessTurnedOff) {
+    struct Case {
+        const char* note;
+        bool showMessages;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {.note = "messages on",
+         .showMessages = true,
+         .boxes = {"Error 5: Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"}},
+        {.note = "messages off", .showMessages = false, .boxes = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        HexolanWidget w;
+        w.setDesignerHosted(true);
+        w.setShowMessages(c.showMessages);
+        EXPECT_TRUE(w.setProperty("Resolution", 0));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog inside the write";
+        EXPECT_EQ(messageBoxesShown(), c.boxes);
+        EXPECT_EQ(w.resolution(), 200);
+    }
+}
+
+TEST(Widget, APaintErrorIsReportedOnceAndShownOnTheFace) {
+    HexolanWidget w;
+    Reported reported;
+    reported.listenTo(w);
+    w.setMode(9); // stored; it fails when drawn
+    w.resize(200, 200);
+    w.grab();
+    w.grab();
+    const std::string text = "Invalid procedure call or argument: Mode 9; Mode must be 2 to 6";
+    EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{{5, text}}));
+    EXPECT_EQ(w.paintError().toStdString(), text);
+    w.setMode(4);
+    w.grab();
+    EXPECT_TRUE(w.paintError().isEmpty());
+    EXPECT_EQ(reported.errors.size(), 1u);
+}
+
+// Text ISO-8859-1 cannot hold, in any of the four text properties, is carried as it is (the
+// control's texts become UTF-8), never turned into "?".
+TEST(Widget, TextsBeyondLatin1AreKeptInEveryField) {
+    struct Case {
+        const char* note;
+        const char* property;
+        QString value;
+    };
+    const Case cases[] = {
+        {.note = "ZipCode", .property = "ZipCode", .value = QStringLiteral("AB\u4eac")},
+        {.note = "Country", .property = "Country", .value = QStringLiteral("\u0416")},
+        {.note = "ServiceClass", .property = "ServiceClass", .value = QStringLiteral("\u20ac")},
+        {.note = "data",
+         .property = "data",
+         .value = QStringLiteral("\u0414\u043e\u0441\u0442\u0430\u0432\u043a\u0430")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        HexolanWidget w;
+        Reported reported;
+        reported.listenTo(w);
+        w.setData(QStringLiteral("Caf\u00e9"));
+        ASSERT_TRUE(w.setProperty(c.property, c.value));
+        EXPECT_EQ(w.property(c.property).toString(), c.value);
+        EXPECT_TRUE(w.control().Unicode());
+        // The other fields keep their texts through the change, and again on the way back.
+        if (std::string(c.property) != "data") {
+            EXPECT_EQ(w.data(), QStringLiteral("Caf\u00e9"));
+        }
+        EXPECT_EQ(w.zipCode(), std::string(c.property) == "ZipCode" ? c.value : QStringLiteral("B1050"));
+        ASSERT_TRUE(w.setProperty(c.property, QStringLiteral("001")));
+        EXPECT_FALSE(w.control().Unicode()) << "all four fit ISO-8859-1 again";
+        if (std::string(c.property) != "data") {
+            EXPECT_EQ(w.data(), QStringLiteral("Caf\u00e9"));
+        }
+        EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{}));
+    }
+    // A symbol draws such a text, and a reader reads it back.
+    HexolanWidget w;
+    w.setMode(4);
+    w.setServiceClass(QStringLiteral("\u20ac")); // not drawn in mode 4, but it makes the texts UTF-8
+    w.setData(QStringLiteral("Caf\u00e9 \u20ac"));
+    const testkit::Decoded d = readGrabbed(w);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(QString::fromUtf8(d.text.c_str()), QStringLiteral("Caf\u00e9 \u20ac"));
+}
+
+TEST(Widget, SavingTheSurfaceWritesOneExtensionAndReportsFailures) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* note;
+        QString chosen;  // as the file dialog returns it
+        QString written; // the file that appears, empty for none
+        int number;
+        std::string description;
+    };
+    const Case cases[] = {
+        {.note = "a name the dialog gave .bmp",
+         .chosen = dir.filePath(QStringLiteral("label.bmp")),
+         .written = dir.filePath(QStringLiteral("label.bmp")),
+         .number = 0,
+         .description = ""},
+        {.note = "in capitals",
+         .chosen = dir.filePath(QStringLiteral("LABEL.BMP")),
+         .written = dir.filePath(QStringLiteral("LABEL.bmp")),
+         .number = 0,
+         .description = ""},
+        {.note = "without an extension",
+         .chosen = dir.filePath(QStringLiteral("plain")),
+         .written = dir.filePath(QStringLiteral("plain.bmp")),
+         .number = 0,
+         .description = ""},
+        {.note = "a directory that is not there",
+         .chosen = dir.filePath(QStringLiteral("missing/x.bmp")),
+         .written = QString(),
+         .number = 76,
+         .description = "Path not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        HexolanWidget w;
+        Reported reported;
+        reported.listenTo(w);
+        w.resize(w.preferredWidth(), w.preferredHeight());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(w.saveSurfaceAs(c.chosen), c.number);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a host's errors never go to standard error";
+        if (c.number == 0) {
+            EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{}));
+            QFile file(c.written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.read(2) == "BM");
+            EXPECT_FALSE(QFile::exists(c.written + QStringLiteral(".bmp")));
+        } else {
+            EXPECT_EQ(reported.errors, (std::vector<std::pair<int, std::string>>{{c.number, c.description}}));
+        }
+    }
 }
 
 int main(int argc, char** argv) {

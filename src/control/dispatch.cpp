@@ -93,6 +93,15 @@ const Pattern& asPattern(const Variant& v) {
     notConvertible("a two-dimensional array");
 }
 
+// An element of a byte array: a value beyond 0 to 255 overflows instead of wrapping.
+Codeword asByte(std::int32_t value, std::size_t index) {
+    if (value < 0 || value > 255) {
+        throw Error::overflow("element " + std::to_string(index) + " is " + std::to_string(value) +
+                              ", which does not fit a byte (0 to 255)");
+    }
+    return static_cast<Codeword>(value);
+}
+
 template <std::size_t N> Array toArray(const std::array<Codeword, N>& a) { return Array(a.begin(), a.end()); }
 
 Variant colour(Colour c) { return static_cast<std::int32_t>(c); }
@@ -148,7 +157,7 @@ const Member kMembers[] = {
          const Array& in = asArray(a[0]);
          if (in.size() != 144) throw Error::subscriptOutOfRange("addReedSolomon takes an array of 144 codewords");
          SymbolCodewords data{};
-         for (std::size_t k = 0; k < 144; ++k) data[k] = static_cast<Codeword>(in[k]);
+         for (std::size_t k = 0; k < 144; ++k) data[k] = asByte(in[k], k);
          c.addReedSolomon(data);
          a[0] = toArray(data); // by reference: the caller's array gets the check codewords
          return {};

@@ -11,6 +11,8 @@
 #include "hexolan/encoding/tilde.hpp"
 #include "workspace.hpp"
 
+#include <cstdio>
+
 namespace hexolan {
 
 namespace {
@@ -115,13 +117,29 @@ void Hexolan::setPositionOfCode(std::int16_t value) {
     requestRepaint();
 }
 
+namespace {
+
+// A colour is 0x00BBGGRR: a value with bits above them is refused rather than drawn as some
+// other colour.
+void checkColour(Colour colour, const char* property) {
+    if (colour <= 0xFFFFFF) return;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(colour));
+    throw Error::invalidArgument(std::string(property) + " " + hex +
+                                 " is not a colour; a colour is 0x00BBGGRR, 0 to 0xFFFFFF");
+}
+
+} // namespace
+
 void Hexolan::setBcBackColor(Colour colour) {
+    checkColour(colour, "bcBackColor");
     backColor_ = colour;
     surface_.setBackColor(colour);
     requestRepaint();
 }
 
 void Hexolan::setBcBarColor(Colour colour) {
+    checkColour(colour, "bcBarColor");
     barColor_ = colour;
     requestRepaint();
 }
@@ -132,6 +150,10 @@ void Hexolan::setAutoResize(bool value) {
 }
 
 void Hexolan::setSize(std::int16_t w, std::int16_t h) {
+    if (w < 0 || h < 0) {
+        throw Error::invalidArgument("setSize(" + std::to_string(w) + ", " + std::to_string(h) +
+                                     "): a width and a height are 0 or more");
+    }
     surface_.checkSize(static_cast<float>(w), static_cast<float>(h));
     surface_.setHeight(static_cast<float>(h));
     surface_.setWidth(static_cast<float>(w));

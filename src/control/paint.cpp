@@ -3,6 +3,7 @@
 #include <new>
 
 #include "hexolan/hexolan.hpp"
+#include "hexolan/host/file_writer.hpp"
 #include "workspace.hpp"
 
 namespace hexolan {
@@ -59,11 +60,21 @@ void Hexolan::paintModule(std::int16_t x, std::int16_t y, const std::optional<dr
 }
 
 void Hexolan::writeBMP(const std::string& f) {
+    // A name the file system would read otherwise is refused before anything is drawn: an
+    // empty one would make a hidden file called .bmp, one with a NUL another file.
+    if (f.empty())
+        throw Error::invalidArgument("saveToBMP needs a file name; an empty one would write a file called .bmp");
+    host::checkFileName(f);
     try {
         surface_.setAutoRedraw(true);
         firstPaintPending_ = false;
         paintBarcode();
         host::ImageView picture = surface_.Image();
+        if (picture.width == 0 || picture.height == 0) {
+            throw Error::invalidArgument("the surface is " + std::to_string(picture.width) + " x " +
+                                         std::to_string(picture.height) +
+                                         " pixels, which no bitmap can hold; size it with setSize first");
+        }
         picture.dotsPerInch = resolution_; // so that the file prints at its true size
         runtime_.SavePicture(picture, f + ".bmp");
         surface_.Cls();

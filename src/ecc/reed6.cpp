@@ -53,37 +53,65 @@ std::span<const std::int16_t> generatorFor(std::int16_t t2) {
     return Reed6::poly10;
 }
 
-} // namespace
+bool isStored(std::int16_t t2) noexcept { return t2 == 10 || t2 == 20 || t2 == 28; }
 
-void Reed6::setPoly(std::int16_t t2) { poly_ = generatorFor(t2); }
-
-void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
-    setPoly(t2);
-    checkSymbols(block, k, t2);
-}
-
-void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) const {
-    const std::span<const std::int16_t> poly = generatorFor(t2);
-    const ProductTable& products = t2 == 20 ? products20_ : t2 == 28 ? products28_ : products10_;
-    if (k < 0 || t2 < 1 || block.size() < static_cast<std::size_t>(k) + static_cast<std::size_t>(t2)) {
+void checkBlock(std::span<const std::int16_t> block, std::int16_t k, std::int16_t t2) {
+    if (t2 < 1 || t2 > Reed6::kMaxCheckSymbols) {
+        throw Error::invalidArgument(std::to_string(t2) + " check symbols; a block has 1 to " +
+                                     std::to_string(Reed6::kMaxCheckSymbols));
+    }
+    if (k < 0 || block.size() < static_cast<std::size_t>(k) + static_cast<std::size_t>(t2)) {
         throw Error::subscriptOutOfRange("block of " + std::to_string(block.size()) + " symbols is shorter than " +
                                          std::to_string(k) + " + " + std::to_string(t2));
     }
-    if (static_cast<std::size_t>(t2) > poly.size()) {
-        throw Error::subscriptOutOfRange(std::to_string(t2) + " check symbols are not supported");
-    }
-    // The shift register is 32 bytes in four words, byte d the coefficient of degree t-1-d.
-    // A step moves every byte down one place and XORs in the products of the feedback with
-    // the generator, read from the table of f * g[d] as four words: a few word operations
-    // in place of a byte loop over the register.
-    const auto K = static_cast<std::size_t>(k);
-    const auto t = static_cast<std::size_t>(t2);
-    std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
-    for (std::size_t i = 0; i < K; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(k); ++i) {
         if (block[i] < 0 || block[i] > 63) {
             throw Error::subscriptOutOfRange("codeword " + std::to_string(block[i]) + " at block index " +
                                              std::to_string(i) + " is outside 0 to 63");
         }
+    }
+}
+
+} // namespace
+
+void Reed6::setPoly(std::int16_t t2) {
+    const std::span<const std::int16_t> g = generatorFor(t2);
+    poly_.assign(g.begin(), g.end());
+}
+
+void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
+    checkSymbols(block, k, t2); // raises before the selection changes
+    if (isStored(t2)) {
+        setPoly(t2);
+    } else {
+        poly_ = generatorByProduct(t2);
+    }
+}
+
+void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) const {
+    checkBlock(block, k, t2);
+    const auto K = static_cast<std::size_t>(k);
+    const auto t = static_cast<std::size_t>(t2);
+    if (!isStored(t2)) {
+        // Counts that no mode uses: the division step by step with the generator of the
+        // product rule, as the register below does it for the stored three.
+        const std::vector<std::int16_t> g = generatorByProduct(t2);
+        std::vector<std::int16_t> r(t, 0);
+        for (std::size_t i = 0; i < K; ++i) {
+            const auto f = static_cast<std::int16_t>(block[i] ^ r[0]);
+            for (std::size_t d = 0; d + 1 < t; ++d) r[d] = static_cast<std::int16_t>(r[d + 1] ^ mult(f, g[d]));
+            r[t - 1] = mult(f, g[t - 1]);
+        }
+        std::copy(r.begin(), r.end(), block.begin() + static_cast<std::ptrdiff_t>(K));
+        return;
+    }
+    const ProductTable& products = t2 == 20 ? products20_ : t2 == 28 ? products28_ : products10_;
+    // The shift register is 32 bytes in four words, byte d the coefficient of degree t-1-d.
+    // A step moves every byte down one place and XORs in the products of the feedback with
+    // the generator, read from the table of f * g[d] as four words: a few word operations
+    // in place of a byte loop over the register.
+    std::uint64_t w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    for (std::size_t i = 0; i < K; ++i) {
         const std::array<std::uint64_t, 4>& product = products[static_cast<std::size_t>(block[i]) ^ (w0 & 0xFF)];
         w0 = ((w0 >> 8) | (w1 << 56)) ^ product[0];
         w1 = ((w1 >> 8) | (w2 << 56)) ^ product[1];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hexolan/encoding/secondary.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "hexolan/encoding/bits.hpp"
@@ -292,6 +293,14 @@ std::vector<Codeword> eciDesignator(std::int32_t eci) {
 }
 
 std::array<Codeword, 5> encode9Digits(std::string_view s) {
+    // Anything but nine digits has no 30-bit value: letters read as 0, longer numbers wrap.
+    const bool nineDigits = s.size() == 9 && std::all_of(s.begin(), s.end(), [](const char& c) {
+                                return isDigit(std::string_view(&c, 1));
+                            });
+    if (!nineDigits) {
+        throw Error::invalidArgument("encode9Digits takes nine decimal digits, not \"" + std::string(s.substr(0, 20)) +
+                                     (s.size() > 20 ? "...\"" : "\""));
+    }
     BitPacker bits;
     bits.appendBits(roundTo32(numericValue(s)), 30);
     std::array<Codeword, 5> out{};

@@ -8,8 +8,10 @@
 
 namespace hexolan::host {
 
-ConsoleRuntime::ConsoleRuntime(Sink sink) : sink_(std::move(sink)) {
-    if (!sink_) sink_ = [](const std::string& text) { std::cerr << text << '\n'; };
+ConsoleRuntime::ConsoleRuntime(Sink sink) : sink_(std::move(sink)) {}
+
+ConsoleRuntime::Sink ConsoleRuntime::standardError() {
+    return [](const std::string& text) { std::cerr << text << '\n'; };
 }
 
 void ConsoleRuntime::SavePicture(const ImageView& picture, const std::string& path) {
@@ -17,6 +19,9 @@ void ConsoleRuntime::SavePicture(const ImageView& picture, const std::string& pa
     writeFileAtomically(path, file_);
 }
 
-void ConsoleRuntime::MsgBox(const std::string& text) { sink_(text); }
+void ConsoleRuntime::MsgBox(const std::string& text) {
+    lastMessage_ = text;
+    if (sink_) sink_(text);
+}
 
 } // namespace hexolan::host

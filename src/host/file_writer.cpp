@@ -161,12 +161,20 @@ bool writeThroughUnnamedFile(const Destination& destination, std::span<const std
 #endif
 
 std::filesystem::path fileTarget(const std::string& path) {
+    checkFileName(path);
     std::filesystem::path target(path);
     if (path.empty() || target.filename().empty()) throw Error::file(Error::kBadFileName);
     return target;
 }
 
 } // namespace
+
+void checkFileName(std::string_view path) {
+    const std::size_t nul = path.find('\0');
+    if (nul == std::string_view::npos) return;
+    throw Error::invalidArgument("the file name has a NUL character at position " + std::to_string(nul + 1) +
+                                 "; no file can be named so");
+}
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     const Destination target = destinationOf(fileTarget(path));

@@ -72,7 +72,7 @@ HEXOLAN_API std::size_t codewordsNeeded(std::span<const Segment> segments);
 HEXOLAN_API std::vector<Codeword> eciDesignator(std::int32_t eci);
 
 // Packs nine digits (read by their numeric value) as a 30-bit number into five codewords,
-// most significant first.
+// most significant first. Text other than nine decimal digits raises error 5.
 HEXOLAN_API std::array<Codeword, 5> encode9Digits(std::string_view s);
 
 // True when the `count` characters from zero-based `pos` all have a value in `cset`;

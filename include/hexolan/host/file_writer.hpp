@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace hexolan::host {
 
@@ -16,7 +17,7 @@ namespace hexolan::host {
 // it that is renamed into place. A failure leaves no partial file and an existing file as
 // it was. Raises the file errors: 76 "Path not found" (no such directory), 70 "Permission
 // denied", 61 "Disk full", 52 "Bad file name or number" (empty or over-long name), 75
-// "Path/File access error".
+// "Path/File access error"; and error 5 for a name that holds a NUL character (checkFileName).
 HEXOLAN_API void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 // A symbolic link as the target is written through: the link stays and the file it leads to
 // is replaced. A target that exists and is not a regular file (a directory, a FIFO, a
@@ -26,6 +27,11 @@ HEXOLAN_API void writeFileAtomically(const std::string& path, std::span<const st
 // The same, always through a named temporary file renamed into place: what
 // writeFileAtomically falls back to where the file system has no unnamed files.
 HEXOLAN_API void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Raises error 5 when `path` holds a NUL character: the system would read the name only up
+// to it and write another file. Both writers call it before they touch the file system; a
+// host that hands names to its own writer calls it too.
+HEXOLAN_API void checkFileName(std::string_view path);
 
 // Removes the temporary files that writers which no longer run left in `directory` (a
 // process killed while writing); returns how many. Those of running processes stay.
