@@ -103,7 +103,7 @@ TEST_F(Cli, DumpFormats) {
     EXPECT_EQ(geometry.out,
               "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
               "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
-              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\n");
+              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\nrasterWidthMm 28.19\nrasterHeightMm 27.18\n");
     EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
@@ -209,7 +209,8 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
 
     const Outcome huge = run({"-d", "X", "--dpi", "20000", "-o", "huge"});
     EXPECT_EQ(huge.status, 1);
-    EXPECT_EQ(huge.err, "hexolan: error 7: a raster of 22432 x 21645 pixels is larger than 64 M pixels\n");
+    EXPECT_EQ(huge.err, "hexolan: error 7: a raster of 22173 x 21389 pixels is larger than 64 M pixels; at 0.88 mm "
+                        "modules the largest resolution that draws it is 7523 dpi\n");
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
