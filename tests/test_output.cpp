@@ -376,3 +376,95 @@ TEST_F(Output, EveryResolutionWritesAReadablePngOrIsRefused) {
     }
     EXPECT_GT(refused, 0);
 }
+
+// Colours a scanner cannot tell apart are refused in every format, naming both and the
+// contrast measured; a transparent background is not checked where the format keeps it.
+TEST_F(Output, ColoursTooCloseForAScannerAreRefused) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    struct Case {
+        const char* note;
+        Colour bar, background;
+        bool transparent = false;
+        const char* description = nullptr; // nullptr: written
+    };
+    const Case cases[] = {
+        {.note = "white on white",
+         .bar = 0xFFFFFF,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#FFFFFF) and the background (#FFFFFF) differ in "
+                        "luminance by 0.0 %; a scanner needs 40 % or more between them"},
+        {.note = "two greys a step apart",
+         .bar = 0x808080,
+         .background = 0x818181,
+         .description = "Invalid procedure call or argument: the bars (#808080) and the background (#818181) differ in "
+                        "luminance by 0.3 %; a scanner needs 40 % or more between them"},
+        {.note = "yellow on white",
+         .bar = 0x00FFFF,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#FFFF00) and the background (#FFFFFF) differ in "
+                        "luminance by 7.2 %; a scanner needs 40 % or more between them"},
+        {.note = "light grey just short", // #CCCCCC: 39.6 %
+         .bar = 0xCCCCCC,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#CCCCCC) and the background (#FFFFFF) differ in "
+                        "luminance by 39.6 %; a scanner needs 40 % or more between them"},
+        {.note = "silver passes", .bar = 0xC0C0C0, .background = 0xFFFFFF},
+        {.note = "dark blue on white", .bar = 0x800000, .background = 0xFFFFFF},
+        {.note = "black on white", .bar = 0x000000, .background = 0xFFFFFF},
+        {.note = "white bars on a transparent background",
+         .bar = 0xFFFFFF,
+         .background = 0xFFFFFF,
+         .transparent = true},
+    };
+    for (const Case& c : cases) {
+        for (const Format format : {Format::Png, Format::Bmp, Format::Svg, Format::Eps, Format::Pdf}) {
+            SCOPED_TRACE(std::string(c.note) + ", " + output::extensionOf(format));
+            Layout layout;
+            layout.bar = c.bar;
+            layout.background = c.background;
+            layout.transparent = c.transparent;
+            // BMP paints a transparent background: the colours are checked there.
+            const char* expected = c.transparent && format == Format::Bmp
+                                       ? "Invalid procedure call or argument: the bars (#FFFFFF) and the background "
+                                         "(#FFFFFF) differ in luminance by 0.0 %; a scanner needs 40 % or more "
+                                         "between them"
+                                       : c.description;
+            if (expected) {
+                EXPECT_TRUE(raises([&] { output::encode(symbol, layout, format); }, 5, expected));
+                const fs::path path = dir / (std::string("x.") + output::extensionOf(format));
+                EXPECT_TRUE(raises([&] { output::save(symbol, layout, format, path.string()); }, 5, expected));
+                EXPECT_FALSE(fs::exists(path));
+            } else {
+                EXPECT_FALSE(output::encode(symbol, layout, format).empty());
+            }
+        }
+    }
+    EXPECT_EQ(output::luminanceContrast(0x000000, 0xFFFFFF), 100);
+    EXPECT_EQ(output::luminanceContrast(0x123456, 0x123456), 0);
+}
+
+// The printed size of the default raster (0.88 mm modules, quiet zone 1) at the common
+// resolutions: within a pixel of the vector page, 28.16 x 27.16 mm.
+TEST_F(Output, PrintedSizeOfTheRasterAtCommonResolutions) {
+    struct Case {
+        std::int16_t dpi;
+        std::int32_t width, height; // pixels
+    };
+    const Case cases[] = {{200, 222, 214}, {203, 225, 217}, {300, 333, 321}, {600, 665, 642}};
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+        Layout layout;
+        layout.dpi = c.dpi;
+        const output::BitRaster r = output::rasterize(symbol, layout);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        const output::SizeMm size = output::printedSizeMm(layout);
+        EXPECT_DOUBLE_EQ(size.width, c.width * 25.4 / c.dpi);
+        EXPECT_DOUBLE_EQ(size.height, c.height * 25.4 / c.dpi);
+        layout.rotation = 90;
+        const output::SizeMm turned = output::printedSizeMm(layout);
+        EXPECT_DOUBLE_EQ(turned.width, size.height);
+        EXPECT_DOUBLE_EQ(turned.height, size.width);
+    }
+}
