@@ -461,9 +461,19 @@ int runBatch(const BatchOptions& options) {
         in = &file;
     }
     RecordReader reader(*in, options.jsonLines);
-    // Every record is drawn at the same resolution and module width: one warning serves all.
-    if (const auto warning = sizeWarning(options.base.dpi, options.files)) {
-        std::cerr << "hexolan: warning: " << *warning << '\n';
+    {
+        // Every record is drawn at the same resolution, module width and colours: one check and
+        // one set of warnings serve all (in the format --format names, else BMP, as records
+        // without an extension in their name are written).
+        Canvas canvas;
+        if (options.settings) canvas.restore(*options.settings);
+        canvas.apply(options.base);
+        const output::Layout layout = layoutOf(canvas, options.files);
+        const output::Format format = options.files.format.value_or(output::Format::Bmp);
+        output::checkColours(layout, format);
+        for (const std::string& warning : strictly(outputWarnings(layout, format), options.strict)) {
+            std::cerr << "hexolan: warning: " << warning << '\n';
+        }
     }
     const StopOnSignals stop;
     Batch batch(options, reader);

@@ -162,10 +162,20 @@ struct FileOptions {
 // partial file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options);
 
-// When the symbol is drawn outside the size tolerance of the symbology (at `dpi` the modules
-// cannot be sized to fit, or the module width chosen is off it), what to tell the user: the
-// size in mm and the tolerance. Such a symbol is still readable.
-std::optional<std::string> sizeWarning(std::int16_t dpi, const FileOptions& options);
+// Nothing when the control draws at `dpi`; else the largest resolution it draws at (its
+// pixel geometry leaves 16 bits beyond it).
+std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16_t dpi);
+
+// The format a file NAME is written in: --format, else the name's extension, else BMP.
+output::Format formatFor(const std::string& name, const FileOptions& options);
+// The layout of the tool's files: the control's resolution and colours, the file options.
+output::Layout layoutOf(Canvas& canvas, const FileOptions& options);
+
+// What to tell the user about a file of `layout` in `format` that is still drawn: a symbol
+// outside the size tolerance of the symbology (its size in mm as that format prints it), a BMP
+// asked for with a transparent background (BMP paints it), and bars too light to show on
+// white paper under a transparent background. Empty when there is nothing to say.
+std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format);
 
 // A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
 // the file named in front ("out/x.bmp: Path not found"); any other error as it is.
@@ -188,7 +198,9 @@ void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& pa
 
 // ---- Inspection ----
 enum class Dump { Codewords, Grid, Geometry };
-std::string dump(Canvas& canvas, Dump what);
+// The geometry dump ends with the printed size of the raster file at --module-mm and
+// --quiet-zone (see output::printedSizeMm), when it can be drawn.
+std::string dump(Canvas& canvas, Dump what, const FileOptions& files);
 
 // ---- Batches ----
 struct BatchOptions {

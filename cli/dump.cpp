@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the tool prints instead of drawing: codewords, modules, geometry.
+#include <iomanip>
 #include <sstream>
 
 #include "cli.hpp"
@@ -7,7 +8,7 @@
 
 namespace hexolan::cli {
 
-std::string dump(Canvas& canvas, Dump what) {
+std::string dump(Canvas& canvas, Dump what, const FileOptions& files) {
     std::ostringstream out;
     if (what == Dump::Geometry) {
         const drawing::Geometry& g = canvas.control.geometry();
@@ -16,6 +17,14 @@ std::string dump(Canvas& canvas, Dump what) {
         for (std::size_t k = 0; k < 6; ++k) out << "ringRadius" << k + 1 << ' ' << g.ringRadius[k] << '\n';
         out << "centreX " << g.centreX << "\ncentreY " << g.centreY << "\npreferredWidth " << g.preferredWidth
             << "\npreferredHeight " << g.preferredHeight << "\npixelsPerMm " << g.pixelsPerMm << '\n';
+        // The file's printed size, 25.4 mm to the inch (pixelsPerMm above is the control's own
+        // 25 mm to the inch), when a raster can be drawn at this module width.
+        try {
+            const output::SizeMm size = output::printedSizeMm(layoutOf(canvas, files));
+            out << std::fixed << std::setprecision(2) << "rasterWidthMm " << size.width << "\nrasterHeightMm "
+                << size.height << '\n';
+        } catch (const Error&) {
+        }
         return out.str();
     }
     const SymbolCodewords symbol = canvas.control.symbolCodewords();

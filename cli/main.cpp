@@ -240,6 +240,12 @@ int run(const CommandLine& c) {
         files.rotation = static_cast<int>(*v);
     }
     Canvas canvas;
+    if (dpi) {
+        if (const auto largest = largestResolutionIfBeyond(canvas, static_cast<std::int16_t>(*dpi))) {
+            throw UsageError{"--dpi takes a resolution 1 to " + std::to_string(*largest) +
+                             " (beyond it the symbol's pixel geometry leaves 16 bits), not \"" + *c.dpi + "\""};
+        }
+    }
     if (saved) canvas.restore(*saved);
     ControlSettings base = saved ? canvas.read() : ControlSettings{};
     if (dpi) base.dpi = static_cast<std::int16_t>(*dpi);
@@ -280,9 +286,14 @@ int run(const CommandLine& c) {
     }
     std::vector<std::string> warnings = carrierWarnings(settings);
     canvas.apply(settings);
-    if (const auto warning = sizeWarning(canvas.control.Resolution(), files)) warnings.push_back(*warning);
-    for (const std::string& warning : strictly(warnings, c.strict))
+    if (c.output) {
+        for (const std::string& warning : outputWarnings(layoutOf(canvas, files), formatFor(*c.output, files))) {
+            warnings.push_back(warning);
+        }
+    }
+    for (const std::string& warning : strictly(warnings, c.strict)) {
         std::cerr << "hexolan: warning: " << warning << '\n';
+    }
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;
@@ -291,7 +302,7 @@ int run(const CommandLine& c) {
         const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords
                           : *c.dumpWhat == "grid"    ? Dump::Grid
                                                      : Dump::Geometry;
-        const std::string text = dump(canvas, what);
+        const std::string text = dump(canvas, what, files);
         if (c.saveSettings) writeSettingsFile(given, *c.saveSettings);
         std::cout << text;
         return 0;

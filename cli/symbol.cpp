@@ -135,24 +135,65 @@ std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict
     return warnings;
 }
 
-std::optional<std::string> sizeWarning(std::int16_t dpi, const FileOptions& options) {
-    const bool vector =
-        options.format && *options.format != output::Format::Png && *options.format != output::Format::Bmp;
-    double width = 29 * options.moduleMm, height = 32 * std::sqrt(3.0) / 2 * options.moduleMm;
-    if (!vector) {
-        drawing::Geometry g;
-        if (drawing::setL(g, dpi, 29 * options.moduleMm)) return std::nullopt;
-        if (g.moduleWidth < drawing::kMinReadableModule) return std::nullopt; // refused when drawn
-        width = 29.0 * g.moduleWidth / g.pixelsPerMm;
-        height = 32.0 * g.rowPitch / g.pixelsPerMm;
-    } else if (width >= 24 && width <= 27 && height >= 22.9 && height <= 25.8) {
+std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16_t dpi) {
+    const double pl = canvas.control.geometry().nominalWidthMm;
+    drawing::Geometry g;
+    try {
+        drawing::setL(g, dpi, pl);
         return std::nullopt;
+    } catch (const Error& e) {
+        if (e.number() != Error::kOverflow) throw;
     }
-    char text[200];
-    std::snprintf(
-        text, sizeof text, "%s the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
-        vector ? "drawn at this module width" : ("at " + std::to_string(dpi) + " dpi").c_str(), width, height);
-    return std::string(text);
+    return drawing::largestResolution(pl);
+}
+
+output::Format formatFor(const std::string& name, const FileOptions& options) {
+    return options.format.value_or(output::formatOfFile(name).value_or(output::Format::Bmp));
+}
+
+output::Layout layoutOf(Canvas& canvas, const FileOptions& options) {
+    output::Layout layout;
+    layout.dpi = canvas.control.Resolution();
+    layout.moduleMm = options.moduleMm;
+    layout.quietZone = options.quietZone;
+    layout.rotation = options.rotation;
+    layout.bar = canvas.control.bcBarColor();
+    layout.background = canvas.surface.BackColor();
+    layout.transparent = options.transparent;
+    return layout;
+}
+
+std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format) {
+    std::vector<std::string> out;
+    const bool raster = format == output::Format::Png || format == output::Format::Bmp;
+    try {
+        const output::SizeMm size = output::symbolSizeMm(layout, format);
+        if (!drawing::withinSizeTolerance(size.width, size.height)) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
+                          raster ? ("at " + std::to_string(layout.dpi) + " dpi").c_str() : "drawn at this module width",
+                          size.width, size.height);
+            out.emplace_back(text);
+        }
+    } catch (const Error&) {
+        // A layout that cannot be drawn is refused when it is drawn, with its own message.
+    }
+    if (layout.transparent && format == output::Format::Bmp) {
+        out.push_back("BMP has no transparency: the background is painted " + output::hexColour(layout.background) +
+                      " (--bg none is for PNG, SVG, EPS and PDF)");
+    } else if (layout.transparent) {
+        const double onWhite = output::luminanceContrast(layout.bar, 0xFFFFFF);
+        if (onWhite < output::kMinContrastPercent) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "the bars (%s) differ from white by %.1f %% in luminance: on a transparent background the "
+                          "symbol shows only where it is laid on a dark colour",
+                          output::hexColour(layout.bar).c_str(), std::floor(onWhite * 10) / 10);
+            out.emplace_back(text);
+        }
+    }
+    return out;
 }
 
 void Canvas::apply(const ControlSettings& settings) {
@@ -214,15 +255,8 @@ void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
-    const output::Format format = options.format.value_or(output::formatOfFile(name).value_or(output::Format::Bmp));
-    output::Layout layout;
-    layout.dpi = canvas.control.Resolution();
-    layout.moduleMm = options.moduleMm;
-    layout.quietZone = options.quietZone;
-    layout.rotation = options.rotation;
-    layout.bar = canvas.control.bcBarColor();
-    layout.background = canvas.surface.BackColor();
-    layout.transparent = options.transparent;
+    const output::Format format = formatFor(name, options);
+    const output::Layout layout = layoutOf(canvas, options);
     const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
     if (name == "-") return writeToStandardOutput(output::encode(symbol, layout, format));
     // A name that ends in the format's extension is the file's name; any other gets it.

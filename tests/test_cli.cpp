@@ -2,6 +2,8 @@
 // The hexolan executable, run as people and label pipelines run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -103,7 +105,7 @@ TEST_F(Cli, DumpFormats) {
     EXPECT_EQ(geometry.out,
               "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
               "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
-              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\n");
+              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\nrasterWidthMm 28.19\nrasterHeightMm 27.18\n");
     EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
@@ -209,7 +211,8 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
 
     const Outcome huge = run({"-d", "X", "--dpi", "20000", "-o", "huge"});
     EXPECT_EQ(huge.status, 1);
-    EXPECT_EQ(huge.err, "hexolan: error 7: a raster of 22432 x 21645 pixels is larger than 64 M pixels\n");
+    EXPECT_EQ(huge.err, "hexolan: error 7: a raster of 22173 x 21389 pixels is larger than 64 M pixels; at 0.88 mm "
+                        "modules the largest resolution that draws it is 7523 dpi\n");
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
@@ -346,4 +349,85 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     const std::string completion = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "completion/hexolan.bash");
     const std::string list = completion.substr(completion.find("local options="));
     EXPECT_EQ(optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false), expected);
+}
+
+// The tool's warnings about a file look at the format the name chose; colours a scanner
+// cannot tell apart are refused however they were given; a resolution beyond the geometry
+// names the option and the largest that draws.
+TEST_F(Cli, OutputWarningsAndRefusalsNameTheFileAsWritten) {
+    std::ofstream(dir / "same.json") << "{\"bcCode\": \"X\", \"bcColor\": 16777215, \"bcBackColor\": 16777215}";
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {.note = "a vector named by its extension, off the size tolerance",
+         .args = {"-d", "X", "-o", "x.svg", "--module-mm", "0.5"},
+         .status = 0,
+         .err = "hexolan: warning: drawn at this module width the symbol is 14.5 x 13.9 mm, outside the 24-27 x "
+                "22.9-25.8 mm of the symbology\n"},
+        {.note = "a raster at half a millimetre",
+         .args = {"-d", "X", "-o", "x.png", "--module-mm", "0.5", "--dpi", "600"},
+         .status = 0,
+         .err = "hexolan: warning: at 600 dpi the symbol is 14.5 x 13.9 mm, outside the 24-27 x 22.9-25.8 mm of the "
+                "symbology\n"},
+        {.note = "a 2.9 mm symbol",
+         .args = {"-d", "X", "-o", "x.svg", "--module-mm", "2.9"},
+         .status = 0,
+         .err = "hexolan: warning: drawn at this module width the symbol is 84.1 x 80.4 mm, outside the 24-27 x "
+                "22.9-25.8 mm of the symbology\n"},
+        {.note = "nominal", .args = {"-d", "X", "-o", "x.png", "--dpi", "300"}, .status = 0, .err = ""},
+        {.note = "a BMP cannot be transparent",
+         .args = {"-d", "X", "-o", "x.bmp", "--bg", "none"},
+         .status = 0,
+         .err = "hexolan: warning: BMP has no transparency: the background is painted #FFFFFF (--bg none is for PNG, "
+                "SVG, EPS and PDF)\n"},
+        {.note = "light bars on a transparent background",
+         .args = {"-d", "X", "-o", "x.png", "--fg", "#ffffff", "--bg", "none"},
+         .status = 0,
+         .err = "hexolan: warning: the bars (#FFFFFF) differ from white by 0.0 % in luminance: on a transparent "
+                "background the symbol shows only where it is laid on a dark colour\n"},
+        {.note = "white on white",
+         .args = {"-d", "X", "-o", "x.png", "--fg", "#ffffff", "--bg", "#ffffff"},
+         .status = 1,
+         .err = "hexolan: error 5: the bars (#FFFFFF) and the background (#FFFFFF) differ in luminance by 0.0 %; a "
+                "scanner needs 40 % or more between them\n"},
+        {.note = "white bars alone",
+         .args = {"-d", "X", "-o", "x.svg", "--fg", "#ffffff"},
+         .status = 1,
+         .err = "hexolan: error 5: the bars (#FFFFFF) and the background (#FFFFFF) differ in luminance by 0.0 %; a "
+                "scanner needs 40 % or more between them\n"},
+        {.note = "two greys",
+         .args = {"-d", "X", "-o", "x.pdf", "--fg", "#808080", "--bg", "#818181"},
+         .status = 1,
+         .err = "hexolan: error 5: the bars (#808080) and the background (#818181) differ in luminance by 0.3 %; a "
+                "scanner needs 40 % or more between them\n"},
+        {.note = "settings with the bar colour of the background",
+         .args = {"--settings", "same.json", "-o", "x.png"},
+         .status = 1,
+         .err = "hexolan: error 5: the bars (#FFFFFF) and the background (#FFFFFF) differ in luminance by 0.0 %; a "
+                "scanner needs 40 % or more between them\n"},
+        {.note = "a resolution beyond the geometry",
+         .args = {"-d", "X", "-o", "x.svg", "--dpi", "31005"},
+         .status = 2,
+         .err = "hexolan: --dpi takes a resolution 1 to 31004 (beyond it the symbol's pixel geometry leaves 16 bits), "
+                "not \"31005\"\nRun with --help for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        const std::string written = *(std::find(c.args.begin(), c.args.end(), "-o") + 1);
+        for (const char* name : {"x.svg", "x.png", "x.bmp", "x.pdf"}) {
+            EXPECT_EQ(fs::exists(dir / name), c.status == 0 && written == name) << name;
+            fs::remove(dir / name);
+        }
+    }
+    const Outcome batch = run({"--batch", "-", "-o", "out", "--fg", "#fefefe"}, "data\nA\nB\n");
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, "hexolan: error 5: the bars (#FEFEFE) and the background (#FFFFFF) differ in luminance by "
+                         "0.8 %; a scanner needs 40 % or more between them\n");
 }

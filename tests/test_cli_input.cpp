@@ -120,8 +120,8 @@ TEST_F(Cli, RefusesWhatWouldDrawAWrongSymbol) {
         {"a resolution too low to read",
          {"-d", "X", "--dpi", "100", "-o", "x"},
          1,
-         "hexolan: error 5: Resolution 100 dpi draws modules 3 pixels wide, too narrow to read; the next resolution "
-         "that draws them 4 pixels wide is 114 dpi\n"},
+         "hexolan: error 5: a module width of 0.88 mm at 100 dpi draws modules 3.4 pixels wide, too narrow to read; "
+         "at 100 dpi the smallest module width that reads is 1.02 mm, and 0.88 mm modules need 116 dpi\n"},
         {"two readers of standard input",
          {"--batch", "-", "--settings", "-", "-o", "."},
          2,
@@ -161,9 +161,9 @@ TEST_F(Cli, NumbersAreDecimalAndCarrierChangesAreSaid) {
          "hexolan: warning: a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000\n",
          "12345" + GS + "840" + GS + "001" + GS + "X",
          "2"},
-        {"a resolution that cannot keep the size",
-         {"-d", "X", "--dpi", "150", "-o", "x"},
-         "hexolan: warning: at 150 dpi the symbol is 29.0 x 26.7 mm, outside the 24-27 x 22.9-25.8 mm of the "
+        {"a module width off the size tolerance",
+         {"-d", "X", "--dpi", "300", "--module-mm", "0.8", "-o", "x"},
+         "hexolan: warning: at 300 dpi the symbol is 23.2 x 22.2 mm, outside the 24-27 x 22.9-25.8 mm of the "
          "symbology\n",
          "X",
          "4"},

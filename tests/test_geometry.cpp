@@ -95,3 +95,80 @@ TEST(Geometry, OddRowsAndLimits) {
         EXPECT_EQ(after, before) << "unchanged after an error at " << b.dpi;
     }
 }
+
+// Files at a module width in millimetres: the finder and the hexagon follow the module drawn,
+// whatever its width, and the control's own geometry is left as it is.
+TEST(Geometry, PrintGeometryKeepsTheFinderInProportion) {
+    struct Case {
+        const char* note;
+        std::int16_t dpi;
+        double mm;
+        std::int16_t w, h, gap;
+        std::array<std::int16_t, 6> rings;
+        std::int16_t cx, cy;
+    };
+    const Case cases[] = {
+        {.note = "nominal at 200 dpi",
+         .dpi = 200,
+         .mm = 0.88,
+         .w = 7,
+         .h = 8,
+         .gap = 1,
+         .rings = {4, 9, 15, 20, 25, 30},
+         .cx = 101,
+         .cy = 100},
+        {.note = "half a millimetre at 600 dpi",
+         .dpi = 600,
+         .mm = 0.5,
+         .w = 12,
+         .h = 14,
+         .gap = 2,
+         .rings = {7, 16, 25, 34, 43, 52},
+         .cx = 171,
+         .cy = 171},
+        {.note = "3 mm at 600 dpi",
+         .dpi = 600,
+         .mm = 3.0,
+         .w = 71,
+         .h = 82,
+         .gap = 10,
+         .rings = {41, 95, 149, 203, 257, 311},
+         .cx = 1028,
+         .cy = 1023},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const PrintGeometry p = printGeometry(c.dpi, c.mm);
+        EXPECT_DOUBLE_EQ(p.module, c.mm * c.dpi / 25.4);
+        EXPECT_EQ(p.pixels.moduleWidth, c.w);
+        EXPECT_EQ(p.pixels.hexagonHeight, c.h);
+        EXPECT_EQ(p.pixels.hexagonGap, c.gap);
+        EXPECT_EQ(p.pixels.ringRadius, c.rings);
+        EXPECT_EQ(p.pixels.centreX, c.cx);
+        EXPECT_EQ(p.pixels.centreY, c.cy);
+        // The outer ring is 3.856 / 0.88 module widths, as in the vector formats.
+        EXPECT_NEAR(p.pixels.ringRadius[5], 3.856 / 0.88 * p.module, 0.5);
+    }
+    Geometry control;
+    setL(control, 200, 25.5);
+    EXPECT_EQ(control.ringRadius, (std::array<std::int16_t, 6>{4, 9, 15, 20, 26, 31})) << "the control's own";
+
+    struct Narrow {
+        std::int16_t dpi;
+        double mm;
+        const char* description;
+    };
+    const Narrow narrow[] = {
+        {600, 0.16,
+         "Invalid procedure call or argument: a module width of 0.16 mm at 600 dpi draws modules 3.7 pixels wide, too "
+         "narrow to read; at 600 dpi the smallest module width that reads is 0.17 mm, and 0.16 mm modules need 635 "
+         "dpi"},
+        {100, 0.88,
+         "Invalid procedure call or argument: a module width of 0.88 mm at 100 dpi draws modules 3.4 pixels wide, too "
+         "narrow to read; at 100 dpi the smallest module width that reads is 1.02 mm, and 0.88 mm modules need 116 "
+         "dpi"},
+    };
+    for (const Narrow& n : narrow) EXPECT_TRUE(raises([&] { checkReadableModule(n.dpi, n.mm); }, 5, n.description));
+    EXPECT_NO_THROW(checkReadableModule(600, 0.17));
+    EXPECT_EQ(largestResolution(25.5), 31004);
+}

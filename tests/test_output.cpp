@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../src/drawing/painter.hpp"
 #include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
+#include "hexolan/drawing/grid.hpp"
+#include "hexolan/host/raster_surface.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "reader.hpp"
@@ -274,8 +277,9 @@ TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
         {turned, "Invalid procedure call or argument: rotation 45; it must be 0, 90, 180 or 270"},
         {negative, "Invalid procedure call or argument: quiet zone of -1.000000 module widths; it must be 0 to 100"},
         {tiny, "Invalid procedure call or argument: module width of 0.010000 mm; it must be 0.1 to 100"},
-        {low, "Invalid procedure call or argument: Resolution 100 dpi draws modules 3 pixels wide, too narrow to read; "
-              "the next resolution that draws them 4 pixels wide is 114 dpi"},
+        {low, "Invalid procedure call or argument: a module width of 0.88 mm at 100 dpi draws modules 3.4 pixels "
+              "wide, too narrow to read; at 100 dpi the smallest module width that reads is 1.02 mm, and 0.88 mm "
+              "modules need 116 dpi"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(raises([&] { output::encode(symbol, c.layout, Format::Png); }, 5, c.description));
@@ -285,28 +289,31 @@ TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
     Layout huge;
     huge.dpi = 20000;
     EXPECT_TRUE(raises([&] { output::encode(symbol, huge, Format::Bmp); }, 7,
-                       "Out of memory: a raster of 22432 x 21645 pixels is larger than 64 M pixels"));
+                       "Out of memory: a raster of 22173 x 21389 pixels is larger than 64 M pixels; at 0.88 mm "
+                       "modules the largest resolution that draws it is 7523 dpi"));
     EXPECT_FALSE(output::encode(symbol, huge, Format::Svg).empty());
 }
 
-// A raster is the control's paint cropped: with no quiet zone, its pixels are those of the
-// painted surface within the symbol's dark extent, and the surface is light outside it. At
-// resolutions with built-in and computed hexagons, and ones whose finder follows the drawn
-// modules.
-TEST_F(Output, RastersAreTheControlsPaintCropped) {
-    const SymbolSettings settings = edgeToEdge();
+// A raster is the painter's drawing cropped: with no quiet zone, its pixels are those the
+// painter draws on a host surface at the print geometry, within the symbol's dark extent,
+// and the surface is light outside it. At resolutions with built-in and computed hexagons.
+TEST_F(Output, RastersAreThePaintersPixelsCropped) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
     Layout layout;
     layout.quietZone = 0;
     for (const std::int16_t dpi : {117, 150, 200, 203, 300, 400, 600, 1200}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        testkit::Host h;
-        h.control.setBcBarColor(0x000000);
-        h.control.setBcBackColor(0xFFFFFF);
-        h.control.setMode(settings.mode);
-        h.control.setData(settings.message);
-        h.control.setResolution(dpi);
-        h.paintSized();
-        const host::ImageView paint = h.surface.Image();
+        const drawing::PrintGeometry p = drawing::printGeometry(dpi, layout.moduleMm);
+        host::RasterSurface surface;
+        surface.setWidth(static_cast<float>(p.width + 2 * p.module));
+        surface.setHeight(static_cast<float>(p.height + 2 * p.module));
+        surface.setBackColor(0xFFFFFF);
+        surface.Cls();
+        drawing::Painter painter;
+        drawing::drawFinder(surface, p.pixels, 0x000000);
+        painter.paintModules(surface, p.pitch, drawing::standardGrid(), symbol.codewords, painter.patternFor(p.pixels),
+                             0x000000);
+        const host::ImageView paint = surface.Image();
         std::int32_t minX = paint.width, minY = paint.height, maxX = -1, maxY = -1;
         for (std::int32_t y = 0; y < paint.height; ++y) {
             for (std::int32_t x = 0; x < paint.width; ++x) {
@@ -316,13 +323,28 @@ TEST_F(Output, RastersAreTheControlsPaintCropped) {
             }
         }
         layout.dpi = dpi;
-        const output::BitRaster raster = output::rasterize(makeSymbol(settings), layout);
-        ASSERT_EQ(raster.width, maxX - minX + 1);
-        ASSERT_EQ(raster.height, maxY - minY + 1);
+        const output::BitRaster raster = output::rasterize(symbol, layout);
+        // The raster is the page: the dark extent lies within it, half a gap from each side as
+        // the vector formats draw it, give or take a pixel of rounding.
+        std::int32_t left = raster.width, top = raster.height, right = -1, bottom = -1;
+        for (std::int32_t y = 0; y < raster.height; ++y) {
+            for (std::int32_t x = 0; x < raster.width; ++x) {
+                if (!raster.dark(x, y)) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_EQ(right - left, maxX - minX);
+        ASSERT_EQ(bottom - top, maxY - minY);
+        const std::int32_t margin = (p.pixels.hexagonGap + 1) / 2 + 1;
+        EXPECT_LE(left, margin);
+        EXPECT_LE(top, margin);
+        EXPECT_LE(raster.width - 1 - right, margin);
+        EXPECT_LE(raster.height - 1 - bottom, margin);
         std::size_t differing = 0;
-        for (std::int32_t y = 0; y < raster.height; ++y)
-            for (std::int32_t x = 0; x < raster.width; ++x)
-                differing += raster.dark(x, y) != (paint.at(minX + x, minY + y) == 0x000000);
+        for (std::int32_t y = 0; y <= maxY - minY; ++y)
+            for (std::int32_t x = 0; x <= maxX - minX; ++x)
+                differing += raster.dark(left + x, top + y) != (paint.at(minX + x, minY + y) == 0x000000);
         EXPECT_EQ(differing, 0u);
     }
 }
@@ -353,4 +375,96 @@ TEST_F(Output, EveryResolutionWritesAReadablePngOrIsRefused) {
         ASSERT_EQ(d.mode, "5") << dpi << " dpi";
     }
     EXPECT_GT(refused, 0);
+}
+
+// Colours a scanner cannot tell apart are refused in every format, naming both and the
+// contrast measured; a transparent background is not checked where the format keeps it.
+TEST_F(Output, ColoursTooCloseForAScannerAreRefused) {
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    struct Case {
+        const char* note;
+        Colour bar, background;
+        bool transparent = false;
+        const char* description = nullptr; // nullptr: written
+    };
+    const Case cases[] = {
+        {.note = "white on white",
+         .bar = 0xFFFFFF,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#FFFFFF) and the background (#FFFFFF) differ in "
+                        "luminance by 0.0 %; a scanner needs 40 % or more between them"},
+        {.note = "two greys a step apart",
+         .bar = 0x808080,
+         .background = 0x818181,
+         .description = "Invalid procedure call or argument: the bars (#808080) and the background (#818181) differ in "
+                        "luminance by 0.3 %; a scanner needs 40 % or more between them"},
+        {.note = "yellow on white",
+         .bar = 0x00FFFF,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#FFFF00) and the background (#FFFFFF) differ in "
+                        "luminance by 7.2 %; a scanner needs 40 % or more between them"},
+        {.note = "light grey just short", // #CCCCCC: 39.6 %
+         .bar = 0xCCCCCC,
+         .background = 0xFFFFFF,
+         .description = "Invalid procedure call or argument: the bars (#CCCCCC) and the background (#FFFFFF) differ in "
+                        "luminance by 39.6 %; a scanner needs 40 % or more between them"},
+        {.note = "silver passes", .bar = 0xC0C0C0, .background = 0xFFFFFF},
+        {.note = "dark blue on white", .bar = 0x800000, .background = 0xFFFFFF},
+        {.note = "black on white", .bar = 0x000000, .background = 0xFFFFFF},
+        {.note = "white bars on a transparent background",
+         .bar = 0xFFFFFF,
+         .background = 0xFFFFFF,
+         .transparent = true},
+    };
+    for (const Case& c : cases) {
+        for (const Format format : {Format::Png, Format::Bmp, Format::Svg, Format::Eps, Format::Pdf}) {
+            SCOPED_TRACE(std::string(c.note) + ", " + output::extensionOf(format));
+            Layout layout;
+            layout.bar = c.bar;
+            layout.background = c.background;
+            layout.transparent = c.transparent;
+            // BMP paints a transparent background: the colours are checked there.
+            const char* expected = c.transparent && format == Format::Bmp
+                                       ? "Invalid procedure call or argument: the bars (#FFFFFF) and the background "
+                                         "(#FFFFFF) differ in luminance by 0.0 %; a scanner needs 40 % or more "
+                                         "between them"
+                                       : c.description;
+            if (expected) {
+                EXPECT_TRUE(raises([&] { output::encode(symbol, layout, format); }, 5, expected));
+                const fs::path path = dir / (std::string("x.") + output::extensionOf(format));
+                EXPECT_TRUE(raises([&] { output::save(symbol, layout, format, path.string()); }, 5, expected));
+                EXPECT_FALSE(fs::exists(path));
+            } else {
+                EXPECT_FALSE(output::encode(symbol, layout, format).empty());
+            }
+        }
+    }
+    EXPECT_EQ(output::luminanceContrast(0x000000, 0xFFFFFF), 100);
+    EXPECT_EQ(output::luminanceContrast(0x123456, 0x123456), 0);
+}
+
+// The printed size of the default raster (0.88 mm modules, quiet zone 1) at the common
+// resolutions: within a pixel of the vector page, 28.16 x 27.16 mm.
+TEST_F(Output, PrintedSizeOfTheRasterAtCommonResolutions) {
+    struct Case {
+        std::int16_t dpi;
+        std::int32_t width, height; // pixels
+    };
+    const Case cases[] = {{200, 222, 214}, {203, 225, 217}, {300, 333, 321}, {600, 665, 642}};
+    const Symbol symbol = makeSymbol(edgeToEdge());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+        Layout layout;
+        layout.dpi = c.dpi;
+        const output::BitRaster r = output::rasterize(symbol, layout);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        const output::SizeMm size = output::printedSizeMm(layout);
+        EXPECT_DOUBLE_EQ(size.width, c.width * 25.4 / c.dpi);
+        EXPECT_DOUBLE_EQ(size.height, c.height * 25.4 / c.dpi);
+        layout.rotation = 90;
+        const output::SizeMm turned = output::printedSizeMm(layout);
+        EXPECT_DOUBLE_EQ(turned.width, size.height);
+        EXPECT_DOUBLE_EQ(turned.height, size.width);
+    }
 }

@@ -2,12 +2,16 @@
 // Symbols drawn by the control, read back by a real reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
+#include "hexolan/output/output.hpp"
+#include "hexolan/output/raster.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -222,4 +226,69 @@ TEST(Reader, EveryResolutionDrawsAReadableSymbolOrIsRefused) {
     EXPECT_TRUE(testkit::raises([&] { low.control.paintBarcode(); }, 5,
                                 "Invalid procedure call or argument: Resolution 100 dpi draws modules 3 pixels wide, "
                                 "too narrow to read; the next resolution that draws them 4 pixels wide is 114 dpi"));
+}
+
+// File rasters at every module width from 0.4 to 3 mm in steps of 0.1 mm, at 200, 300 and
+// 600 dpi: each reads back as written and prints within a pixel of the SVG's width and
+// height, or, below the smallest width that reads at that resolution, is refused naming it.
+TEST(Reader, RastersAtEveryModuleWidthReadOrAreRefused) {
+    SymbolSettings settings;
+    settings.mode = 4;
+    settings.message = "EDGE TO EDGE 0123456789 edge to edge";
+    const Symbol symbol = makeSymbol(settings);
+    struct Refused {
+        std::int16_t dpi;
+        int tenths; // of a millimetre
+        const char* description;
+    };
+    const Refused refused[] = {
+        {.dpi = 200,
+         .tenths = 4,
+         .description = "Invalid procedure call or argument: a module width of 0.40 mm at 200 dpi draws modules 3.1 "
+                        "pixels wide, too narrow to read; at 200 dpi the smallest module width that reads is 0.51 mm, "
+                        "and 0.40 mm modules need 254 dpi"},
+        {.dpi = 200,
+         .tenths = 5,
+         .description = "Invalid procedure call or argument: a module width of 0.50 mm at 200 dpi draws modules 3.9 "
+                        "pixels wide, too narrow to read; at 200 dpi the smallest module width that reads is 0.51 mm, "
+                        "and 0.50 mm modules need 204 dpi"},
+    };
+    const std::pair<std::int16_t, double> smallest[] = {{200, 0.51}, {300, 0.34}, {600, 0.17}};
+    for (const auto& [dpi, mm] : smallest) EXPECT_EQ(drawing::smallestReadableModuleMm(dpi), mm) << dpi;
+    for (const std::int16_t dpi : {200, 300, 600}) {
+        for (int tenths = 4; tenths <= 30; ++tenths) {
+            output::Layout layout;
+            layout.dpi = dpi;
+            layout.moduleMm = tenths / 10.0;
+            SCOPED_TRACE(std::to_string(dpi) + " dpi, " + std::to_string(layout.moduleMm) + " mm");
+            const Refused* refusal = nullptr;
+            for (const Refused& r : refused) refusal = r.dpi == dpi && r.tenths == tenths ? &r : refusal;
+            if (refusal) {
+                EXPECT_TRUE(testkit::raises([&] { output::encode(symbol, layout, output::Format::Png); }, 5,
+                                            refusal->description));
+                continue;
+            }
+            const output::BitRaster r = output::rasterize(symbol, layout);
+            std::vector<Colour> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+            for (std::int32_t y = 0; y < r.height; ++y) {
+                for (std::int32_t x = 0; x < r.width; ++x) {
+                    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) +
+                           static_cast<std::size_t>(x)] = r.dark(x, y) ? 0x000000 : 0xFFFFFF;
+                }
+            }
+            const testkit::Decoded d = testkit::decode({r.width, r.height, pixels.data()});
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.bytes, settings.message);
+            // The SVG's width and height in millimetres, in pixels at this resolution.
+            const std::vector<std::uint8_t> svg = output::encode(symbol, layout, output::Format::Svg);
+            const std::string text(svg.begin(), svg.end());
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(text, m, std::regex("width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"")));
+            EXPECT_NEAR(r.width, std::stod(m[1]) * dpi / 25.4, 1.0);
+            EXPECT_NEAR(r.height, std::stod(m[2]) * dpi / 25.4, 1.0);
+            const output::SizeMm printed = output::printedSizeMm(layout);
+            EXPECT_NEAR(printed.width, std::stod(m[1]), 25.4 / dpi);
+            EXPECT_NEAR(printed.height, std::stod(m[2]), 25.4 / dpi);
+        }
+    }
 }

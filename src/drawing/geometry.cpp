@@ -2,6 +2,7 @@
 #include "hexolan/drawing/geometry.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "hexolan/basics.hpp"
@@ -21,7 +22,14 @@ bool sizeModules(Geometry& g, std::int16_t w) {
     g.rowPitch = roundTo16(1.5 / sqrt3 * w);
     const double widthMm = checked16(29LL * g.moduleWidth) / g.pixelsPerMm;
     const double heightMm = checked16(32LL * g.rowPitch) / g.pixelsPerMm;
-    return widthMm >= 24.0 && widthMm <= 27.0 && heightMm >= 22.9 && heightMm <= 25.8;
+    return withinSizeTolerance(widthMm, heightMm);
+}
+
+// "0.51": millimetres as the messages give them, to the hundredth.
+std::string millimetres(double mm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", mm);
+    return text;
 }
 
 } // namespace
@@ -86,5 +94,82 @@ void checkReadable(const Geometry& g, std::int16_t resolution) {
 }
 
 std::int16_t oddRowOffset(const Geometry& g) { return roundTo16(g.moduleWidth / 2.0); }
+
+bool withinSizeTolerance(double widthMm, double heightMm) noexcept {
+    return widthMm >= 24.0 && widthMm <= 27.0 && heightMm >= 22.9 && heightMm <= 25.8;
+}
+
+ModulePitch pitchOf(const Geometry& g) noexcept {
+    return {static_cast<double>(g.moduleWidth), static_cast<double>(g.rowPitch),
+            static_cast<double>(roundHalfEven(g.moduleWidth / 2.0))};
+}
+
+PrintGeometry printGeometry(std::int16_t dpi, double moduleMm) {
+    checkResolution(dpi);
+    if (!(moduleMm > 0)) {
+        throw Error::invalidArgument("module width of " + std::to_string(moduleMm) + " mm; it must be above 0");
+    }
+    const double sqrt3 = std::sqrt(3.0);
+    PrintGeometry p;
+    p.dotsPerMm = dpi / 25.4;
+    p.module = moduleMm * p.dotsPerMm;
+    const double scale = p.module / kNominalModuleMm; // pixels per nominal millimetre
+    p.pitch = {p.module, p.module * sqrt3 / 2, p.module / 2};
+    p.width = kSymbolWidthModules * p.module;
+    p.height = kSymbolHeightModules * p.module;
+    Geometry& g = p.pixels;
+    g.pixelsPerMm = p.dotsPerMm;
+    g.nominalWidthMm = 29 * moduleMm;
+    g.hexagonGapMm = kNominalGapMm * moduleMm / kNominalModuleMm;
+    g.moduleWidth = roundTo16(p.module);
+    // From the hexagon drawn, as the control sizes it: the height rounded from X itself
+    // leaves hexagons as squat as they are wide where X rounds up (4.6 and 5.7 pixels), and
+    // the reader missed those symbols.
+    g.hexagonHeight = roundTo16(2 * g.moduleWidth / sqrt3);
+    g.rowPitch = roundTo16(p.pitch.row);
+    g.hexagonGap = roundTo16(kNominalGapMm * scale);
+    for (std::size_t k = 0; k < 6; ++k) g.ringRadius[k] = roundTo16(kNominalRingRadiusMm[k] * scale);
+    // As the control places it: half a hexagon from the top-left pixel of that position.
+    g.centreX = roundTo16(14 * p.pitch.column + g.moduleWidth / 2.0);
+    g.centreY = roundTo16(16 * p.pitch.row + g.hexagonHeight / 2.0);
+    return p;
+}
+
+double smallestReadableModuleMm(std::int16_t dpi) {
+    checkResolution(dpi);
+    // In hundredths, rounded up: the width named must itself read.
+    double hundredths = std::ceil(kMinReadableModule * 25.4 / dpi * 100 - 1e-9);
+    while (hundredths / 100 * dpi / 25.4 < kMinReadableModule) ++hundredths;
+    return hundredths / 100;
+}
+
+void checkReadableModule(std::int16_t dpi, double moduleMm) {
+    checkResolution(dpi);
+    const double pixels = moduleMm * dpi / 25.4;
+    if (pixels >= kMinReadableModule) return;
+    char drawn[32];
+    std::snprintf(drawn, sizeof drawn, "%.1f", std::floor(pixels * 10) / 10);
+    // The other way out: the lowest resolution that draws this module width.
+    std::string lowest;
+    auto need = static_cast<std::int32_t>(std::ceil(kMinReadableModule * 25.4 / moduleMm - 1e-9));
+    while (need <= 32767 && moduleMm * need / 25.4 < kMinReadableModule) ++need;
+    if (need <= 32767) lowest = ", and " + millimetres(moduleMm) + " mm modules need " + std::to_string(need) + " dpi";
+    throw Error::invalidArgument("a module width of " + millimetres(moduleMm) + " mm at " + std::to_string(dpi) +
+                                 " dpi draws modules " + drawn + " pixels wide, too narrow to read; at " +
+                                 std::to_string(dpi) + " dpi the smallest module width that reads is " +
+                                 millimetres(smallestReadableModuleMm(dpi)) + " mm" + lowest);
+}
+
+std::int16_t largestResolution(double pl) {
+    for (std::int32_t dpi = 32767; dpi >= 1; --dpi) {
+        Geometry g;
+        try {
+            setL(g, static_cast<std::int16_t>(dpi), pl);
+            return static_cast<std::int16_t>(dpi);
+        } catch (const Error&) {
+        }
+    }
+    return 0;
+}
 
 } // namespace hexolan::drawing

@@ -72,29 +72,32 @@ const HexagonPattern& Painter::patternFor(const Geometry& g) {
     return computedPattern_;
 }
 
-void Painter::planModules(const Geometry& g, const ModuleGrid& grid) {
-    const std::array<std::int16_t, 2> key{g.moduleWidth, g.rowPitch};
-    if (key == planFor_) return;
+void Painter::planModules(const ModulePitch& pitch, const ModuleGrid& grid) {
+    if (pitch == planFor_) return;
     planFor_.reset();
     plan_.clear();
     const auto& cells = grid.cells();
-    std::int16_t y = 0;
     for (std::int16_t r = 0; r < kGridRows; ++r) {
-        std::int16_t x = r % 2 == 0 ? 0 : oddRowOffset(g);
+        const std::int16_t y = roundTo16(r * pitch.row);
+        const double start = r % 2 == 0 ? 0 : pitch.oddOffset;
         for (std::int16_t c = 0; c < kGridColumns; ++c) {
+            const std::int16_t x = roundTo16(start + c * pitch.column);
             const std::uint16_t bit = moduleBit(cells[static_cast<std::size_t>(r * kGridColumns + c)]);
             if (bit != kNeverDarkBit) plan_.push_back({x, y, bit});
-            x = checked16(std::int32_t{x} + g.moduleWidth);
         }
-        y = checked16(std::int32_t{y} + g.rowPitch);
     }
-    planFor_ = key;
+    planFor_ = pitch;
 }
 
 void Painter::paintModules(host::DrawTarget& surface, const Geometry& g, const ModuleGrid& grid,
                            const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar) {
+    paintModules(surface, pitchOf(g), grid, symbol, pattern, bar);
+}
+
+void Painter::paintModules(host::DrawTarget& surface, const ModulePitch& pitch, const ModuleGrid& grid,
+                           const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar) {
     stamp_.compile(pattern);
-    planModules(g, grid);
+    planModules(pitch, grid);
     SymbolBits bits;
     spreadBits(symbol, bits);
     // Each spot is written and kept when dark, without a branch on the data: which modules

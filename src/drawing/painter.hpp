@@ -58,6 +58,10 @@ class Painter {
     // a pixel position leaves 16 bits, before anything is drawn.
     void paintModules(host::DrawTarget& surface, const Geometry& g, const ModuleGrid& grid,
                       const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar);
+    // The same with the modules at `pitch` (see ModulePitch) rather than the geometry's whole
+    // pixels: what file rasters draw at a module width in millimetres.
+    void paintModules(host::DrawTarget& surface, const ModulePitch& pitch, const ModuleGrid& grid,
+                      const SymbolCodewords& symbol, const HexagonPattern& pattern, Colour bar);
 
     // The grid of the next paint differs from the last one's: plan again.
     void gridChanged() noexcept { planFor_.reset(); }
@@ -69,13 +73,13 @@ class Painter {
         std::int16_t x, y;
         std::uint16_t bit;
     };
-    void planModules(const Geometry& g, const ModuleGrid& grid);
+    void planModules(const ModulePitch& pitch, const ModuleGrid& grid);
 
     HexagonPattern computedPattern_;
     std::optional<std::array<std::int16_t, 3>> computedFor_; // moduleWidth, hexagonHeight, hexagonGap
     std::vector<ModuleSpot> plan_;
-    std::optional<std::array<std::int16_t, 2>> planFor_; // moduleWidth, rowPitch of plan_
-    std::vector<host::DrawTarget::Origin> darkModules_;  // of the current paint
+    std::optional<ModulePitch> planFor_;                // of plan_
+    std::vector<host::DrawTarget::Origin> darkModules_; // of the current paint
     PatternStamp stamp_;
 };
 

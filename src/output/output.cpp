@@ -2,12 +2,18 @@
 #include "hexolan/output/output.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "hexolan/drawing/geometry.hpp"
+#include "hexolan/error.hpp"
 
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/output/bmp.hpp"
 #include "hexolan/output/png.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/output/vector.hpp"
+#include "vector_geometry.hpp"
 
 namespace hexolan::output {
 
@@ -43,7 +49,49 @@ std::optional<Format> formatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+double luminanceContrast(Colour a, Colour b) noexcept {
+    const auto luminance = [](Colour c) {
+        const auto linear = [](unsigned channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c & 0xFF) + 0.7152 * linear((c >> 8) & 0xFF) + 0.0722 * linear((c >> 16) & 0xFF);
+    };
+    return std::abs(luminance(a) - luminance(b)) * 100;
+}
+
+void checkContrast(Colour bar, Colour background) {
+    const double contrast = luminanceContrast(bar, background);
+    if (contrast >= kMinContrastPercent) return;
+    // Cut, not rounded, to the tenth: 39.96 % is not shown as the 40 % it falls short of.
+    char measured[32];
+    std::snprintf(measured, sizeof measured, "%.1f", std::floor(contrast * 10) / 10);
+    throw Error::invalidArgument("the bars (" + hexColour(bar) + ") and the background (" + hexColour(background) +
+                                 ") differ in luminance by " + measured +
+                                 " %; a scanner needs 40 % or more between them");
+}
+
+SizeMm symbolSizeMm(const Layout& layout, Format format) {
+    checkLayout(layout);
+    double widthModules = 29, heightModules = 16 * std::sqrt(3.0); // 32 row pitches
+    if (format == Format::Png || format == Format::Bmp) {
+        // The raster's box (no quiet zone, not turned) in whole pixels, in module widths.
+        Layout bare = layout;
+        bare.quietZone = 0;
+        bare.rotation = 0;
+        const SizeMm box = printedSizeMm(bare);
+        widthModules *= box.width / (drawing::kSymbolWidthModules * layout.moduleMm);
+        heightModules *= box.height / (drawing::kSymbolHeightModules * layout.moduleMm);
+    }
+    return {widthModules * layout.moduleMm, heightModules * layout.moduleMm};
+}
+
+void checkColours(const Layout& layout, Format format) {
+    if (!layout.transparent || format == Format::Bmp) checkContrast(layout.bar, layout.background);
+}
+
 std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, Format format) {
+    checkColours(layout, format);
     auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
     switch (format) {
     case Format::Png: return encodePng(rasterize(symbol, layout), layout);

@@ -5,15 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
 
 namespace hexolan::output {
-
-namespace {
-constexpr double kNominalModuleMm = 0.88;
-constexpr double kGapMm = 0.12;
-constexpr double kRingRadiusMm[6] = {0.508, 1.176, 1.853, 2.521, 3.188, 3.856};
-} // namespace
 
 std::string number(double v) {
     // to_chars rather than printf: a file of 500 hexagons has some 7000 numbers.
@@ -42,13 +37,13 @@ std::string hexColour(Colour c) {
 VectorSymbol vectorize(const Symbol& symbol, const Layout& layout) {
     checkLayout(layout);
     const double w = layout.moduleMm;
-    const double scale = w / kNominalModuleMm;
+    const double scale = w / drawing::kNominalModuleMm;
     const double pitch = std::sqrt(3.0) / 2 * w;     // row to row
     const double hexHeight = 2 / std::sqrt(3.0) * w; // point to point
     const double q = layout.quietZone * w;
     const double symbolWidth = drawing::kGridColumns * w;
     const double symbolHeight = (drawing::kGridRows - 1) * pitch + hexHeight;
-    const double across = w - kGapMm * scale; // across the flats, drawn
+    const double across = w - drawing::kNominalGapMm * scale; // across the flats, drawn
     const double radius = across / std::sqrt(3.0);
 
     VectorSymbol out;
@@ -78,7 +73,7 @@ VectorSymbol vectorize(const Symbol& symbol, const Layout& layout) {
     }
     // The finder's centre is that of the module position in row 16, column 14.
     out.centre = turn({q + 14 * w + w / 2, q + 16 * pitch + hexHeight / 2});
-    for (std::size_t k = 0; k < 6; ++k) out.radii[k] = kRingRadiusMm[k] * scale;
+    for (std::size_t k = 0; k < 6; ++k) out.radii[k] = drawing::kNominalRingRadiusMm[k] * scale;
     return out;
 }
 

@@ -33,7 +33,5 @@ template <class... Parts> void add(std::string& out, const Parts&... parts) { (o
 std::string number(double v);
 // "R G B" of 0x00BBGGRR as PostScript and PDF operands, each 0 to 1.
 std::string rgbOperands(Colour c);
-// "#RRGGBB" of 0x00BBGGRR.
-std::string hexColour(Colour c);
 
 } // namespace hexolan::output

@@ -5,6 +5,7 @@
 #include "hexolan/export.hpp"
 
 #include <cstdint>
+#include <string>
 
 #include "hexolan/basics.hpp"
 
@@ -28,6 +29,22 @@ struct HEXOLAN_API Layout {
     // light parts unpainted); BMP paints it.
     bool transparent = false;
 };
+
+// "#RRGGBB" of a colour 0x00BBGGRR, as files and messages give it.
+HEXOLAN_API std::string hexColour(Colour c);
+
+// Scanners need the bars and the background to differ in luminance by at least this much, in
+// percent of the range from black to white (the lowest symbol contrast print grading passes).
+inline constexpr double kMinContrastPercent = 40;
+
+// The difference in relative luminance of two colours (0x00BBGGRR), in percent: 0 for equal
+// colours, 100 for black and white. Luminance is that of sRGB, each channel linearised and
+// weighted 0.2126 R + 0.7152 G + 0.0722 B, as the light a scanner sees reflected.
+HEXOLAN_API double luminanceContrast(Colour a, Colour b) noexcept;
+
+// Raises error 5 when `bar` and `background` differ in luminance by less than
+// kMinContrastPercent, naming both as #RRGGBB and the contrast measured.
+HEXOLAN_API void checkContrast(Colour bar, Colour background);
 
 // Raises error 5 for a rotation other than 0, 90, 180 and 270, a quiet zone below 0 or
 // above 100 module widths, a module width outside 0.1 to 100 mm, or a resolution below 1.

@@ -12,6 +12,7 @@
 
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/layout.hpp"
+#include "hexolan/output/raster.hpp"
 
 namespace hexolan::output {
 
@@ -26,8 +27,21 @@ HEXOLAN_API std::optional<Format> formatNamed(std::string_view name);
 HEXOLAN_API const char* extensionOf(Format format) noexcept;
 
 // The bytes of the file. Raises error 5 for a layout that cannot be drawn (see checkLayout
-// and, for rasters, the narrowest readable module).
+// and, for rasters, the narrowest readable module) and for colours a scanner cannot tell
+// apart (checkContrast; a transparent background is not checked, except in BMP, which
+// paints it).
 HEXOLAN_API std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, Format format);
+
+// Raises error 5 as checkContrast does for the colours a file of `format` shows: the bars
+// and the background, unless the background is transparent in a format that has
+// transparency (BMP paints it).
+HEXOLAN_API void checkColours(const Layout& layout, Format format);
+
+// The symbol as the size tolerance measures it (drawing::withinSizeTolerance: 29 module
+// pitches by 32 row pitches), in millimetres as `format` prints it: the vectors at exactly
+// layout.moduleMm, the rasters at their whole pixels at layout.dpi (25.4 mm to the inch).
+// Raises as encode does for the layout.
+HEXOLAN_API SizeMm symbolSizeMm(const Layout& layout, Format format);
 
 // Writes the file atomically (see host::writeFileAtomically): complete or not at all.
 HEXOLAN_API void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The symbol as a two-colour raster: the control's own pixels, cropped to the symbol and its
-// quiet zone, rotated.
+// The symbol as a two-colour raster drawn by the control's painter at a module width in
+// millimetres, with its quiet zone, rotated.
 #pragma once
 
 #include "hexolan/export.hpp"
@@ -30,10 +30,22 @@ struct HEXOLAN_API BitRaster {
     }
 };
 
-// The pixels the control paints for `symbol` at `layout.dpi` (finder, patterns, module
-// positions), cropped to the dark extent of the symbol and surrounded by round(quietZone x
-// module width) light pixels on every side, then rotated. Raises error 5 for a layout
-// checkLayout refuses or a resolution whose modules are too narrow to read (as the paint).
+// The symbol drawn by the painter for print at `layout.moduleMm` and `layout.dpi` (see
+// drawing::printGeometry: the modules at their exact pitch, each rounded to its pixel; the
+// hexagons and the finder in proportion to them), on a page of the vector formats' size in
+// whole pixels: 30 X by 32 row pitches plus a hexagon height, with quietZone x X light pixels
+// on every side, then rotated. Raises error 5 for a layout checkLayout refuses or a module
+// too narrow to read (naming the smallest width that reads at that resolution), error 7 for
+// a raster beyond 64 M pixels (naming the largest resolution that draws it).
 HEXOLAN_API BitRaster rasterize(const Symbol& symbol, const Layout& layout);
+
+struct HEXOLAN_API SizeMm {
+    double width = 0, height = 0;
+};
+
+// The printed size in millimetres of the raster rasterize draws for `layout` (any symbol):
+// its pixels at layout.dpi, 25.4 mm to the inch, quiet zone and rotation included. Raises as
+// rasterize does.
+HEXOLAN_API SizeMm printedSizeMm(const Layout& layout);
 
 } // namespace hexolan::output
