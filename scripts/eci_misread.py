@@ -54,13 +54,16 @@ def iconv_bytes(name, code_points):
         ok = libc.iconv(cd, ctypes.byref(in_ptr), ctypes.byref(in_left), ctypes.byref(out_ptr),
                         ctypes.byref(out_left)) != FAILED
         ok = ok and libc.iconv(cd, None, None, ctypes.byref(out_ptr), ctypes.byref(out_left)) != FAILED
+        # A character iconv drops instead of converting (no bytes) has no code, as the encoder has it.
+        ok = ok and out_left.value != 16
         result.append(out.raw[:16 - out_left.value] if ok else None)
     libc.iconv_close(cd)
     return result
 
 
 def holds_beyond_bmp(name):
-    """True when iconv converts any code point past U+FFFF into the set `name`."""
+    """True when iconv converts any code point past U+FFFF into the set `name` (to bytes:
+    the tags U+E0000 to U+E007F it drops are no code)."""
     cd = libc.iconv_open(f"{name}//IGNORE".encode(), b"UTF-32LE")
     text = b"".join(c.to_bytes(4, "little") for c in range(0x10000, 0x110000))
     source = ctypes.create_string_buffer(text, len(text))

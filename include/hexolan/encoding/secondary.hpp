@@ -61,6 +61,9 @@ struct HEXOLAN_API Segment {
 // the 143 codewords; error 5 for an ECI outside 0 to 999999.
 HEXOLAN_API SecondaryMessage encode(std::span<const Segment> segments);
 
+// The largest ECI number a designator carries.
+inline constexpr std::int32_t kMaxEci = 999999;
+
 // The ECI codeword and the number after it: one codeword for 0-31, two for 32-1023 (10 bits
 // after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
 // 0b111). Error 5 outside 0 to 999999.
