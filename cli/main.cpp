@@ -47,10 +47,15 @@ const char* const kDescription =
     "Texts (-d, --data-file, --zip, the fields of --batch records) are UTF-8. Text that\n"
     "ISO-8859-1 holds is carried in it; other text is carried with ECI designators in the\n"
     "character sets that take the fewest codewords (or the one of --eci N, a batch column eci).\n"
-    "--latin1 takes the texts' bytes as ISO-8859-1 (with --eci N, as bytes of that set).\n"
-    "Tilde escapes (unless --no-tilde): ~~ is ~, ~dNNN is the byte NNN of the set in force\n"
-    "(~d029 the group separator GS). Malformed escapes are not refused: ~d256 and above give\n"
-    "code 255, ~dabc code 0, and a ~ before any other character is dropped (~x is x).\n"
+    "--latin1 takes the texts' bytes as ISO-8859-1, or with --eci N as bytes of that set\n"
+    "(checked to be text of it; after an ECI 0-999999 that names no set the tool converts to,\n"
+    "as they are).\n"
+    "A character whose code in a set readers read as another is not carried in that set.\n"
+    "Tilde escapes (unless --no-tilde): ~~ is ~; ~dNNN is the character U+00NN whatever the\n"
+    "script (~d029 the group separator GS, ~d200 E with grave), or with --eci N the byte NNN of\n"
+    "that set; bytes that do not make text of the set are refused naming their position.\n"
+    "Malformed escapes are not refused: ~d256 and above give code 255, ~dabc code 0, and a ~\n"
+    "before any other character is dropped (~x is x).\n"
     "Numbers are decimal (--dpi 0200 is 200).\n\n"
     "Examples:\n"
     "  hexolan -d 'HELLO WORLD' -o hello                      mode 4, writes hello.bmp\n"
@@ -91,7 +96,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
     app.add_option("--eci", c.eci,
                    "Carry the whole message in the character set of this ECI (e.g. --eci 26 for UTF-8, 7 for "
-                   "ISO-8859-5); without it, text beyond ISO-8859-1 takes the sets of fewest codewords");
+                   "ISO-8859-5), or bytes (--latin1) after any ECI 0-999999; without it, text beyond ISO-8859-1 "
+                   "takes the sets of fewest codewords");
     app.add_option("--settings", c.settings, "Restore settings from a JSON file, '-' for standard input");
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")

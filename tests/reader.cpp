@@ -4,6 +4,10 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <vector>
+
+#include "hexolan/output/raster.hpp"
+
 namespace hexolan::testkit {
 
 Decoded decode(const host::ImageView& picture) {
@@ -21,10 +25,26 @@ Decoded decode(const host::ImageView& picture) {
     const ZXing::ByteArray& bytes = result.bytes();
     out.bytes.assign(bytes.begin(), bytes.end());
     out.text = result.text();
+    const ZXing::ByteArray eci = result.bytesECI();
+    out.bytesEci.assign(eci.begin(), eci.end());
+    out.hasEci = result.hasECI();
     out.mode = result.ecLevel();
     out.sequenceIndex = result.sequenceIndex();
     out.sequenceSize = result.sequenceSize();
     return out;
+}
+
+Decoded decode(const Symbol& symbol, std::int16_t dpi) {
+    output::Layout layout;
+    layout.dpi = dpi;
+    const output::BitRaster r = output::rasterize(symbol, layout);
+    const auto width = static_cast<std::size_t>(r.width);
+    std::vector<Colour> pixels(width * static_cast<std::size_t>(r.height));
+    for (std::int32_t y = 0; y < r.height; ++y)
+        for (std::int32_t x = 0; x < r.width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] =
+                r.dark(x, y) ? 0x000000 : 0xFFFFFF;
+    return decode({r.width, r.height, pixels.data()});
 }
 
 } // namespace hexolan::testkit

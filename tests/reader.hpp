@@ -5,19 +5,25 @@
 #include <string>
 
 #include "hexolan/host/surface.hpp"
+#include "hexolan/model/symbol.hpp"
 
 namespace hexolan::testkit {
 
 struct Decoded {
     bool valid = false;
-    std::string error; // the reader's complaint when not valid
-    std::string bytes; // decoded message, one byte per ISO-8859-1 character
-    std::string text;  // the message as UTF-8, read through the ECI designators it holds
-    std::string mode;  // the reader's error-correction level: the symbol mode
+    std::string error;    // the reader's complaint when not valid
+    std::string bytes;    // decoded message, one byte per ISO-8859-1 character
+    std::string text;     // the message as UTF-8, read through the ECI designators it holds
+    std::string bytesEci; // the message with each ECI designator as "\\" and six digits, "\\" doubled
+    bool hasEci = false;  // an ECI designator was read
+    std::string mode;     // the reader's error-correction level: the symbol mode
     int sequenceIndex = -1;
     int sequenceSize = -1;
 };
 
 Decoded decode(const host::ImageView& picture);
+
+// `symbol` drawn by the raster output at `dpi`, then decoded.
+Decoded decode(const Symbol& symbol, std::int16_t dpi = 200);
 
 } // namespace hexolan::testkit

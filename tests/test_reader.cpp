@@ -292,3 +292,68 @@ TEST(Reader, RastersAtEveryModuleWidthReadOrAreRefused) {
         }
     }
 }
+
+// Bytes with any ECI number: carried as they are after its designator (one to four
+// codewords), read back as those bytes, and reported with that number. zxing-cpp 1.4 reports
+// it in bytesECI() as "\\" and six digits (a backslash of the message doubled), with the
+// symbology identifier "]U2"; its text() is empty for ECIs it knows no character set of.
+TEST(Reader, AnyEciNumberCarriesBytesAndIsReportedByTheReader) {
+    struct Case {
+        const char* note;
+        std::int32_t eci;
+        std::string eciRead; // the reader's report of it
+    };
+    const Case cases[] = {
+        {"ECI 0, Code page 437 of old", 0, "\\000000"},
+        {"ECI 1, ISO-8859-1 of old", 1, "\\000001"},
+        {"ECI 2, Code page 437", 2, "\\000002"},
+        {"ECI 25, UTF-16BE", 25, "\\000025"},
+        {"ECI 27, ASCII", 27, "\\000027"},
+        {"ECI 31, the last of one codeword", 31, "\\000031"},
+        {"ECI 32, the first of two", 32, "\\000032"},
+        {"ECI 170, ASCII invariant", 170, "\\000170"},
+        {"ECI 899, binary", 899, "\\000899"},
+        {"ECI 1023, the last of two", 1023, "\\001023"},
+        {"ECI 1024, the first of three", 1024, "\\001024"},
+        {"ECI 32767, the last of three", 32767, "\\032767"},
+        {"ECI 32768, the first of four", 32768, "\\032768"},
+        {"ECI 123456", 123456, "\\123456"},
+        {"ECI 999999, the last", 999999, "\\999999"},
+    };
+    const std::string bytes = "A\\\x01\xff~d200";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        h.standAloneIn(4);
+        h.control.setEci(c.eci);
+        h.control.setData(bytes);
+        const auto d = paintAndRead(h);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, "A\\\x01\xff\xc8");
+        EXPECT_TRUE(d.hasEci);
+        EXPECT_EQ(d.bytesEci, "]U2" + c.eciRead + "A\\\\\x01\xff\xc8");
+    }
+}
+
+// Text with an ECI that names no character set this encoder converts to: ASCII and escapes go
+// as their bytes, other characters are refused; numbers beyond six digits are refused.
+TEST(Reader, TextWithAnEciThatIsNotACharacterSet) {
+    Host h;
+    h.standAloneIn(4);
+    h.control.setUnicode(true);
+    h.control.setEci(899);
+    h.control.setData("ABC~d200");
+    const auto d = paintAndRead(h);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.bytes, "ABC\xc8");
+    EXPECT_EQ(d.bytesEci, "]U2\\000899ABC\xc8");
+
+    h.control.setData("caf\xc3\xa9");
+    EXPECT_TRUE(testkit::raises([&] { h.control.paintBarcode(); }, 5,
+                                "Invalid procedure call or argument: character U+00E9 '\xc3\xa9' at position 4 needs "
+                                "converting to a character set, and ECI 899 is not one this encoder converts to: "
+                                "give the message as bytes (--latin1 in the tool)"));
+    EXPECT_TRUE(testkit::raises([&] { h.control.setEci(1000000); }, 5,
+                                "Invalid procedure call or argument: ECI 1000000; an ECI number is 0 to 999999"));
+    EXPECT_EQ(h.control.Eci(), 899) << "kept after a refused ECI";
+}

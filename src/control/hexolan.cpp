@@ -47,7 +47,7 @@ void Hexolan::setUnicode(bool value) {
 }
 
 void Hexolan::setEci(std::optional<std::int32_t> value) {
-    if (value) encoding::eciCharset(*value); // raises for a set this encoder does not know
+    if (value) encoding::eciDesignator(*value); // raises outside 0 to 999999
     settings_.eci = value;
     requestRepaint();
 }

@@ -91,8 +91,9 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         convertPersisted(kExtensionSettings[1], bag.ReadProperty(std::string(kExtensionSettings[1].key), -1));
     settings_.unicode = std::get<bool>(unicode);
     const std::int32_t number = std::get<std::int32_t>(eci);
-    if (number >= 0 && !encoding::findEciCharset(number)) {
-        throw Error::invalidArgument("bcEci " + std::to_string(number) + " is not a character set this encoder knows");
+    if (number > encoding::kMaxEci) {
+        throw Error::invalidArgument("bcEci " + std::to_string(number) + " is not an ECI number 0 to " +
+                                     std::to_string(encoding::kMaxEci));
     }
     settings_.eci = number >= 0 ? std::optional<std::int32_t>(number) : std::nullopt;
     settings_.zipFill = std::get<bool>(

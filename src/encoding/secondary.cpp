@@ -265,8 +265,9 @@ std::size_t codewordsNeeded(std::span<const Segment> segments) {
 }
 
 std::vector<Codeword> eciDesignator(std::int32_t eci) {
-    if (eci < 0 || eci > 999999) {
-        throw Error::invalidArgument("ECI " + std::to_string(eci) + "; an ECI number is 0 to 999999");
+    if (eci < 0 || eci > kMaxEci) {
+        throw Error::invalidArgument("ECI " + std::to_string(eci) + "; an ECI number is 0 to " +
+                                     std::to_string(kMaxEci));
     }
     // The number in 6, 12, 18 or 24 bits, its first bits saying how many codewords follow.
     BitPacker bits;

@@ -190,9 +190,12 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
         },
         out);
     if (settings.eci) {
-        // Bytes already in the set of the ECI: the designator goes in front of them.
-        encoding::eciCharset(*settings.eci); // raises for a set this encoder does not know
-        const encoding::Segment whole{*settings.eci, message};
+        // Bytes of the ECI's set as they are (checked to be text of it where the ECI is a set
+        // this encoder knows), the designator in front of them.
+        std::u32string bytes(message.size(), U'\0');
+        std::transform(message.begin(), message.end(), bytes.begin(),
+                       [](char b) { return encoding::kRawByte + static_cast<unsigned char>(b); });
+        const encoding::Segment whole = encoding::eciSegment(bytes, *settings.eci);
         composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
     } else {
         // The paint's path encodes the message where it stands; only a message too long for

@@ -31,8 +31,9 @@ HEXOLAN_API const EciCharset* findEciCharset(std::int32_t eci) noexcept;
 // The same, raising error 5 ("ECI N is not a character set this encoder knows") for nullptr.
 HEXOLAN_API const EciCharset& eciCharset(std::int32_t eci);
 
-// A tilde escape's byte stands in a text of code points as kRawByte + the byte: it is that
-// byte in whichever character set its segment is in.
+// A tilde escape's byte stands in a text of code points as kRawByte + the byte. With an ECI
+// asked for it is that byte of the ECI's set; without one it is the character U+0000 to
+// U+00FF of that code (its ISO-8859-1 meaning), in whichever set carries it.
 inline constexpr char32_t kRawByte = 0x110000;
 
 // The code points of UTF-8 `text`. Raises error 5 naming `what` and the position (counted in
@@ -47,16 +48,29 @@ HEXOLAN_API std::string utf8Of(char32_t c);
 // NNN (kRawByte + NNN), and a "~" before anything else is dropped.
 HEXOLAN_API std::u32string applyTilde(std::u32string_view text);
 
-// `text` in the character set of `eci`, raw bytes as they are; nullopt when a character has
-// no code there. `failed`, when given, gets the position (from 0) of the first such character.
+// `text` in the character set of `eci` (error 5 when it is not one of eciCharsets), raw bytes
+// as they are; nullopt when a character has no code there that readers read back as it (a
+// character whose code iconv gives but readers take for another, such as U+00A5 in Shift
+// JIS, is left out of the set). `failed`, when given, gets the position (from 0) of the first
+// such character.
 HEXOLAN_API std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci,
                                                    std::size_t* failed = nullptr);
+
+// The whole of `text` in ECI `eci` (0 to 999999, else error 5), the designator in front.
+// For a set of eciCharsets, characters are converted (error 5 naming the first one the set
+// has no code for that readers read back as it) and raw bytes taken as they are; the bytes
+// must then be text of the set that readers read back: error 5 names the position (counted
+// in elements of `text` from 1) of a byte that starts no character of the set, or that joins
+// a character of `text` into another. For any other ECI the bytes go as they are: raw bytes
+// and U+0000 to U+007F as their codes, and error 5 for a character beyond U+007F, which would
+// need a character set.
+HEXOLAN_API Segment eciSegment(std::u32string_view text, std::int32_t eci);
 
 // The segments that carry `text` in the fewest codewords: one segment of ISO-8859-1 bytes
 // without a designator when that set holds it all; otherwise the cheapest of every single
 // set that holds it all (a designator in front) and of the text cut into stretches, each in
-// the set that carries it in the fewest codewords. With `eci`, the whole text in that set,
-// and error 5 naming the first character it has no code for. Error 9 when no choice fits.
+// the set that carries it in the fewest codewords. Raw bytes are the characters of their
+// codes (kRawByte). With `eci`, the one segment of eciSegment. Error 9 when no choice fits.
 HEXOLAN_API std::vector<Segment> chooseSegments(std::u32string_view text,
                                                 std::optional<std::int32_t> eci = std::nullopt);
 

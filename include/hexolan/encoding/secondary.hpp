@@ -66,6 +66,9 @@ HEXOLAN_API SecondaryMessage encode(std::span<const Segment> segments);
 // says how long it is. Error 5 and 6 as encode.
 HEXOLAN_API std::size_t codewordsNeeded(std::span<const Segment> segments);
 
+// The largest ECI number a designator carries.
+inline constexpr std::int32_t kMaxEci = 999999;
+
 // The ECI codeword and the number after it: one codeword for 0-31, two for 32-1023 (10 bits
 // after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
 // 0b111). Error 5 outside 0 to 999999.

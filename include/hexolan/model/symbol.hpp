@@ -27,15 +27,20 @@ struct HEXOLAN_API SymbolSettings {
     // structured append when `numberOfCodes` is below 2.
     std::int16_t numberOfCodes = 0;
     std::int16_t positionOfCode = 1;
-    // "~~" is "~" and "~dNNN" the character with code NNN (see encoding::applyTilde).
+    // "~~" is "~" and "~dNNN" the character with code NNN (see encoding::applyTilde); with an
+    // ECI, the byte NNN of its set.
     bool processTilde = true;
     // The message and carrier fields are UTF-8 text: the message is carried in ISO-8859-1
     // where that set holds it, otherwise with ECI designators in the sets that carry it in
-    // the fewest codewords (encoding::chooseSegments). Tilde escapes give single bytes of the
-    // set in force. Carrier fields must be ISO-8859-1 characters.
+    // the fewest codewords (encoding::chooseSegments). Without `eci` a tilde escape "~dNNN" is
+    // the character U+00NN; with it, byte NNN of the ECI's set. Carrier fields must be
+    // ISO-8859-1 characters.
     bool unicode = false;
-    // One ECI for the whole message: Unicode text is converted to its set (error 5 when the
-    // set has no code for a character); bytes are taken to be in that set already.
+    // One ECI for the whole message, 0 to 999999 (encoding::eciSegment). Unicode text is
+    // converted to its set (error 5 for a character the set has no code for that readers read
+    // back, or for text beyond U+007F with an ECI that is not a character set); bytes are
+    // taken to be in that set already, and must be text of it when it is one of
+    // encoding::eciCharsets (error 5 naming the position of the first byte that is not).
     std::optional<std::int32_t> eci{};
     // A five-digit mode-2 postal code of country 840 is carried as nine digits, "0000" added
     // for the unknown +4, as carriers expect (encoding::planCarrier).
