@@ -44,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     control.setZipCode(in.ConsumeRandomLengthString(16));
     control.setCountry(in.ConsumeRandomLengthString(8));
     control.setServiceClass(in.ConsumeRandomLengthString(8));
-    control.setBcBarColor(in.ConsumeIntegral<std::uint32_t>());
-    if (in.ConsumeBool()) control.setBcBackColor(in.ConsumeIntegral<std::uint32_t>());
+    // Colours beyond 0x00BBGGRR are refused with error 6 and leave the previous one.
+    try {
+        control.setBcBarColor(in.ConsumeIntegral<std::uint32_t>());
+        if (in.ConsumeBool()) control.setBcBackColor(in.ConsumeIntegral<std::uint32_t>());
+    } catch (const hexolan::Error& e) {
+        if (e.number() != 6) __builtin_trap();
+    }
     if (in.ConsumeBool()) {
         hexolan::drawing::HexagonPattern pattern(in.ConsumeIntegralInRange<std::size_t>(0, 40));
         for (auto& row : pattern) {

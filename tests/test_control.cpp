@@ -246,26 +246,30 @@ TEST(Control, NegativeSizesAndColoursBeyond24BitsAreRefusedAndChangeNothing) {
     struct Case {
         const char* note;
         std::function<void(Hexolan&)> set;
+        std::int32_t number;
         std::string description;
     };
     const Case cases[] = {
         {.note = "setSize(-1, -1)",
          .set = [](Hexolan& c) { c.setSize(-1, -1); },
+         .number = 5,
          .description = "Invalid procedure call or argument: setSize(-1, -1): a width and a height are 0 or more"},
         {.note = "a negative width",
          .set = [](Hexolan& c) { c.setSize(-5, 10); },
+         .number = 5,
          .description = "Invalid procedure call or argument: setSize(-5, 10): a width and a height are 0 or more"},
         {.note = "a negative height",
          .set = [](Hexolan& c) { c.setSize(10, -32768); },
+         .number = 5,
          .description = "Invalid procedure call or argument: setSize(10, -32768): a width and a height are 0 or more"},
         {.note = "a bar colour with the top byte set",
          .set = [](Hexolan& c) { c.setBcBarColor(0xFF000000); },
-         .description = "Invalid procedure call or argument: bcBarColor 0xFF000000 is not a colour; a colour is "
-                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+         .number = 6,
+         .description = "Overflow: bcBarColor 4278190080 is not a colour 0x00BBGGRR (0 to 16777215)"},
         {.note = "a background colour just beyond white",
          .set = [](Hexolan& c) { c.setBcBackColor(0x1000000); },
-         .description = "Invalid procedure call or argument: bcBackColor 0x01000000 is not a colour; a colour is "
-                        "0x00BBGGRR, 0 to 0xFFFFFF"},
+         .number = 6,
+         .description = "Overflow: bcBackColor 16777216 is not a colour 0x00BBGGRR (0 to 16777215)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -274,7 +278,7 @@ TEST(Control, NegativeSizesAndColoursBeyond24BitsAreRefusedAndChangeNothing) {
         h.control.setBcBarColor(0x123456);
         h.surface.sizeCalls.clear();
         const int refreshes = h.surface.refreshes;
-        EXPECT_TRUE(raises([&] { c.set(h.control); }, 5, c.description));
+        EXPECT_TRUE(raises([&] { c.set(h.control); }, c.number, c.description));
         EXPECT_EQ(h.surface.pixelWidth(), 300);
         EXPECT_EQ(h.surface.pixelHeight(), 200);
         EXPECT_TRUE(h.surface.sizeCalls.empty());

@@ -22,6 +22,10 @@
 
 namespace hexolan {
 
+// Raises error 6, "WHAT VALUE is not a colour 0x00BBGGRR (0 to 16777215)", unless `value` is
+// a colour: bits above the three bytes would draw some other colour or none.
+HEXOLAN_API void checkColour(std::int64_t value, std::string_view what);
+
 // The one object a host sees. It holds the settings, tables, module grid, geometry and
 // patterns, answers the host events (construction is Initialize; Paint, ReadProperties,
 // WriteProperties) and exposes every encoding and drawing step as a public member.
@@ -107,7 +111,7 @@ class HEXOLAN_API Hexolan {
     bool AutoResize() const noexcept { return autoResize_; }
     Colour bcBackColor() const noexcept { return backColor_; }
     // Also sets the surface BackColor, before asking for a repaint. A value above 0xFFFFFF
-    // (bits beyond 0x00BBGGRR) raises error 5 and changes nothing; so for bcBarColor.
+    // raises error 6 (checkColour) and changes nothing; so for bcBarColor.
     void setBcBackColor(Colour colour);
     Colour bcBarColor() const noexcept { return barColor_; }
     void setBcBarColor(Colour colour);

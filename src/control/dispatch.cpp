@@ -81,7 +81,12 @@ double asDouble(const Variant& v) {
     notConvertible("a Double");
 }
 
-Colour asColour(const Variant& v) { return static_cast<Colour>(asInt32(v)); }
+// A colour argument: a Long that is a colour, -1 refused rather than taken as 0xFFFFFFFF.
+Colour asColour(const Variant& v, std::string_view what) {
+    const std::int32_t n = asInt32(v);
+    checkColour(n, what);
+    return static_cast<Colour>(n);
+}
 
 const Array& asArray(const Variant& v) {
     if (const auto* a = std::get_if<Array>(&v)) return *a;
@@ -136,9 +141,9 @@ const Member kMembers[] = {
     {23, "PreferredHeight", Get, "result Integer (pixels)", 0x68030005, 0, [](Hexolan& c, A) -> Variant { return c.PreferredHeight(); }},
     {24, "AutoResize", Get, "result Boolean", 0x68030004, 0, [](Hexolan& c, A) -> Variant { return c.AutoResize(); }},
     {25, "bcBackColor", Get, "result colour", 0x68030003, 0, [](Hexolan& c, A) -> Variant { return colour(c.bcBackColor()); }},
-    {26, "bcBackColor", Let, "colour", 0x68030003, 1, [](Hexolan& c, A a) -> Variant { c.setBcBackColor(asColour(a[0])); return {}; }},
+    {26, "bcBackColor", Let, "colour", 0x68030003, 1, [](Hexolan& c, A a) -> Variant { c.setBcBackColor(asColour(a[0], "bcBackColor")); return {}; }},
     {27, "bcBarColor", Get, "result colour", 0x68030002, 0, [](Hexolan& c, A) -> Variant { return colour(c.bcBarColor()); }},
-    {28, "bcBarColor", Let, "colour", 0x68030002, 1, [](Hexolan& c, A a) -> Variant { c.setBcBarColor(asColour(a[0])); return {}; }},
+    {28, "bcBarColor", Let, "colour", 0x68030002, 1, [](Hexolan& c, A a) -> Variant { c.setBcBarColor(asColour(a[0], "bcBarColor")); return {}; }},
     {29, "AutoResize", Let, "Boolean", 0x68030004, 1, [](Hexolan& c, A a) -> Variant { c.setAutoResize(asBool(a[0])); return {}; }},
     {30, "standAlone", Let, "Boolean, by value", 0x68030001, 1, [](Hexolan& c, A a) -> Variant { c.setStandAlone(asBool(a[0])); return {}; }},
     {31, "standAlone", Get, "result Boolean", 0x68030001, 0, [](Hexolan& c, A) -> Variant { return c.standAlone(); }},
@@ -198,7 +203,7 @@ const Member kMembers[] = {
      [](Hexolan& c, A a) -> Variant {
          const std::optional<drawing::HexagonPattern> pattern =
              std::holds_alternative<std::monostate>(a[2]) ? std::nullopt : std::optional(asPattern(a[2]));
-         c.paintModule(asInt16(a[0]), asInt16(a[1]), pattern, asColour(a[3]));
+         c.paintModule(asInt16(a[0]), asInt16(a[1]), pattern, asColour(a[3], "paintModule's c"));
          return {};
      }},
     {52, "createPattern", Method, "no parameters; result variant", 0x60030027, 0, [](Hexolan& c, A) -> Variant { return c.createPattern(); }},

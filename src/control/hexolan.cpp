@@ -11,8 +11,6 @@
 #include "hexolan/encoding/tilde.hpp"
 #include "workspace.hpp"
 
-#include <cstdio>
-
 namespace hexolan {
 
 namespace {
@@ -117,19 +115,11 @@ void Hexolan::setPositionOfCode(std::int16_t value) {
     requestRepaint();
 }
 
-namespace {
-
-// A colour is 0x00BBGGRR: a value with bits above them is refused rather than drawn as some
-// other colour.
-void checkColour(Colour colour, const char* property) {
-    if (colour <= 0xFFFFFF) return;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(colour));
-    throw Error::invalidArgument(std::string(property) + " " + hex +
-                                 " is not a colour; a colour is 0x00BBGGRR, 0 to 0xFFFFFF");
+void checkColour(std::int64_t value, std::string_view what) {
+    if (value >= 0 && value <= 0xFFFFFF) return;
+    std::string text = what.empty() ? std::string() : std::string(what) + " ";
+    throw Error::overflow(text + std::to_string(value) + " is not a colour 0x00BBGGRR (0 to 16777215)");
 }
-
-} // namespace
 
 void Hexolan::setBcBackColor(Colour colour) {
     checkColour(colour, "bcBackColor");
