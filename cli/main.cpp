@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.hpp"
+#include "hexolan/persisted.hpp"
 #include "hexolan/version.hpp"
 
 using namespace hexolan;
@@ -211,6 +212,13 @@ Overrides overridesOf(const CommandLine& c) {
 
 int run(const CommandLine& c) {
     checkCombinations(c);
+    if (c.output && !c.batch && *c.output != "-") {
+        try {
+            outputFileOf(*c.output, c.format ? output::formatNamed(*c.format) : std::nullopt);
+        } catch (const Error& e) {
+            throw UsageError{"-o \"" + *c.output + "\": " + e.detail()};
+        }
+    }
     const Overrides o = overridesOf(c);
     const auto dpi = number(c.dpi, "--dpi", 1, 32767, "a resolution 1 to 32767");
     const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
@@ -272,7 +280,7 @@ int run(const CommandLine& c) {
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;
-    canvas.control.WriteProperties(given);
+    saveHostSettings(canvas.control, canvas.surface.BackColor(), given);
     if (c.dumpWhat) {
         const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords
                           : *c.dumpWhat == "grid"    ? Dump::Grid
