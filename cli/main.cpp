@@ -67,8 +67,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("-d,--data", c.data, "Message text, UTF-8 (e.g. -d 'HELLO WORLD')");
     app.add_option("--data-file", c.dataFile, "Read the message from a UTF-8 file, '-' for standard input");
     app.add_option("-o,--output", c.output,
-                   "Output file (e.g. -o label.png; no extension: BMP), '-' for standard output; with --batch, a "
-                   "directory");
+                   "Output file, .png .bmp .svg .eps or .pdf (e.g. -o label.png; no extension: BMP; any other "
+                   "extension needs --format), '-' for standard output; with --batch, a directory");
     app.add_option("--mode", c.mode, "Symbol mode 2-6 (default 4; 2 and 3 carry postal code, country, service)");
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
     app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
