@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli.hpp"
+#include "json.hpp"
 
 namespace hexolan::cli {
 
@@ -59,8 +60,12 @@ RecordReader::RecordReader(std::istream& in, bool jsonLines) : in_(in), jsonLine
         std::int32_t number = 0;
         if (!readCsvRow(header, error, number)) throw Error::invalidArgument("line 1: the CSV file has no header row");
         if (!error.empty()) throw Error::invalidArgument("line 1: " + error);
-        for (const std::string& h : header) {
-            if (!knownColumn(h)) throw Error::invalidArgument("line 1: unknown column \"" + h + "\"");
+        for (auto h = header.begin(); h != header.end(); ++h) {
+            if (!knownColumn(*h)) throw Error::invalidArgument("line 1: unknown column \"" + *h + "\"");
+            // Of two columns with one name only one could be kept.
+            if (std::find(header.begin(), h, *h) != h) {
+                throw Error::invalidArgument("line 1: the header has the column \"" + *h + "\" twice");
+            }
         }
         if (std::find(header.begin(), header.end(), "data") == header.end()) {
             throw Error::invalidArgument("line 1: the header has no data column");
@@ -181,8 +186,10 @@ bool RecordReader::nextJson(Record& r) {
         return true;
     }
     try {
-        const nlohmann::json object = nlohmann::json::parse(text);
+        std::string repeated;
+        const nlohmann::json object = parseJson(text, repeated);
         if (!object.is_object()) throw Error::typeMismatch("a record is one JSON object");
+        if (!repeated.empty()) throw Error::overflow("field \"" + repeated + "\" is given twice");
         for (const auto& [key, value] : object.items()) {
             if (!knownColumn(key)) throw Error::invalidArgument("unknown field \"" + key + "\"");
             if (value.is_string()) {
@@ -293,6 +300,70 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     return o;
 }
 
+// The files a batch writes, as a file system may compare their names: letter case folded
+// (ASCII), since the output directory may be on a case-insensitive file system.
+std::string foldedCase(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// A 64-bit digest of a name: FNV-1a, then a finaliser that spreads it over the table.
+std::uint64_t digestOf(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdu;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53u;
+    return h ^ (h >> 33);
+}
+
+// The names of the files a batch has claimed, each the line of the record that claimed it.
+// A name is kept as its 64-bit digest, in one flat open-addressed table of 16 bytes a slot,
+// however long the names and whether or not the records fail: two different names share a
+// digest with a chance of about n * n / 2^65 among n names (3e-8 for a million).
+class ClaimedNames {
+  public:
+    // 0 after claiming `name` for the record on `line` (above 0); the line of the record
+    // that claimed it first when it is taken.
+    std::size_t claim(std::string_view name, std::size_t line) {
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        const std::uint64_t digest = digestOf(name);
+        Slot& slot = find(slots_, digest);
+        if (slot.line != 0) return slot.line;
+        slot = {digest, line};
+        ++used_;
+        return 0;
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t digest = 0;
+        std::size_t line = 0; // 0: free
+    };
+
+    // The slot of `digest`, or the free slot where it goes (linear probing).
+    static Slot& find(std::vector<Slot>& slots, std::uint64_t digest) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t k = static_cast<std::size_t>(digest) & mask;; k = (k + 1) & mask) {
+            if (slots[k].line == 0 || slots[k].digest == digest) return slots[k];
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> bigger(slots_.empty() ? 1024 : 2 * slots_.size());
+        for (const Slot& s : slots_) {
+            if (s.line != 0) find(bigger, s.digest) = s;
+        }
+        slots_.swap(bigger);
+    }
+
+    std::vector<Slot> slots_; // a power of two in size, at most three quarters used
+    std::size_t used_ = 0;
+};
+
 // The signal that asks a batch to stop, or 0.
 // A lock-free atomic, not a volatile flag: the workers read it on other threads, and a
 // lock-free atomic store is safe in a signal handler.
@@ -369,22 +440,29 @@ class Batch {
 
   private:
     // The next record and the name its file takes, claimed in the order of the input so that
-    // the first of two records with one name is written, whatever the workers' timing.
+    // the first of two records with one file is written, whatever the workers' timing. Two
+    // names are one file when they are once the extension is added, letter case aside.
     bool nextRecord(Record& record, std::string& name) {
         std::lock_guard<std::mutex> lock(readLock_);
         if (stopSignal.load(std::memory_order_relaxed) || !reader_.next(record)) return false;
         name.clear();
         if (!record.error.empty()) return true;
+        std::string file;
         try {
             const auto it = record.fields.find("name");
             name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
+            try {
+                file = outputFileOf(name, options_.files.format).path;
+            } catch (const Error& e) {
+                throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
+            }
         } catch (const Error& e) {
             record.error = e.detail();
+            name.clear();
             return true;
         }
-        const auto [taken, isNew] = names_.emplace(name, record.line);
-        if (!isNew) {
-            record.error = "name \"" + name + "\" is taken by the record on line " + std::to_string(taken->second);
+        if (const std::size_t earlier = names_.claim(foldedCase(file), record.line)) {
+            record.error = "name \"" + name + "\" is taken by the record on line " + std::to_string(earlier);
             name.clear();
         }
         return true;
@@ -439,7 +517,7 @@ class Batch {
     const std::string where_;
     const bool progress_;
     std::mutex readLock_, reportLock_;
-    std::map<std::string, std::size_t> names_; // file name -> line of the record that took it
+    ClaimedNames names_;
     std::atomic<std::size_t> written_{0}, failed_{0};
     std::atomic<bool> usWarned_{false}; // the US postal code warning is said once a batch
 };

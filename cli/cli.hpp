@@ -61,13 +61,13 @@ std::optional<Colour> parseColour(std::string_view text);
 
 // ---- What one symbol is made of ----
 
-// Every setting the tool gives a control, starting at the control's own defaults. Texts are
-// ISO-8859-1. Colours left empty keep what the control holds (a restored bcBackColor only
-// outlines the light rings; setting one also paints the background).
+// Every setting the tool gives a control, starting at the tool's own defaults: mode 4 with no
+// carrier fields, the rest as the control's. Texts are ISO-8859-1. Colours left empty keep
+// what the control holds (setting one also paints the background).
 struct ControlSettings {
     std::string data = "AAA";
-    std::int16_t mode = 3;
-    std::string zip = "B1050", country = "056", service = "999";
+    std::int16_t mode = 4;
+    std::string zip, country, service;
     std::int16_t codes = 0, position = 1, dpi = 200;
     bool tilde = true, autoResize = false, standAlone = false;
     std::optional<Colour> fg, bg;
@@ -89,13 +89,15 @@ struct Overrides {
     std::optional<bool> zipFill;
     std::optional<std::int16_t> carrierHeader;
     bool latin1 = false;
-    // With none of mode, zip, country and service given, the symbol is mode 4; with mode 2
-    // or 3 and no zip, the postal code is empty so the carrier fields come from the message.
+    // With none of mode, zip, country and service given, the symbol is mode 4; a carrier
+    // field without a mode is mode 3; with mode 2 or 3 and no zip, the postal code is empty
+    // so the carrier fields come from the message.
     bool carrierGiven() const { return mode || zip || country || service; }
 };
 
 // The base settings with `o` applied. Unless the base comes from a settings file, a symbol
-// with no carrier option is mode 4, and mode 2 or 3 without a zip has an empty postal code.
+// with no carrier option is mode 4, a carrier field without a mode makes it mode 3, and mode
+// 2 or 3 without a zip has an empty postal code.
 // The symbol is Unicode when the base is, or when UTF-8 texts are given with an ECI or with
 // a character ISO-8859-1 does not hold (the base's texts are then taken to UTF-8); otherwise
 // texts are ISO-8859-1 as before.
@@ -140,8 +142,9 @@ struct Canvas {
 
     // Sets every property of `settings` through the setters.
     void apply(const ControlSettings& settings);
-    // Restores saved settings (ReadProperties), and a restored bcBackColor other than 0 onto
-    // the surface as the setter puts it.
+    // Restores a settings file over the tool's defaults (ControlSettings{}), not over the
+    // control's creation defaults: keys the file does not hold are the tool's. The restored
+    // background follows restoreHostSettings.
     void restore(const host::MemoryPropertyBag& bag);
     ControlSettings read();
 };
@@ -156,10 +159,23 @@ struct FileOptions {
     bool transparent = false; // --bg none
 };
 
-// Writes the symbol of the control's settings through the output module: to NAME when NAME
-// ends in the format's extension, else to NAME + "." + extension, or to standard output for
-// "-". Raises the numbered error of whatever failed, a file error naming the file; no
-// partial file is left behind.
+// Where a symbol called `name` is written, and in which format. The extension of a name is
+// what follows the last dot of its file name part, unless that dot is the part's first
+// character: "label.v2" has the extension "v2"; "out/v1.2/label" and ".label" have none.
+// With `format` (--format) any name is taken: NAME when its extension names that format,
+// else NAME + "." + the format's extension. Without it the extension chooses the format
+// (.png, .bmp, .svg, .eps, .pdf in any letter case; the name is kept), and a name without
+// one is BMP, written to NAME.bmp. Raises error 5 for any other extension, saying what to
+// give instead.
+struct OutputFile {
+    std::string path;
+    output::Format format;
+};
+OutputFile outputFileOf(const std::string& name, std::optional<output::Format> format);
+
+// Writes the symbol of the control's settings through the output module: to the file of
+// outputFileOf, or to standard output for "-". Raises the numbered error of whatever
+// failed, a file error naming the file; no partial file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options);
 
 // Nothing when the control draws at `dpi`; else the largest resolution it draws at (its
@@ -193,7 +209,7 @@ bool knownColumn(const std::string& name);
 host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& name);
 // The same from a file, "-" for standard input; at most kMaxSettingsBytes.
 host::MemoryPropertyBag readSettingsFile(const std::string& path);
-// Writes the settings in `bag` (as WriteProperties left them) as a JSON object.
+// Writes the settings in `bag` (as saveHostSettings left them) as a JSON object.
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path);
 
 // ---- Inspection ----

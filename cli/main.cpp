@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli.hpp"
+#include "hexolan/persisted.hpp"
 #include "hexolan/version.hpp"
 
 using namespace hexolan;
@@ -72,8 +73,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("-d,--data", c.data, "Message text, UTF-8 (e.g. -d 'HELLO WORLD')");
     app.add_option("--data-file", c.dataFile, "Read the message from a UTF-8 file, '-' for standard input");
     app.add_option("-o,--output", c.output,
-                   "Output file (e.g. -o label.png; no extension: BMP), '-' for standard output; with --batch, a "
-                   "directory");
+                   "Output file, .png .bmp .svg .eps or .pdf (e.g. -o label.png; no extension: BMP; any other "
+                   "extension needs --format), '-' for standard output; with --batch, a directory");
     app.add_option("--mode", c.mode, "Symbol mode 2-6 (default 4; 2 and 3 carry postal code, country, service)");
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
     app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
@@ -230,6 +231,13 @@ Overrides overridesOf(const CommandLine& c) {
 
 int run(const CommandLine& c) {
     checkCombinations(c);
+    if (c.output && !c.batch && *c.output != "-") {
+        try {
+            outputFileOf(*c.output, c.format ? output::formatNamed(*c.format) : std::nullopt);
+        } catch (const Error& e) {
+            throw UsageError{"-o \"" + *c.output + "\": " + e.detail()};
+        }
+    }
     const Overrides o = overridesOf(c);
     const auto dpi = number(c.dpi, "--dpi", 1, 32767, "a resolution 1 to 32767");
     const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
@@ -303,7 +311,7 @@ int run(const CommandLine& c) {
     // The settings as given, before a paint stores what packing the carrier message makes
     // of Mode and ZipCode: saved alike whether or not a file is drawn.
     host::MemoryPropertyBag given;
-    canvas.control.WriteProperties(given);
+    saveHostSettings(canvas.control, canvas.surface.BackColor(), given);
     if (c.dumpWhat) {
         const Dump what = *c.dumpWhat == "codewords" ? Dump::Codewords
                           : *c.dumpWhat == "grid"    ? Dump::Grid

@@ -7,6 +7,7 @@
 
 #include "cli.hpp"
 #include "hexolan/persisted.hpp"
+#include "json.hpp"
 
 namespace hexolan::cli {
 
@@ -18,17 +19,33 @@ std::size_t lineOfOffset(const std::string& text, std::size_t offset) {
            static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-std::size_t lineOfKey(const std::string& text, const std::string& key) {
-    const std::size_t at = text.find('"' + key + '"');
-    return at == std::string::npos ? 0 : lineOfOffset(text, at);
+// The line of the `nth` (from 1) place where `key` stands as a key, followed by its colon;
+// 0 when it is not found as written (a key spelt with escapes).
+std::size_t lineOfKey(const std::string& text, const std::string& key, int nth = 1) {
+    const std::string quoted = '"' + key + '"';
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        const std::size_t next = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (next != std::string::npos && text[next] == ':' && --nth == 0) return lineOfOffset(text, at);
+    }
+    return 0;
 }
 
 Error located(const Error& e, const std::string& path, std::size_t line, const std::string& key) {
     return Error(e.number(), path + ":" + std::to_string(line) + ": " + key + ": " + e.detail());
 }
 
-// A colour is 0x00BBGGRR: anything above 0xFFFFFF, or below 0, is not one.
-constexpr std::int64_t kMaxColour = 0xFFFFFF;
+// The numbers a 32-bit key holds, and what they are called in a refusal. A colour is
+// 0x00BBGGRR: anything above 0xFFFFFF, or below 0, is not one.
+struct NumberRange {
+    std::int64_t min, max;
+    const char* what;
+};
+std::optional<NumberRange> rangeOf(std::string_view key) {
+    if (key == "bcBackColor" || key == "bcColor")
+        return NumberRange{0, 0xFFFFFF, "a colour 0x00BBGGRR (0 to 16777215)"};
+    if (key == "bcEci") return NumberRange{0, 999999, "an ECI number (0 to 999999)"};
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -40,8 +57,9 @@ host::MemoryPropertyBag readSettingsFile(const std::string& path) {
 
 host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& path) {
     nlohmann::json document;
+    std::string repeated;
     try {
-        document = nlohmann::json::parse(text);
+        document = parseJson(text, repeated);
     } catch (const nlohmann::json::parse_error& e) {
         throw Error(Error::kTypeMismatch, path + ":" + std::to_string(lineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)) +
                                               ": malformed JSON: " + e.what());
@@ -50,6 +68,11 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
         throw Error(Error::kTypeMismatch, path + ": malformed JSON: " + e.what());
     }
     if (!document.is_object()) throw Error(Error::kTypeMismatch, path + ":1: a settings file is one JSON object");
+    if (!repeated.empty()) {
+        throw located(
+            Error::overflow("the key is given twice (first on line " + std::to_string(lineOfKey(text, repeated)) + ")"),
+            path, lineOfKey(text, repeated, 2), repeated);
+    }
 
     // Every value is converted and checked before anything reaches the control. The texts
     // of a Unicode symbol are kept as the UTF-8 they are; others are ISO-8859-1.
@@ -74,8 +97,8 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
             } else if (value.is_number_integer()) {
                 const auto n = value.get<std::int64_t>();
                 if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
-                if (key->kind == PersistedKind::Int32 && (n < 0 || n > kMaxColour)) {
-                    throw Error::overflow(std::to_string(n) + " is not a colour 0x00BBGGRR (0 to 16777215)");
+                if (const auto range = rangeOf(name); range && (n < range->min || n > range->max)) {
+                    throw Error::overflow(std::to_string(n) + " is not " + range->what);
                 }
                 stored = static_cast<std::int32_t>(n);
             } else {
@@ -91,12 +114,11 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
 }
 
 void Canvas::restore(const host::MemoryPropertyBag& bag) {
+    // Keys a file leaves out are the tool's defaults: a file of only a message is a mode-4
+    // symbol, not the control's creation default of mode 3 with a carrier of its own.
+    apply(ControlSettings{});
     host::MemoryPropertyBag copy = bag; // ReadProperties reads through a non-const bag
-    control.ReadProperties(copy);
-    // Restoring leaves the surface's background alone; the tool applies a restored colour as
-    // its setter does, so that --bg survives a settings file. 0 is the control's creation
-    // default, which a host shows as white: it stays white.
-    if (control.bcBackColor() != 0) control.setBcBackColor(control.bcBackColor());
+    restoreHostSettings(control, copy);
 }
 
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path) {

@@ -14,6 +14,7 @@ namespace hexolan::cli {
 ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile) {
     if (!fromSettingsFile) {
         if (!o.carrierGiven()) base.mode = 4;
+        if (o.carrierGiven() && !o.mode) base.mode = 3;
         if (o.mode && (*o.mode == 2 || *o.mode == 3) && !o.zip) base.zip.clear();
     }
     const auto beyondLatin1 = [&](const std::optional<std::string>& t) { return t && !holdsLatin1(*t); };
@@ -148,7 +149,8 @@ std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16
 }
 
 output::Format formatFor(const std::string& name, const FileOptions& options) {
-    return options.format.value_or(output::formatOfFile(name).value_or(output::Format::Bmp));
+    if (name == "-") return options.format.value_or(output::Format::Bmp);
+    return outputFileOf(name, options.format).format;
 }
 
 output::Layout layoutOf(Canvas& canvas, const FileOptions& options) {
@@ -254,17 +256,36 @@ void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
+OutputFile outputFileOf(const std::string& name, std::optional<output::Format> format) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > start;
+    const std::optional<output::Format> named =
+        hasExtension ? output::formatNamed(std::string_view(name).substr(dot + 1)) : std::nullopt;
+    if (format) {
+        return {named == format ? name : name + "." + output::extensionOf(*format), *format};
+    }
+    if (!hasExtension) return {name + ".bmp", output::Format::Bmp};
+    if (!named) {
+        throw Error::invalidArgument("the extension \"" + name.substr(dot) +
+                                     "\" is none of .png, .bmp, .svg, .eps, .pdf: end the name in one of them, "
+                                     "give no extension for .bmp, or choose the format with --format");
+    }
+    return {name, *named};
+}
+
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
-    const output::Format format = formatFor(name, options);
     const output::Layout layout = layoutOf(canvas, options);
     const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
-    if (name == "-") return writeToStandardOutput(output::encode(symbol, layout, format));
-    // A name that ends in the format's extension is the file's name; any other gets it.
-    const std::string path = output::formatOfFile(name) == format ? name : name + "." + output::extensionOf(format);
+    if (name == "-") {
+        return writeToStandardOutput(output::encode(symbol, layout, options.format.value_or(output::Format::Bmp)));
+    }
+    const OutputFile file = outputFileOf(name, options.format);
     try {
-        output::save(symbol, layout, format, path);
+        output::save(symbol, layout, file.format, file.path);
     } catch (const Error& e) {
-        throw namingFile(e, path);
+        throw namingFile(e, file.path);
     }
 }
 

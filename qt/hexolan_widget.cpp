@@ -20,6 +20,7 @@
 #include "hexolan/error.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/output/output.hpp"
+#include "hexolan/persisted.hpp"
 
 namespace hexolan::qt {
 
@@ -168,14 +169,12 @@ QSize HexolanWidget::sizeHint() const { return {control_->PreferredWidth(), cont
 
 void HexolanWidget::writeSettings(QSettings& settings, const QString& group) const {
     SettingsPropertyBag bag(settings, group);
-    control_->WriteProperties(bag);
+    saveHostSettings(*control_, surface_.BackColor(), bag);
 }
 
 void HexolanWidget::readSettings(QSettings& settings, const QString& group) {
     SettingsPropertyBag bag(settings, group);
-    control_->ReadProperties(bag);
-    // A restored background colour is the surface's, as its setter makes it.
-    if (control_->bcBackColor() != 0) surface_.setBackColor(control_->bcBackColor());
+    restoreHostSettings(*control_, bag);
     update();
 }
 

@@ -155,6 +155,207 @@ TEST_F(Cli, SettingsRoundTrip) {
     EXPECT_NE(slurp(dir / "ctl.json").find("A\\u001dB"), std::string::npos);
 }
 
+// A settings file holds what it holds; every key it leaves out is the tool's default (mode 4,
+// no carrier fields), not the control's creation default (mode 3 for B1050, 056, 999).
+TEST_F(Cli, SettingsFilesStartFromTheToolsDefaults) {
+    const std::string noFields = "mode 2 needs a postal code, country and class of service: give ZipCode, Country and "
+                                 "ServiceClass, or start the message with the three fields, each ended by GS "
+                                 "(character 29)";
+    struct Case {
+        const char* note;
+        std::string json;
+        bool batch; // through --batch, a record of PARCEL over the file's settings
+        int status;
+        std::string err;            // the whole of standard error
+        std::string text{}, mode{}; // what the reader finds
+    };
+    const Case cases[] = {
+        {.note = "a message alone is mode 4",
+         .json = R"({"bcCode": "PARCEL"})",
+         .batch = false,
+         .status = 0,
+         .err = "",
+         .text = "PARCEL",
+         .mode = "4"},
+        {.note = "a batch over a file without a mode is mode 4",
+         .json = R"({"bcResolution": 300})",
+         .batch = true,
+         .status = 0,
+         .err = "hexolan: 1 symbols written, 0 failed\n",
+         .text = "PARCEL",
+         .mode = "4"},
+        {.note = "mode 2 without carrier fields is refused",
+         .json = R"({"bcCode": "PARCEL", "bcMode": 2})",
+         .batch = false,
+         .status = 1,
+         .err = "hexolan: error 5: " + noFields + "\n"},
+        {.note = "so is each record of a batch",
+         .json = R"({"bcMode": 2})",
+         .batch = true,
+         .status = 1,
+         .err = "hexolan: b.csv:2: error 5: " + noFields + "\nhexolan: 0 symbols written, 1 failed\n"},
+        {.note = "mode 2 with the carrier fields in front of the message",
+         .json = R"({"bcCode": "123456789~d029840~d029001~d029REST", "bcMode": 2})",
+         .batch = false,
+         .status = 0,
+         .err = "",
+         .text = "123456789" + GS + "840" + GS + "001" + GS + "REST",
+         .mode = "2"},
+        {.note = "mode 3 with its carrier fields",
+         .json = R"({"bcCode": "PARCEL", "bcMode": 3, "bcZipCode": "B1050A", "bcCountry": "056",
+                     "bcServiceClass": "999"})",
+         .batch = false,
+         .status = 0,
+         .err = "",
+         .text = "B1050A" + GS + "056" + GS + "999" + GS + "PARCEL",
+         .mode = "3"},
+    };
+    std::ofstream(dir / "b.csv") << "data\nPARCEL\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        fs::remove_all(dir / "out");
+        fs::remove(dir / "x.bmp");
+        const Outcome r = c.batch ? run({"--batch", "b.csv", "--settings", "-", "-o", "out", "--jobs", "1"}, c.json)
+                                  : run({"--settings", "-", "-o", "x"}, c.json);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        const fs::path file = c.batch ? fs::path("out/000001.bmp") : fs::path("x.bmp");
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(dir / file));
+            continue;
+        }
+        const hexolan::testkit::Decoded d = decodeBmp(file);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.mode, c.mode);
+    }
+}
+
+// Settings files the tool writes say "bcFormat": 2, and in them every colour is the colour it
+// says, 0 black; files without the key keep the rule they were written under, where a
+// bcBackColor of 0 is the control's creation default, a white background.
+TEST_F(Cli, EveryColourOfASettingsFileMeansWhatItSays) {
+    struct Case {
+        const char* note;
+        std::vector<std::string> save{}; // options saved with --save-settings, or none
+        std::string json{};              // else the file
+        Colour background, bar;          // of the symbol drawn from the file, 0x00BBGGRR
+    };
+    const Case cases[] = {
+        {.note = "white on black, saved by the tool",
+         .save = {"--bg", "#000000", "--fg", "#ffffff"},
+         .background = 0x000000,
+         .bar = 0xFFFFFF},
+        {.note = "no colours given, saved by the tool",
+         .save = {"--dpi", "200"},
+         .background = 0xFFFFFF,
+         .bar = 0x000000},
+        {.note = "a black background in a file of this format",
+         .json = R"({"bcFormat": 2, "bcCode": "X", "bcBackColor": 0, "bcColor": 16777215})",
+         .background = 0x000000,
+         .bar = 0xFFFFFF},
+        {.note = "0 in an older file is the white of the creation default",
+         .json = R"({"bcCode": "X", "bcBackColor": 0, "bcColor": 255})",
+         .background = 0xFFFFFF,
+         .bar = 0x0000FF},
+        {.note = "any other colour in an older file is the background",
+         .json = R"({"bcCode": "X", "bcBackColor": 65535, "bcColor": 0})",
+         .background = 0x00FFFF,
+         .bar = 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        if (!c.save.empty()) {
+            std::vector<std::string> args = {"-d", "X", "-o", "direct", "--save-settings", "s.json"};
+            args.insert(args.end(), c.save.begin(), c.save.end());
+            ASSERT_EQ(run(args).status, 0);
+            EXPECT_NE(slurp(dir / "s.json").find("\n  \"bcFormat\": 2,\n"), std::string::npos) << slurp(dir / "s.json");
+        } else {
+            std::ofstream(dir / "s.json") << c.json;
+        }
+        const Outcome r = run({"--settings", "s.json", "-o", "restored"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Picture picture = readBmp("restored.bmp");
+        EXPECT_EQ(picture.at(0, 0), c.background);
+        EXPECT_EQ(std::set<Colour>(picture.pixels.begin(), picture.pixels.end()),
+                  (std::set<Colour>{c.background, c.bar}))
+            << "the symbol is drawn in its two colours";
+        if (!c.save.empty()) {
+            EXPECT_EQ(slurp(dir / "restored.bmp"), slurp(dir / "direct.bmp"));
+        }
+    }
+}
+
+// Every option a settings file keeps survives saving and restoring: the file written again
+// from the restored settings is the same file, and so are the symbols drawn from it. (The
+// layout options --format, --quiet-zone, --rotate, --module-mm and --bg none belong to the
+// file drawn, not to the settings.)
+TEST_F(Cli, EveryOptionSurvivesSaveAndRestore) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string text; // what the reader finds in the restored symbol; "" for light on dark
+    };
+    const std::string greek = "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1 105 58"; // Αθήνα 105 58
+    const Case cases[] = {
+        {{"-d", "HELLO WORLD"}, "HELLO WORLD"},
+        {{"--data-file", "msg.txt"}, "FROM A FILE"},
+        {{"--mode", "2", "--zip", "152382802", "--country", "840", "--service", "001", "-d", "PARCEL"},
+         "152382802" + GS + "840" + GS + "001" + GS + "PARCEL"},
+        {{"--mode", "3", "--zip", "B1050A", "--country", "056", "--service", "999", "-d",
+          "St\xc3\xbc"
+          "ck"},
+         "B1050A" + GS + "056" + GS + "999" + GS +
+             "St\xc3\xbc"
+             "ck"},
+        {{"--zip", "B1050A", "--country", "056", "--service", "999", "-d", "NO MODE"},
+         "B1050A" + GS + "056" + GS + "999" + GS + "NO MODE"},
+        {{"--mode", "2", "--zip", "", "-d", "12345~d029840~d029001~d029REST"},
+         "12345" + GS + "840" + GS + "001" + GS + "REST"},
+        {{"--mode", "5", "-d", "ECC"}, "ECC"},
+        {{"--mode", "6", "-d", "program"}, "program"},
+        {{"--codes", "3", "--position", "2", "-d", "SET"}, "SET"},
+        {{"--no-tilde", "-d", "literal ~d065"}, "literal ~d065"},
+        {{"--dpi", "300", "-d", "DPI"}, "DPI"},
+        {{"--fg", "#000080", "--bg", "#FFFFE0", "-d", "COLOURS"}, "COLOURS"},
+        {{"--fg", "#000000", "--bg", "#ffffff", "-d", "BLACK ON WHITE"}, "BLACK ON WHITE"},
+        {{"--bg", "#000000", "--fg", "#FFFFFF", "-d", "WHITE ON BLACK"}, ""},
+        {{"--latin1", "-d", "caf\xe9"}, "caf\xc3\xa9"},
+        {{"--eci", "26", "-d", "caf\xc3\xa9"}, "caf\xc3\xa9"},
+        {{"-d", greek}, greek},
+    };
+    std::ofstream(dir / "msg.txt") << "FROM A FILE";
+    for (const Case& c : cases) {
+        std::string note;
+        for (const std::string& a : c.args) note += a + " ";
+        SCOPED_TRACE(note);
+        for (const char* f : {"a.json", "b.json", "a.png", "b.png", "a.svg", "b.svg", "b.bmp"}) fs::remove(dir / f);
+        std::vector<std::string> png = c.args, svg = c.args;
+        png.insert(png.end(), {"-o", "a.png", "--save-settings", "a.json"});
+        svg.insert(svg.end(), {"-o", "a.svg"});
+        for (const auto& args : {png, svg}) {
+            const Outcome r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--settings", "a.json", "-o", "b.png", "--save-settings", "b.json"},
+              {"--settings", "a.json", "-o", "b.svg"},
+              {"--settings", "a.json", "-o", "b.bmp"}}) {
+            const Outcome r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        const std::string saved = slurp(dir / "a.json");
+        EXPECT_EQ(saved.substr(0, 18), "{\n  \"bcFormat\": 2,");
+        EXPECT_EQ(slurp(dir / "b.json"), saved);
+        EXPECT_EQ(slurp(dir / "b.png"), slurp(dir / "a.png"));
+        EXPECT_EQ(slurp(dir / "b.svg"), slurp(dir / "a.svg"));
+        if (!c.text.empty()) {
+            const hexolan::testkit::Decoded d = decodeBmp("b.bmp");
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.text, c.text);
+        }
+    }
+}
+
 TEST_F(Cli, SavedSettingsAreWhatTheUserGaveWhetherOrNotAFileIsDrawn) {
     // A postal code with letters makes a mode-3 symbol padded to six characters; the saved
     // settings keep mode 2 and "AB12" as typed, with -o as without it.

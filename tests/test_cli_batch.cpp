@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,17 @@ std::vector<std::string> temporaries(const fs::path& dir) {
             out.push_back(entry.path().filename().string());
         }
     }
+    return out;
+}
+
+// The lines of `text`, sorted.
+std::string sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
     return out;
 }
 
@@ -265,4 +278,198 @@ TEST_F(Cli, TheFileNameChoosesTheFormatAndTheOptionsTheLayout) {
     std::ofstream(dir / "b.csv") << "data,name\nONE,one\nTWO,two\n";
     ASSERT_EQ(run({"--batch", "b.csv", "-o", "vectors", "--format", "pdf"}).status, 0);
     EXPECT_EQ(slurp(dir / "vectors" / "two.pdf").substr(0, 8), "%PDF-1.4");
+}
+
+// Two records whose files would be one file on disk: the later fails, naming the line of the
+// earlier, and the earlier's symbol is the one written, whatever the number of workers.
+TEST_F(Cli, BatchNamesAreComparedAsTheFilesTheyWrite) {
+    struct Case {
+        const char* note;
+        const char* input; // the batch file's name
+        std::string content;
+        std::vector<std::string> args; // after --batch FILE -o out
+        int status;
+        std::string err;                                        // the whole of standard error
+        std::vector<std::pair<std::string, std::string>> files; // every file -> its message
+    };
+    const Case cases[] = {
+        {.note = "the extension --format adds makes two pairs of names one",
+         .input = "c.csv",
+         .content = "data,name\nFIRST,\nSECOND,000001.png\nTHIRD,lbl\nFOURTH,lbl.png\n",
+         .args = {"--format", "png"},
+         .status = 1,
+         .err = "hexolan: c.csv:3: error 5: name \"000001.png\" is taken by the record on line 2\n"
+                "hexolan: c.csv:5: error 5: name \"lbl.png\" is taken by the record on line 4\n"
+                "hexolan: 2 symbols written, 2 failed\n",
+         .files = {{"000001.png", "FIRST"}, {"lbl.png", "THIRD"}}},
+        {.note = "without --format the same names are four files",
+         .input = "c.csv",
+         .content = "data,name\nFIRST,\nSECOND,000001.png\nTHIRD,lbl\nFOURTH,lbl.png\n",
+         .args = {},
+         .status = 0,
+         .err = "hexolan: 4 symbols written, 0 failed\n",
+         .files = {{"000001.bmp", "FIRST"}, {"000001.png", "SECOND"}, {"lbl.bmp", "THIRD"}, {"lbl.png", "FOURTH"}}},
+        {.note = "no extension is .bmp",
+         .input = "x.csv",
+         .content = "data,name\nPLAIN,x\nWITH,x.bmp\n",
+         .args = {},
+         .status = 1,
+         .err = "hexolan: x.csv:3: error 5: name \"x.bmp\" is taken by the record on line 2\n"
+                "hexolan: 1 symbols written, 1 failed\n",
+         .files = {{"x.bmp", "PLAIN"}}},
+        {.note = "letter case does not tell files apart",
+         .input = "case.csv",
+         .content = "data,name\nFIRST,Label\nSECOND,label.BMP\nTHIRD,LABEL\nFOURTH,other\n",
+         .args = {},
+         .status = 1,
+         .err = "hexolan: case.csv:3: error 5: name \"label.BMP\" is taken by the record on line 2\n"
+                "hexolan: case.csv:4: error 5: name \"LABEL\" is taken by the record on line 2\n"
+                "hexolan: 2 symbols written, 2 failed\n",
+         .files = {{"Label.bmp", "FIRST"}, {"other.bmp", "FOURTH"}}},
+        {.note = "JSON Lines names as --format svg writes them",
+         .input = "j.jsonl",
+         .content = "{\"data\": \"FIRST\", \"name\": \"j\"}\n{\"data\": \"SECOND\", \"name\": \"j.svg\"}\n",
+         .args = {"--format", "svg"},
+         .status = 1,
+         .err = "hexolan: j.jsonl:2: error 5: name \"j.svg\" is taken by the record on line 1\n"
+                "hexolan: 1 symbols written, 1 failed\n",
+         .files = {{"j.svg", "FIRST"}}},
+    };
+    for (const Case& c : cases) {
+        for (const char* jobs : {"1", "8"}) {
+            SCOPED_TRACE(std::string(c.note) + ", --jobs " + jobs);
+            fs::remove_all(dir / "out");
+            std::ofstream(dir / c.input, std::ios::binary) << c.content;
+            std::vector<std::string> args = {"--batch", c.input, "-o", "out", "--jobs", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, c.status);
+            // Workers report as they finish: with more than one the lines may come in any order.
+            EXPECT_EQ(std::string(jobs) == "1" ? r.err : sortedLines(r.err),
+                      std::string(jobs) == "1" ? c.err : sortedLines(c.err));
+            std::vector<std::string> written;
+            for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename());
+            std::sort(written.begin(), written.end());
+            std::vector<std::string> expected;
+            for (const auto& [name, message] : c.files) expected.push_back(name);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(written, expected);
+            for (const auto& [name, message] : c.files) {
+                if (name.ends_with(".bmp")) {
+                    EXPECT_EQ(decodeBmp(fs::path("out") / name).bytes, message) << name;
+                } else {
+                    // The same symbol drawn alone, in the same format, is the same file.
+                    const std::string alone = "alone." + name.substr(name.rfind('.') + 1);
+                    ASSERT_EQ(run({"-d", message, "-o", alone}).status, 0);
+                    EXPECT_EQ(slurp(dir / "out" / name), slurp(dir / alone)) << name << " holds " << message;
+                }
+            }
+        }
+    }
+}
+
+// A name's extension is what follows the last dot of its file name part; one that names none
+// of the five formats is refused unless --format says what to write.
+TEST_F(Cli, NamesWithAnExtensionOfNoFormatAreRefused) {
+    const std::string none = "the extension \"%\" is none of .png, .bmp, .svg, .eps, .pdf: end the name in one of "
+                             "them, give no extension for .bmp, or choose the format with --format";
+    const auto refusal = [&](const std::string& extension) {
+        std::string text = none;
+        return text.replace(text.find('%'), 1, extension);
+    };
+    const std::string help = "\nRun with --help for more information.\n";
+    const Refusal refused[] = {
+        {"TIFF", {"-d", "X", "-o", "x.tif"}, 2, "hexolan: -o \"x.tif\": " + refusal(".tif") + help},
+        {"JPEG", {"-d", "X", "-o", "x.jpg"}, 2, "hexolan: -o \"x.jpg\": " + refusal(".jpg") + help},
+        {"EMF", {"-d", "X", "-o", "x.emf"}, 2, "hexolan: -o \"x.emf\": " + refusal(".emf") + help},
+        {"a version after a dot is an extension",
+         {"-d", "X", "-o", "label.v2"},
+         2,
+         "hexolan: -o \"label.v2\": " + refusal(".v2") + help},
+        {"a trailing dot", {"-d", "X", "-o", "label."}, 2, "hexolan: -o \"label.\": " + refusal(".") + help},
+        {"refused before a settings file is saved",
+         {"-d", "X", "-o", "x.tif", "--save-settings", "s.json"},
+         2,
+         "hexolan: -o \"x.tif\": " + refusal(".tif") + help},
+    };
+    for (const Refusal& c : refused) expectRefused(c);
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing written";
+
+    struct Case {
+        const char* note;
+        std::vector<std::string> args; // after -d NAMED
+        const char* file;
+        std::string starts; // the first bytes of the file
+    };
+    fs::create_directories(dir / "out" / "v1.2");
+    const Case taken[] = {
+        {"a dot in a directory is no extension", {"-o", "out/v1.2/label"}, "out/v1.2/label.bmp", "BM"},
+        {"a leading dot starts no extension", {"-o", ".label"}, ".label.bmp", "BM"},
+        {"an extension in capitals", {"-o", "a.PNG"}, "a.PNG", "\x89PNG"},
+        {"--format takes any name", {"-o", "x.tif", "--format", "png"}, "x.tif.png", "\x89PNG"},
+        {"--format keeps a version", {"-o", "label.v2", "--format", "bmp"}, "label.v2.bmp", "BM"},
+    };
+    for (const Case& c : taken) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = {"-d", "NAMED"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(slurp(dir / c.file).substr(0, c.starts.size()), c.starts);
+    }
+    EXPECT_EQ(decodeBmp("out/v1.2/label.bmp").bytes, "NAMED");
+
+    // Batch record names follow the same rule; the record fails alone.
+    std::ofstream(dir / "n.csv") << "data,name\nTIFF,x.tif\nVERSION,order.v2\nGOOD,good\n";
+    Outcome r = run({"--batch", "n.csv", "-o", "batch", "--jobs", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hexolan: n.csv:2: error 5: name \"x.tif\": " + refusal(".tif") +
+                         "\n"
+                         "hexolan: n.csv:3: error 5: name \"order.v2\": " +
+                         refusal(".v2") +
+                         "\n"
+                         "hexolan: 1 symbols written, 2 failed\n");
+    EXPECT_EQ(decodeBmp("batch/good.bmp").bytes, "GOOD");
+    r = run({"--batch", "n.csv", "-o", "formatted", "--format", "bmp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(decodeBmp("formatted/x.tif.bmp").bytes, "TIFF");
+    EXPECT_EQ(decodeBmp("formatted/order.v2.bmp").bytes, "VERSION");
+}
+
+// What a reader of JSON or CSV would keep only one of is refused, naming it.
+TEST_F(Cli, RepeatedColumnsAndKeysAreRefused) {
+    std::ofstream(dir / "data.csv") << "data,data\nA,B\n";
+    std::ofstream(dir / "name.csv") << "name,data,mode,name\na,A,4,b\n";
+    std::ofstream(dir / "r.jsonl") << "{\"data\": \"ONE\", \"name\": \"one\"}\n"
+                                      "{\"data\": \"TWO\", \"name\": \"a\", \"name\": \"b\"}\n"
+                                      "{\"data\": \"THREE\", \"d\\u0061ta\": \"escaped\"}\n";
+    std::ofstream(dir / "s.json") << "{\n  \"bcCode\": \"A\",\n  \"bcMode\": 2,\n  \"bcMode\": 4\n}\n";
+    std::ofstream(dir / "t.json") << "{\"bcCode\": \"bcColor\", \"bcColor\": 1,\n\"bcColor\": 2}";
+    const Refusal cases[] = {
+        {"a CSV column twice",
+         {"--batch", "data.csv", "-o", "out"},
+         1,
+         "hexolan: error 5: line 1: the header has the column \"data\" twice\n"},
+        {"the name column twice",
+         {"--batch", "name.csv", "-o", "out"},
+         1,
+         "hexolan: error 5: line 1: the header has the column \"name\" twice\n"},
+        {"a JSON Lines field twice, and one spelt with an escape",
+         {"--batch", "r.jsonl", "-o", "out", "--jobs", "1"},
+         1,
+         "hexolan: r.jsonl:2: error 6: field \"name\" is given twice\n"
+         "hexolan: r.jsonl:3: error 6: field \"data\" is given twice\n"
+         "hexolan: 1 symbols written, 2 failed\n"},
+        {"a settings key twice",
+         {"--settings", "s.json", "-o", "x"},
+         1,
+         "hexolan: error 6: s.json:4: bcMode: the key is given twice (first on line 3)\n"},
+        {"a settings key twice, found as a key and not as a text",
+         {"--settings", "t.json", "-o", "x"},
+         1,
+         "hexolan: error 6: t.json:2: bcColor: the key is given twice (first on line 1)\n"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+    EXPECT_EQ(decodeBmp("out/one.bmp").bytes, "ONE");
+    EXPECT_FALSE(fs::exists(dir / "x.bmp"));
 }

@@ -257,6 +257,18 @@ TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
          {"--settings", "u.json", "-o", "x"},
          1,
          "hexolan: error 6: u.json:1: bcBackColor: -1 is not a colour 0x00BBGGRR (0 to 16777215)\n"},
+        {"a negative ECI is named as an ECI, not a colour",
+         {"--settings", "e.json", "-o", "x"},
+         1,
+         "hexolan: error 6: e.json:1: bcEci: -5 is not an ECI number (0 to 999999)\n"},
+        {"an ECI beyond the six digits of ECI numbers",
+         {"--settings", "f.json", "-o", "x"},
+         1,
+         "hexolan: error 6: f.json:1: bcEci: 1000000 is not an ECI number (0 to 999999)\n"},
+        {"a settings format this version does not read",
+         {"--settings", "g.json", "-o", "x"},
+         1,
+         "hexolan: error 5: g.json:2: bcFormat: 3 is not a settings format this version reads (2)\n"},
         {"an endless file",
          {"--settings", "/dev/zero", "-o", "x"},
          1,
@@ -265,6 +277,9 @@ TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
     std::ofstream(dir / "s.json") << "{\"bcColor\": 18446744073709551615}";
     std::ofstream(dir / "t.json") << "{\"bcStructuredAppendCounter\": 18446744073709551615}";
     std::ofstream(dir / "u.json") << "{\"bcBackColor\": -1}";
+    std::ofstream(dir / "e.json") << "{\"bcEci\": -5}";
+    std::ofstream(dir / "f.json") << "{\"bcEci\": 1000000}";
+    std::ofstream(dir / "g.json") << "{\"bcCode\": \"X\",\n \"bcFormat\": 3}";
     for (const Refusal& c : cases) {
         expectRefused(c);
         EXPECT_FALSE(fs::exists(dir / "x.bmp"));

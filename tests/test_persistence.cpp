@@ -193,3 +193,94 @@ TEST(Persistence, AResolutionThatCannotBeDrawnKeepsThePreviousOne) {
     EXPECT_EQ(h.control.geometry(), before);
     EXPECT_EQ(h.control.data(), "RESTORED") << "the other keys stay restored";
 }
+
+TEST(Persistence, TheControlsOwnDefaultsFillWhatABagLeavesOut) {
+    // The tool restores over defaults of its own; the control keeps its creation defaults.
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "restoreHostSettings" : "ReadProperties");
+        Host h;
+        host::MemoryPropertyBag bag;
+        bag.WriteProperty("bcCode", std::string("PARCEL"));
+        if (host) {
+            restoreHostSettings(h.control, bag);
+        } else {
+            h.control.ReadProperties(bag);
+        }
+        EXPECT_EQ(h.control.data(), "PARCEL");
+        EXPECT_EQ(h.control.Mode(), 3);
+        EXPECT_EQ(h.control.ZipCode(), "B1050");
+        EXPECT_EQ(h.control.Country(), "056");
+        EXPECT_EQ(h.control.ServiceClass(), "999");
+    }
+}
+
+TEST(Persistence, HostSettingsSayTheirFormatAndTheBackgroundShown) {
+    Host h;
+    host::MemoryPropertyBag bag;
+    saveHostSettings(h.control, h.surface.BackColor(), bag);
+    ASSERT_EQ(bag.keys().size(), 14u);
+    EXPECT_EQ(bag.keys()[0], "bcFormat");
+    EXPECT_EQ(std::get<std::int32_t>(bag.at("bcFormat")), kSettingsFormat);
+    for (std::size_t k = 0; k < 13; ++k) EXPECT_EQ(bag.keys()[k + 1], kKeys[k]);
+    EXPECT_EQ(h.control.bcBackColor(), 0u) << "never set";
+    EXPECT_EQ(std::get<std::int32_t>(bag.at("bcBackColor")), 0xFFFFFF) << "the white the surface shows";
+    EXPECT_EQ(findPersisted("bcFormat"), &kFormatSetting);
+
+    Host black;
+    black.control.setBcBackColor(0);
+    host::MemoryPropertyBag saved;
+    saveHostSettings(black.control, black.surface.BackColor(), saved);
+    EXPECT_EQ(std::get<std::int32_t>(saved.at("bcBackColor")), 0);
+    Host restored;
+    restoreHostSettings(restored.control, saved);
+    EXPECT_EQ(restored.surface.BackColor(), 0u) << "black survives the round trip";
+}
+
+TEST(Persistence, HostSettingsRestoreTheBackgroundByTheirFormat) {
+    struct Case {
+        const char* note;
+        std::vector<std::pair<std::string, host::PropertyValue>> values;
+        Colour background; // the surface's after restoring
+        int number = 0;    // 0: restored
+        const char* description = "";
+    };
+    const Case cases[] = {
+        {.note = "0 is black in this format",
+         .values = {{"bcFormat", std::int32_t{2}}, {"bcBackColor", std::int32_t{0}}},
+         .background = 0x000000},
+        {.note = "as QSettings gives an INI file back, in text",
+         .values = {{"bcFormat", std::string("2")}, {"bcBackColor", std::string("0")}},
+         .background = 0x000000},
+        {.note = "0 in an older bag is the creation default: the surface keeps its white",
+         .values = {{"bcBackColor", std::int32_t{0}}},
+         .background = 0xFFFFFF},
+        {.note = "another colour in an older bag is the background",
+         .values = {{"bcBackColor", std::int32_t{0x123456}}},
+         .background = 0x123456},
+        {.note = "a format this version does not read",
+         .values = {{"bcFormat", std::int32_t{3}}, {"bcBackColor", std::int32_t{0}}},
+         .background = 0xFFFFFF,
+         .number = 5,
+         .description = "Invalid procedure call or argument: 3 is not a settings format this version reads (2)"},
+        {.note = "no format is 0",
+         .values = {{"bcFormat", std::string("0")}},
+         .background = 0xFFFFFF,
+         .number = 5,
+         .description = "Invalid procedure call or argument: 0 is not a settings format this version reads (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        host::MemoryPropertyBag bag;
+        bag.WriteProperty("bcCode", std::string("RESTORED"));
+        for (const auto& [key, value] : c.values) bag.WriteProperty(key, value);
+        if (c.number == 0) {
+            EXPECT_NO_THROW(restoreHostSettings(h.control, bag));
+            EXPECT_EQ(h.control.data(), "RESTORED");
+        } else {
+            EXPECT_TRUE(raises([&] { restoreHostSettings(h.control, bag); }, c.number, c.description));
+            EXPECT_EQ(h.control.data(), "AAA") << "nothing restored";
+        }
+        EXPECT_EQ(h.surface.BackColor(), c.background);
+    }
+}
