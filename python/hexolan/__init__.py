@@ -36,8 +36,12 @@ class Symbol:
     """One symbol, from its settings: the pure model, no host needed."""
 
     def __init__(self, data, mode=4, zip=None, country=None, service=None, codes=0, position=1, tilde=True,
-                 eci=None):
-        self._symbol = _hexolan._Symbol(data, mode, zip, country, service, codes, position, tilde, eci)
+                 eci=None, zip_fill=False, carrier_header=None):
+        """`zip_fill`: a five-digit US postal code (mode 2, country 840) gets 0000 for the +4.
+        `carrier_header`: the year (0 to 99, or "96") of a "[)>" RS "01" GS YY header put in
+        front of a mode-2/3 message, as if typed there."""
+        self._symbol = _hexolan._Symbol(data, mode, zip, country, service, codes, position, tilde, eci,
+                                        bool(zip_fill), carrier_header)
 
     @property
     def codewords(self):
@@ -53,6 +57,10 @@ class Symbol:
     def mode(self):
         """The mode the symbol carries (a mode-2 postal code with letters makes a mode-3 symbol)."""
         return self._symbol.mode
+
+    def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+        """(width, height) in millimetres of the PNG or BMP drawn at `dpi`, as printed."""
+        return self._symbol.size_mm(_hexolan._layout(dpi, quiet_zone, rotate, module_mm))
 
     def _file(self, fmt, dpi, quiet_zone, rotate, module_mm):
         return self._symbol.file(_FORMATS[fmt], _hexolan._layout(dpi, quiet_zone, rotate, module_mm))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Python binding: the pure model and the output module as hexolan.Symbol, and the control
 // on the library's raster host, reached late-bound through the programmable interface.
+#include <cctype>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -17,6 +18,7 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/output.hpp"
+#include "hexolan/output/raster.hpp"
 #include "hexolan/version.hpp"
 
 namespace py = pybind11;
@@ -184,7 +186,7 @@ class PySymbol {
   public:
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, bool tilde,
-             const py::object& eci) {
+             const py::object& eci, bool zipFill, const py::object& carrierHeader) {
         std::vector<Text> texts{textOf(data, "data")};
         const std::pair<const py::object*, const char*> fields[] = {
             {&zip, "zip"}, {&country, "country"}, {&service, "service"}};
@@ -218,6 +220,8 @@ class PySymbol {
         settings_.unicode = unicode;
         settings_.mode = mode;
         settings_.processTilde = tilde;
+        settings_.zipFill = zipFill;
+        settings_.carrierHeader = carrierYearOf(carrierHeader);
         symbol_ = makeSymbol(settings_);
     }
 
@@ -241,7 +245,26 @@ class PySymbol {
         output::save(symbol_, layout, *format, path);
     }
 
+    std::pair<double, double> sizeMm(const output::Layout& layout) const {
+        const output::SizeMm size = output::printedSizeMm(layout);
+        return {size.width, size.height};
+    }
+
   private:
+    // The transportation header's year: an int 0 to 99, or its two digits as text ("96").
+    static std::optional<std::int16_t> carrierYearOf(const py::object& value) {
+        if (value.is_none()) return std::nullopt;
+        if (py::isinstance<py::str>(value)) {
+            const std::string text = value.cast<std::string>();
+            if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+                !std::isdigit(static_cast<unsigned char>(text[1]))) {
+                throw Error::invalidArgument("carrier_header \"" + text + "\" is not a year of two digits, 00 to 99");
+            }
+            return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+        }
+        return int16Of(value, "carrier_header"); // makeSymbol refuses a year outside 0 to 99
+    }
+
     static std::string latin1ToUtf8(const std::string& bytes) {
         std::string out;
         for (const unsigned char b : bytes) out += encoding::utf8Of(b);
@@ -331,10 +354,11 @@ PYBIND11_MODULE(_hexolan, m) {
 
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, bool, const py::object&>())
+                      const py::object&, const py::object&, bool, const py::object&, bool, const py::object&>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
+        .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
         .def("save", &PySymbol::save);
 

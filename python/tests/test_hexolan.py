@@ -236,3 +236,42 @@ def test_carrier_fields_come_together_as_the_tool_has_them(note, fields, descrip
     with pytest.raises(hexolan.Error) as e:
         hexolan.Symbol("x", mode=2, **fields)
     assert (e.value.number, e.value.description) == (5, "Invalid procedure call or argument: " + description), note
+
+
+@pytest.mark.parametrize("note,kwargs,text", [
+    ("a five-digit US postal code, filled", dict(zip="12345", zip_fill=True), "123450000" + GS + "840"),
+    ("as typed without the fill", dict(zip="12345"), "12345" + GS + "840"),
+    ("the transportation header as a number", dict(zip="152382802", carrier_header=96),
+     "[)>\x1e01" + GS + "96152382802" + GS + "840"),
+    ("the same as two digits", dict(zip="152382802", carrier_header="07"),
+     "[)>\x1e01" + GS + "07152382802" + GS + "840"),
+])
+def test_carrier_conventions_read_back(note, kwargs, text):
+    s = hexolan.Symbol("PARCEL", mode=2, country="840", service="001", **kwargs)
+    assert read(s.png()).text == text + GS + "001" + GS + "PARCEL", note
+
+
+@pytest.mark.parametrize("note,kwargs,description", [
+    ("a postal code cut to six", dict(mode=3, zip="K1A 0B1", country="124", service="1"),
+     "mode 3 holds 6 characters; \"K1A 0B1\" has 7 \u2014 without the blank: K1A0B1"),
+    ("a header year of three digits", dict(mode=2, zip="152382802", country="840", service="1", carrier_header=100),
+     "carrier header 100 is not a year of two digits, 0 to 99"),
+    ("a header year of one digit as text", dict(mode=2, zip="152382802", country="840", service="1",
+                                                carrier_header="9"),
+     "carrier_header \"9\" is not a year of two digits, 00 to 99"),
+])
+def test_carrier_refusals(note, kwargs, description):
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol("PARCEL", **kwargs)
+    assert e.value.number == 5 and e.value.description.endswith(description), note
+
+
+def test_the_printed_size_of_a_raster():
+    s = hexolan.Symbol("X")
+    for dpi in (200, 300, 600):
+        width, height = s.size_mm(dpi=dpi)
+        image = Image.open(io.BytesIO(s.png(dpi=dpi)))
+        assert width == pytest.approx(image.width * 25.4 / dpi)
+        assert height == pytest.approx(image.height * 25.4 / dpi)
+        # Within a pixel of the vector's page.
+        assert abs(width - 32 * 0.88) <= 25.4 / dpi

@@ -172,6 +172,40 @@ TEST(Widget, SettingsRoundTripThroughQSettings) {
     }
 }
 
+TEST(Widget, ABlackBackgroundSurvivesQSettings) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("form.ini"));
+    struct Case {
+        const char* note;
+        QColor background; // invalid: never set
+        QColor restored;
+    };
+    const Case cases[] = {
+        {"black", QColor(0, 0, 0), QColor(0, 0, 0)},
+        {"a colour", QColor(0x20, 0x40, 0x60), QColor(0x20, 0x40, 0x60)},
+        {"never set: the white the widget shows", QColor(), QColor(0xFF, 0xFF, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        HexolanWidget a;
+        if (c.background.isValid()) {
+            a.setBcBarColor(QColor(0xFF, 0xFF, 0xFF));
+            a.setBcBackColor(c.background);
+        }
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.clear();
+            a.writeSettings(settings);
+        }
+        HexolanWidget b;
+        QSettings settings(path, QSettings::IniFormat);
+        b.readSettings(settings);
+        EXPECT_EQ(b.bcBackColor(), c.restored);
+        EXPECT_EQ(b.bcBarColor(), a.bcBarColor());
+    }
+}
+
 TEST(Widget, TheDesignerPluginMakesWidgetsThatRepaintInTheDesigner) {
     QPluginLoader plugin(QStringLiteral(HEXOLAN_DESIGNER_PLUGIN));
     QObject* instance = plugin.instance();
