@@ -119,7 +119,9 @@ TEST_F(Cli, BatchInputIsReadAsWritten) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Outcome r = run(args);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
+        // Several workers report their records in the order they finish them.
+        const bool workers = std::find(c.args.begin(), c.args.end(), "--jobs") != c.args.end();
+        EXPECT_EQ(workers ? sortedLines(r.err) : r.err, workers ? sortedLines(c.err) : c.err);
         std::size_t files = 0;
         for (const auto& entry : fs::directory_iterator(dir / "out")) files += entry.is_regular_file();
         EXPECT_EQ(files, c.files.size());
