@@ -21,6 +21,12 @@ cmake --install "$work/build" >/dev/null
 "$work/prefix/bin/hexolan" -d "INSTALLED" -o "$work/tool.png"
 libdir="$(dirname "$(find "$work/prefix" -name 'libhexolan.so' | head -1)")"
 
+echo "== the export macro of a shared library reaches what builds against it"
+grep -q 'INTERFACE_COMPILE_DEFINITIONS "HEXOLAN_SHARED"' "$libdir/cmake/hexolan/hexolanTargets.cmake" ||
+  { echo "the installed CMake targets do not define HEXOLAN_SHARED"; exit 1; }
+grep -q '^Cflags: .* -DHEXOLAN_SHARED$' "$libdir/pkgconfig/hexolan.pc" ||
+  { echo "hexolan.pc does not define HEXOLAN_SHARED"; exit 1; }
+
 echo "== a consumer with find_package"
 cmake -S examples/consumer -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake-consumer" >/dev/null
