@@ -120,7 +120,7 @@ RasterFrame rasterFrame(const Layout& layout) {
 }
 
 // Rows of a picture turned clockwise by `rotation`.
-BitRaster rotated(const BitRaster& in, int rotation) {
+BitRaster rotated(BitRaster in, int rotation) {
     if (rotation == 0) return in;
     BitRaster out;
     const bool quarter = rotation == 90 || rotation == 270;
