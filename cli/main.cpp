@@ -329,9 +329,9 @@ int run(const CommandLine& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::variant<CommandLine, int> parsed = parseCommandLine(argc, argv);
-    if (const int* status = std::get_if<int>(&parsed)) return *status;
     try {
+        const std::variant<CommandLine, int> parsed = parseCommandLine(argc, argv);
+        if (const int* status = std::get_if<int>(&parsed)) return *status;
         return run(std::get<CommandLine>(parsed));
     } catch (const UsageError& e) {
         return usage(e.text);
