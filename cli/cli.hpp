@@ -202,11 +202,11 @@ Error namingFile(const Error& e, const std::string& path);
 // The batch columns (and JSON Lines fields).
 bool knownColumn(const std::string& name);
 
-// The settings of a JSON object of the thirteen keys (text called `name`), checked and
+// The settings of a JSON object of the thirteen keys (text called `path`), checked and
 // converted before anything reaches a control. Raises error 13/6/5 with the line and key
 // for a malformed file, an unknown key, a value of the wrong type or out of its range (a
 // colour is 0 to 0xFFFFFF).
-host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& name);
+host::MemoryPropertyBag parseSettings(const std::string& text, const std::string& path);
 // The same from a file, "-" for standard input; at most kMaxSettingsBytes.
 host::MemoryPropertyBag readSettingsFile(const std::string& path);
 // Writes the settings in `bag` (as saveHostSettings left them) as a JSON object.
