@@ -100,7 +100,7 @@ struct Overrides {
 // 2 or 3 without a zip has an empty postal code.
 // The symbol is Unicode when the base is, or when UTF-8 texts are given with an ECI or with
 // a character ISO-8859-1 does not hold (the base's texts are then taken to UTF-8); otherwise
-// texts are ISO-8859-1 as before.
+// the texts are ISO-8859-1.
 ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile);
 
 // What is missing for a structured carrier message, or nothing: in modes 2 and 3 a postal

@@ -41,8 +41,8 @@ inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
     {"bcColor", PersistedKind::Int32},                   // bcBarColor
 }};
 
-// Settings beyond the thirteen, saved only when they are set, so that what was saved without
-// them reads as before: the message is UTF-8 text (Unicode), its one ECI (Eci), the US postal
+// Settings beyond the thirteen, saved only when they are set, so that settings without them
+// keep their meaning: the message is UTF-8 text (Unicode), its one ECI (Eci), the US postal
 // code fill (ZipFill) and the transportation header's year (CarrierHeader).
 inline constexpr std::array<PersistedSetting, 4> kExtensionSettings{{
     {"bcUnicode", PersistedKind::Boolean},     // Unicode

@@ -18,9 +18,9 @@ void Hexolan::paintBarcode() {
     drawing::checkReadable(geometry_, resolution_);
     surface_.Cls();
     selectActivePattern();
-    // The light rings are outlined in the colour they are filled with. Outlined in a
-    // bcBackColor never set (0, black) on the white surface, each was a pixel too thin on
-    // either side.
+    // The light rings are outlined in the colour they are filled with: an outline in
+    // bcBackColor, which is 0 (black) until a host sets it, would leave each a pixel too thin
+    // on either side on the white surface.
     drawing::drawFinder(surface_, geometry_, barColor_);
     const SymbolCodewords symbol = symbolCodewords();
     if (!activePattern_) {

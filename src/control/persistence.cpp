@@ -83,7 +83,7 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         case kBarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
         }
     }
-    // The extensions read as not set when the bag has none: settings saved before them hold
+    // The extensions read as not set when the bag has none: settings without them hold
     // ISO-8859-1 bytes.
     const host::PropertyValue unicode =
         convertPersisted(kExtensionSettings[0], bag.ReadProperty(std::string(kExtensionSettings[0].key), false));

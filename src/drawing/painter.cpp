@@ -101,15 +101,14 @@ void Painter::paintModules(host::DrawTarget& surface, const ModulePitch& pitch, 
     SymbolBits bits;
     spreadBits(symbol, bits);
     // Each spot is written and kept when dark, without a branch on the data: which modules
-    // are dark differs from one message to the next, so a branch is mispredicted about half
-    // the time. Painting 64 different messages in turn, this saved about 0.8 us a paint.
+    // are dark differs from one message to the next, so a branch would be mispredicted about
+    // half the time.
     darkModules_.resize(plan_.size());
     host::DrawTarget::Origin* dark = darkModules_.data();
     const ModuleSpot* m = plan_.data();
     const ModuleSpot* const end = m + plan_.size();
     // Eight bits are read before their spots are stored: a read placed after a store may be
-    // held back until the store's address is known, which chains every spot to the last.
-    // Together with the byte per bit this took the selection from 1.1 to about 0.7 us.
+    // held back until the store's address is known, which would chain every spot to the last.
     for (; end - m >= 8; m += 8) {
         std::uint8_t d[8];
         for (std::size_t i = 0; i < 8; ++i) d[i] = bits[m[i].bit];

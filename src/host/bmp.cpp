@@ -28,8 +28,7 @@ std::uint32_t filePixel(Colour c) { return ((c >> 16) & 0xFFu) | (c & 0xFF00u) |
 // Four pixels at a time, where the compiler has vector types: one 16-byte load, one byte
 // shuffle, one 16-byte store of which the next group overwrites the last four bytes.
 // On x86-64 the shuffle gets an SSSE3 clone (one instruction) beside the baseline one.
-// The 200 dpi file (260 x 250 pixels) took about 120 us a byte at a time and 15 us so, as
-// measured; it was 31 % of a single-worker batch before.
+// A byte at a time, this conversion would be a large share of a single-worker BMP batch.
 // ThreadSanitizer cannot load code with function multiversioning (its resolvers run before
 // the sanitizer is ready), so its builds take the baseline shuffle alone.
 #if defined(__has_feature)

@@ -23,8 +23,8 @@ Colour* pixelAt(Colour* pixels, std::int32_t width, std::int32_t x, std::int32_t
     return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
 }
 
-// The C library's wmemset fills with string stores: the 260 KB surface of a 200 dpi symbol
-// cleared in 2.8 us against 5.5-6 us for a vector loop, as measured.
+// The C library's wmemset fills with string stores, which clear a surface of a few hundred
+// KB faster than a vector loop.
 void fillPixels(Colour* p, std::size_t n, Colour c) {
     if constexpr (sizeof(wchar_t) == sizeof(Colour)) {
         std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(c), n);
@@ -101,9 +101,8 @@ struct StampArea {
 
 // Stamping for hexagons whose run lengths are known when compiling: each run is then one or
 // two stores with no test at all. A loop over runs of lengths known only at run time spends
-// about as long choosing the stores as making them. Together with the colour held in a
-// register (Quad), this took the stamps of a 200 dpi symbol from 3.7 to 1.6 us with the
-// lines in the cache, as measured.
+// about as long choosing the stores as making them. The colour is held in a register (Quad)
+// for the same reason.
 struct FastShape {
     // Stamps origins[0..] for as long as they lie inside the surface; returns how many.
     using Stamp = std::size_t (*)(Colour* pixels, std::int32_t width, StampArea area, const RunOffset* runs,
@@ -237,8 +236,7 @@ void RasterSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, 
     // A disc wholly on the surface, as the finder's are, is drawn without clipping.
     const bool inside = x - r >= 0 && y - r >= 0 && x + r < width_ && y + r < height_;
     // Spans of n pixels from columns xs in rows y - dy and y + dy, which have the same spans,
-    // are filled together: one choice of stores and one loop for up to four spans. That took
-    // the finder from 1.5 to 1.1 us with the lines in the cache, as measured.
+    // are filled together: one choice of stores and one loop for up to four spans.
     auto put = [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& offsets, std::int32_t n,
                                   Colour c) {
         std::array<std::int32_t, K> xs;

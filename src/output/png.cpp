@@ -15,9 +15,8 @@ namespace hexolan::output {
 namespace {
 
 // The file is a handful of fixed chunks around one IDAT, so it is written here; the image
-// data is deflated by libdeflate in one call over the whole picture. zlib, through libpng,
-// took 54 us for a 200 dpi symbol where libdeflate takes 19 us and writes a smaller stream
-// (1773 against 1864 bytes; at 600 dpi 108 against 398 us), as measured.
+// data is deflated by libdeflate in one call over the whole picture, which is quicker than
+// zlib through libpng and writes a smaller stream (the README's Speed section has figures).
 class ChunkWriter {
   public:
     explicit ChunkWriter(std::vector<std::uint8_t>& out) : out_(out) {}

@@ -80,7 +80,7 @@ RasterFrame rasterFrame(const Layout& layout) {
     checkLayout(layout);
     drawing::checkReadableModule(layout.dpi, layout.moduleMm);
     const Page page = pageOf(layout);
-    // Refused before anything is allocated: 20000 dpi would take 130 MB and seconds.
+    // Refused before anything is allocated: 20000 dpi would ask for 130 MB.
     try {
         host::checkPixelCount(page.width, page.height, "raster");
     } catch (const Error& e) {

@@ -65,8 +65,7 @@ class HEXOLAN_API Reed6 {
     // For the shift register: the product f * g[d] of every feedback value f with every
     // coefficient of each generator, byte d of the 32 held in four words (byte 0 lowest),
     // zero past the generator's last coefficient. With them a register step is a few word
-    // operations instead of a loop of t field products: the 144 codewords of a symbol took
-    // 1.3 us with the byte loop and 0.9 us with the tables, as measured.
+    // operations instead of a loop of t field products.
     using ProductTable = std::array<std::array<std::uint64_t, 4>, 64>;
     ProductTable products10_{}, products20_{}, products28_{};
 };
