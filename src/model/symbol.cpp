@@ -217,7 +217,7 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
 Symbol makeSymbol(const SymbolSettings& settings) {
     SymbolWorkspace workspace;
     EncodedSymbol encoded = encodeSymbol(settings, workspace);
-    const ModuleMatrix modules(encoded.codewords, drawing::standardGrid());
+    const ModuleMatrix modules(encoded.codewords, model::standardGrid());
     return Symbol{std::move(encoded), modules};
 }
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "hexolan/drawing/grid.hpp"
+#include "hexolan/model/grid.hpp"
 
 #include <string>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
 
-namespace hexolan::drawing {
+namespace hexolan::model {
 
 namespace {
 
@@ -119,4 +119,4 @@ const ModuleGrid& standardGrid() {
     return grid;
 }
 
-} // namespace hexolan::drawing
+} // namespace hexolan::model
