@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../src/drawing/painter.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/model/modules.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "internal/painter.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;

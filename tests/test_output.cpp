@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../src/drawing/painter.hpp"
 #include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
@@ -20,6 +19,7 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
+#include "internal/painter.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 

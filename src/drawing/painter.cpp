@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "painter.hpp"
+#include "internal/painter.hpp"
 
 #include <algorithm>
 #include <string>

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "circle_spans.hpp"
-#include "fast_stamp.hpp"
 #include "hexolan/error.hpp"
+#include "internal/fast_stamp.hpp"
 #include "line_points.hpp"
 #include "pixel_limits.hpp"
 

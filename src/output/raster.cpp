@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "../drawing/painter.hpp"
 #include "../host/pixel_limits.hpp"
 #include "bit_surface.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
+#include "internal/painter.hpp"
 
 namespace hexolan::output {
 
