@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "../host/circle_spans.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/host/circle_spans.hpp"
 
 namespace hexolan::output {
 

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "../host/pixel_limits.hpp"
 #include "bit_surface.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/host/pixel_limits.hpp"
 #include "internal/painter.hpp"
 
 namespace hexolan::output {
