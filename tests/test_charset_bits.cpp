@@ -10,6 +10,7 @@
 #include "hexolan/encoding/charset.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/error.hpp"
+#include "internal/steps.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

@@ -5,6 +5,7 @@
 
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/error.hpp"
+#include "internal/steps.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

@@ -13,6 +13,7 @@
 #include "hexolan/model/modules.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "internal/painter.hpp"
+#include "internal/steps.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;

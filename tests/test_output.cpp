@@ -20,6 +20,7 @@
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "internal/painter.hpp"
+#include "internal/steps.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 

@@ -7,6 +7,7 @@
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
 #include "hexolan/error.hpp"
+#include "internal/steps.hpp"
 
 namespace hexolan::encoding {
 

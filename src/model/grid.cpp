@@ -5,6 +5,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
+#include "internal/steps.hpp"
 
 namespace hexolan::model {
 

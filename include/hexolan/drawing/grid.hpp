@@ -8,14 +8,11 @@
 namespace hexolan::drawing {
 
 using model::createLayout;
-using model::hexagonList;
 using model::kFixedDark;
 using model::kFixedLight;
 using model::kGridColumns;
 using model::kGridRows;
 using model::kNoModule;
-using model::layoutHexagon;
-using model::layoutHexagon2;
 using model::ModuleGrid;
 using model::standardGrid;
 
