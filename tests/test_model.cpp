@@ -205,3 +205,31 @@ TEST(SymbolModel, IsWhatTheControlPaints) {
         EXPECT_EQ(stored, c.carrierUpdate.value_or(CarrierUpdate{c.settings.mode, c.settings.postalCode}));
     }
 }
+
+// The painter speaks to any draw target in drawing terms: the finder is six solid discs in
+// one call, largest first, dark in the bar colour and light in the target's background.
+TEST(Painter, FinderIsSixDiscsOnTheTargetsBackground) {
+    struct Discs : host::DrawTarget {
+        Colour background() const override { return 0x00FF00; }
+        void fillDiscs(const Disc* discs, std::size_t count) override {
+            ++calls;
+            drawn.insert(drawn.end(), discs, discs + count);
+        }
+        void fillRunsAt(const host::RunSet&, const Origin*, std::size_t, Colour) override {}
+        int calls = 0;
+        std::vector<Disc> drawn;
+    };
+    drawing::Geometry g;
+    drawing::setL(g, 200, 25.5);
+    Discs target;
+    drawing::drawFinder(target, g, 0x0000FF);
+    EXPECT_EQ(target.calls, 1);
+    ASSERT_EQ(target.drawn.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE("disc " + std::to_string(i));
+        EXPECT_EQ(target.drawn[i].x, g.centreX);
+        EXPECT_EQ(target.drawn[i].y, g.centreY);
+        EXPECT_EQ(target.drawn[i].radius, g.ringRadius[5 - i]);
+        EXPECT_EQ(target.drawn[i].colour, i % 2 == 0 ? 0x0000FFu : 0x00FF00u);
+    }
+}
