@@ -6,10 +6,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
+#include "hexolan/model/compose.hpp"
 #include "hexolan/model/modules.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "internal/painter.hpp"
@@ -232,4 +234,18 @@ TEST(Painter, FinderIsSixDiscsOnTheTargetsBackground) {
         EXPECT_EQ(target.drawn[i].radius, g.ringRadius[5 - i]);
         EXPECT_EQ(target.drawn[i].colour, i % 2 == 0 ? 0x0000FFu : 0x00FF00u);
     }
+}
+
+// The model's functions and types live in hexolan::model and answer to their hexolan names.
+TEST(SymbolModel, NamesAreReachableFromHexolanAndTheModel) {
+    static_assert(std::is_same_v<hexolan::SymbolSettings, hexolan::model::SymbolSettings>);
+    static_assert(std::is_same_v<hexolan::Symbol, hexolan::model::Symbol>);
+    static_assert(std::is_same_v<hexolan::ModuleMatrix, hexolan::model::ModuleMatrix>);
+    static_assert(std::is_same_v<hexolan::drawing::ModuleGrid, hexolan::model::ModuleGrid>);
+    EXPECT_EQ(&hexolan::makeSymbol, &hexolan::model::makeSymbol);
+    EXPECT_EQ(&hexolan::composeSymbol, &hexolan::model::composeSymbol);
+    EXPECT_EQ(&hexolan::drawing::standardGrid, &hexolan::model::standardGrid);
+    model::SymbolSettings settings;
+    settings.message = "MODEL";
+    EXPECT_EQ(hexolan::makeSymbol(settings).codewords, model::makeSymbol(settings).codewords);
 }
