@@ -5,7 +5,7 @@
 
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/geometry.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

@@ -10,7 +10,7 @@
 
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/grid.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

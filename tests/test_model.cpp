@@ -14,8 +14,8 @@
 #include "hexolan/model/compose.hpp"
 #include "hexolan/model/modules.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "internal/geometry.hpp"
 #include "internal/painter.hpp"
-#include "internal/steps.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;

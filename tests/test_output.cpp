@@ -19,8 +19,8 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
+#include "internal/geometry.hpp"
 #include "internal/painter.hpp"
-#include "internal/steps.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 

@@ -8,7 +8,7 @@
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/ecc/reed6.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/reed6.hpp"
 
 using namespace hexolan;
 using hexolan::detail::Reed6;

@@ -9,7 +9,10 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
-#include "internal/steps.hpp"
+#include "internal/bits.hpp"
+#include "internal/charset.hpp"
+#include "internal/geometry.hpp"
+#include "internal/grid.hpp"
 #include "workspace.hpp"
 
 namespace hexolan {

@@ -7,7 +7,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/geometry.hpp"
 
 namespace hexolan::drawing {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/reed6.hpp"
 
 namespace hexolan::ecc {
 

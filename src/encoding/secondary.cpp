@@ -7,7 +7,8 @@
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/bits.hpp"
+#include "internal/charset.hpp"
 
 namespace hexolan::encoding {
 

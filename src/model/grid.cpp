@@ -5,7 +5,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
-#include "internal/steps.hpp"
+#include "internal/grid.hpp"
 
 namespace hexolan::model {
 
