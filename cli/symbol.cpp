@@ -138,9 +138,8 @@ std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict
 
 std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16_t dpi) {
     const double pl = canvas.control.geometry().nominalWidthMm;
-    drawing::Geometry g;
     try {
-        drawing::setL(g, dpi, pl);
+        drawing::controlGeometry(dpi, pl);
         return std::nullopt;
     } catch (const Error& e) {
         if (e.number() != Error::kOverflow) throw;

@@ -28,7 +28,8 @@ extension = Pybind11Extension(
     "hexolan._hexolan",
     # setuptools takes sources relative to this folder.
     ["src/module.cpp"] + [os.path.relpath(root / s, here) for s in sources],
-    include_dirs=[str(root / "include"), str(generated.parent)],
+    # src/ for the library's own internal headers ("internal/painter.hpp").
+    include_dirs=[str(root / "include"), str(root / "src"), str(generated.parent)],
     libraries=["deflate"],
     cxx_std=20,
 )

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "../src/host/circle_spans.hpp"
-#include "../src/host/line_points.hpp"
-#include "../src/host/pixel_limits.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/host/circle_spans.hpp"
+#include "hexolan/host/line_points.hpp"
+#include "hexolan/host/pixel_limits.hpp"
 
 namespace hexolan::qt {
 

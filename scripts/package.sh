@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Checks Hexolan as a packager and an embedding developer meet it: a shared build installed
 # into a temporary prefix, whose tool runs from there and against which two small programs
-# build and run (one with CMake's find_package, one with pkg-config); then the Debian
-# package, whose file list is checked. With --keep DIR the .deb is copied to DIR.
+# build and run (one with CMake's find_package, one with pkg-config), and the Qt widget
+# builds and passes its tests; then the Debian package, whose file list is checked. With
+# --keep DIR the .deb is copied to DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 keep=""
 if [ "${1:-}" = "--keep" ]; then keep="$2"; fi
-scripts/install-deps.sh --package
+scripts/install-deps.sh --package --qt
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 jobs="$(nproc)"
@@ -41,6 +42,11 @@ c++ -std=c++20 examples/consumer/main.cpp $(pkg-config --cflags --libs hexolan) 
 for png in tool cmake pc; do
   head -c 8 "$work/$png.png" | od -An -tx1 | grep -q "89 50 4e 47 0d 0a 1a 0a" || { echo "$png.png is not a PNG"; exit 1; }
 done
+
+echo "== the Qt widget against the installed library"
+cmake -S qt -B "$work/qt" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/qt" -j "$jobs" >/dev/null
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/qt" -j "$jobs" --output-on-failure -R '^Widget\.' | tail -n 3
 
 echo "== the Debian package"
 cmake -S . -B "$work/deb" "${common[@]}" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null

@@ -10,6 +10,8 @@
 #include "hexolan/encoding/charset.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/error.hpp"
+#include "internal/bits.hpp"
+#include "internal/charset.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

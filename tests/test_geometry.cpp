@@ -5,6 +5,7 @@
 
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/error.hpp"
+#include "internal/geometry.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;
@@ -93,6 +94,44 @@ TEST(Geometry, OddRowsAndLimits) {
         Geometry after = before;
         EXPECT_TRUE(raises([&] { setL(after, b.dpi, 25.5); }, b.number, b.description)) << b.dpi;
         EXPECT_EQ(after, before) << "unchanged after an error at " << b.dpi;
+    }
+}
+
+// What a host asks of the control's geometry: setL's result, as a value.
+TEST(Geometry, ControlGeometryIsWhatSetLComputes) {
+    struct Case {
+        const char* note;
+        std::int16_t dpi;
+        double pl;
+        int number = 0; // 0: no error
+        const char* description = "";
+    };
+    const Case cases[] = {
+        {.note = "the control's default", .dpi = 200, .pl = 25.5},
+        {.note = "a printer's resolution", .dpi = 300, .pl = 25.5},
+        {.note = "off the nominal size", .dpi = 72, .pl = 25.5},
+        {.note = "another nominal width", .dpi = 600, .pl = 24.0},
+        {.note = "no resolution",
+         .dpi = 0,
+         .pl = 25.5,
+         .number = 5,
+         .description = "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
+        {.note = "beyond 16 bits",
+         .dpi = 32767,
+         .pl = 25.5,
+         .number = 6,
+         .description = "Overflow: 33422 does not fit 16 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        if (c.number != 0) {
+            EXPECT_TRUE(raises([&] { controlGeometry(c.dpi, c.pl); }, c.number, c.description));
+            continue;
+        }
+        Geometry expected;
+        setL(expected, c.dpi, c.pl);
+        EXPECT_EQ(controlGeometry(c.dpi, c.pl), expected);
+        EXPECT_GT(controlGeometry(c.dpi, c.pl).moduleWidth, 0);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/error.hpp"
+#include "internal/grid.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::raises;

@@ -6,13 +6,16 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "../src/drawing/painter.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
+#include "hexolan/model/compose.hpp"
 #include "hexolan/model/modules.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "internal/geometry.hpp"
+#include "internal/painter.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -203,4 +206,46 @@ TEST(SymbolModel, IsWhatTheControlPaints) {
         const CarrierUpdate stored{h.control.Mode(), h.control.ZipCode()};
         EXPECT_EQ(stored, c.carrierUpdate.value_or(CarrierUpdate{c.settings.mode, c.settings.postalCode}));
     }
+}
+
+// The painter speaks to any draw target in drawing terms: the finder is six solid discs in
+// one call, largest first, dark in the bar colour and light in the target's background.
+TEST(Painter, FinderIsSixDiscsOnTheTargetsBackground) {
+    struct Discs : host::DrawTarget {
+        Colour background() const override { return 0x00FF00; }
+        void fillDiscs(const Disc* discs, std::size_t count) override {
+            ++calls;
+            drawn.insert(drawn.end(), discs, discs + count);
+        }
+        void fillRunsAt(const host::RunSet&, const Origin*, std::size_t, Colour) override {}
+        int calls = 0;
+        std::vector<Disc> drawn;
+    };
+    drawing::Geometry g;
+    drawing::setL(g, 200, 25.5);
+    Discs target;
+    drawing::drawFinder(target, g, 0x0000FF);
+    EXPECT_EQ(target.calls, 1);
+    ASSERT_EQ(target.drawn.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE("disc " + std::to_string(i));
+        EXPECT_EQ(target.drawn[i].x, g.centreX);
+        EXPECT_EQ(target.drawn[i].y, g.centreY);
+        EXPECT_EQ(target.drawn[i].radius, g.ringRadius[5 - i]);
+        EXPECT_EQ(target.drawn[i].colour, i % 2 == 0 ? 0x0000FFu : 0x00FF00u);
+    }
+}
+
+// The model's functions and types live in hexolan::model and answer to their hexolan names.
+TEST(SymbolModel, NamesAreReachableFromHexolanAndTheModel) {
+    static_assert(std::is_same_v<hexolan::SymbolSettings, hexolan::model::SymbolSettings>);
+    static_assert(std::is_same_v<hexolan::Symbol, hexolan::model::Symbol>);
+    static_assert(std::is_same_v<hexolan::ModuleMatrix, hexolan::model::ModuleMatrix>);
+    static_assert(std::is_same_v<hexolan::drawing::ModuleGrid, hexolan::model::ModuleGrid>);
+    EXPECT_EQ(&hexolan::makeSymbol, &hexolan::model::makeSymbol);
+    EXPECT_EQ(&hexolan::composeSymbol, &hexolan::model::composeSymbol);
+    EXPECT_EQ(&hexolan::drawing::standardGrid, &hexolan::model::standardGrid);
+    model::SymbolSettings settings;
+    settings.message = "MODEL";
+    EXPECT_EQ(hexolan::makeSymbol(settings).codewords, model::makeSymbol(settings).codewords);
 }

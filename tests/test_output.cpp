@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../src/drawing/painter.hpp"
 #include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/geometry.hpp"
@@ -20,6 +19,8 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
+#include "internal/geometry.hpp"
+#include "internal/painter.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 
@@ -283,6 +284,28 @@ TEST_F(Output, LayoutsThatCannotBeDrawnAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(raises([&] { output::encode(symbol, c.layout, Format::Png); }, 5, c.description));
+
+    // The resolution is an int; every format refuses one that no geometry holds.
+    struct Resolution {
+        const char* note;
+        int dpi;
+        int number;
+        const char* description;
+    };
+    const Resolution resolutions[] = {
+        {"none", 0, 5, "Invalid procedure call or argument: Resolution 0 dpi; it must be above 0"},
+        {"negative", -300, 5, "Invalid procedure call or argument: Resolution -300 dpi; it must be above 0"},
+        {"past 16 bits", 32768, 6, "Overflow: 32768 does not fit 16 bits"},
+        {"far past 16 bits", 1 << 20, 6, "Overflow: 1048576 does not fit 16 bits"},
+    };
+    for (const Resolution& r : resolutions) {
+        SCOPED_TRACE(r.note);
+        Layout layout;
+        layout.dpi = r.dpi;
+        for (const Format format : {Format::Png, Format::Bmp, Format::Svg, Format::Eps, Format::Pdf}) {
+            EXPECT_TRUE(raises([&] { output::encode(symbol, layout, format); }, r.number, r.description));
+        }
+    }
 
     // A raster too large to hold is refused before it is allocated; the shapes of a vector
     // file do not grow with the resolution.

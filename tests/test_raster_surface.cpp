@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../src/host/fast_stamp.hpp"
 #include "fakes.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "internal/fast_stamp.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::darkPixels;

@@ -8,9 +8,10 @@
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/ecc/reed6.hpp"
 #include "hexolan/error.hpp"
+#include "internal/reed6.hpp"
 
 using namespace hexolan;
-using hexolan::ecc::Reed6;
+using hexolan::detail::Reed6;
 
 namespace {
 

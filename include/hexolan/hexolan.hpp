@@ -1,5 +1,28 @@
 // SPDX-License-Identifier: MIT
 // Hexolan: the control that draws MaxiCode symbols on its host's surface.
+//
+// The library's interface comes in three levels; a host takes the lowest that does its job.
+//
+// 1. The model and output: pure functions of values, no host needed.
+//      hexolan/model/symbol.hpp   model::makeSymbol(settings) (also hexolan::makeSymbol): the
+//                                 144 codewords and the 33 x 30 modules of a symbol
+//      hexolan/output/output.hpp  output::encode(symbol, layout, format): PNG, BMP, SVG, EPS or
+//                                 PDF bytes; output::save writes them to a file
+//    with the pieces they are made of, for hosts that need one step: encoding/ (encode,
+//    applyTilde, createPrimary, the ECI segments), ecc/ (addReedSolomon, Reed6), drawing/
+//    (geometry, hexagon patterns), model/ (the module grid, composeSymbol).
+// 2. The control: the class Hexolan below, the object a forms host embeds. It holds the
+//    settings as properties, answers the host events, paints on the host's Surface
+//    (hexolan/host/surface.hpp; RasterSurface and ConsoleRuntime are ready-made hosts) and
+//    keeps every member of the fixed programmable interface under its specified name.
+// 3. The late-bound table: hexolan/dispatch.hpp, every member of the control in interface
+//    order with its dispatch identifier, found by name or identifier and called with variant
+//    arguments.
+//
+// Failures at every level raise hexolan::Error (hexolan/error.hpp). The fixed interface's
+// step functions that hosts do not need (bit strings as "0"/"1" text, myMid, charSet, setL,
+// the grid's block layouts, the Reed6 generator selection) belong to no level: the control's
+// members of those names call them inside the library, which neither installs nor exports them.
 #pragma once
 
 #include "hexolan/export.hpp"

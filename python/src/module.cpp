@@ -174,7 +174,7 @@ output::Layout layoutOf(const py::object& dpiValue, double quietZone, const py::
     output::Layout layout;
     const long long dpi = wholeOf(dpiValue, "dpi");
     if (dpi < 1 || dpi > 32767) throw Error::invalidArgument("dpi " + std::to_string(dpi) + "; it must be 1 to 32767");
-    layout.dpi = static_cast<std::int16_t>(dpi);
+    layout.dpi = static_cast<int>(dpi);
     layout.quietZone = quietZone;
     layout.rotation = int32Of(rotate, "rotate");
     layout.moduleMm = moduleMm;

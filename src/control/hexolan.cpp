@@ -9,6 +9,10 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
+#include "internal/bits.hpp"
+#include "internal/charset.hpp"
+#include "internal/geometry.hpp"
+#include "internal/grid.hpp"
 #include "workspace.hpp"
 
 namespace hexolan {
@@ -209,15 +213,15 @@ drawing::ModuleGrid& Hexolan::editGrid() noexcept {
 }
 
 void Hexolan::layoutHexagon(std::int16_t x, std::int16_t y, std::int16_t c) {
-    drawing::layoutHexagon(editGrid(), x, y, c);
+    model::layoutHexagon(editGrid(), x, y, c);
 }
 
 void Hexolan::layoutHexagon2(std::int16_t x, std::int16_t y, std::int16_t c) {
-    drawing::layoutHexagon2(editGrid(), x, y, c);
+    model::layoutHexagon2(editGrid(), x, y, c);
 }
 
 void Hexolan::hexagonList(std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y) {
-    drawing::hexagonList(editGrid(), pstart, pend, x, y);
+    model::hexagonList(editGrid(), pstart, pend, x, y);
 }
 
 void Hexolan::create_layout() { editGrid() = drawing::createLayout(); }

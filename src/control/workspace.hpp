@@ -3,9 +3,9 @@
 // that a paint allocates nothing once the first has sized it.
 #pragma once
 
-#include "../drawing/painter.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "internal/painter.hpp"
 
 namespace hexolan {
 

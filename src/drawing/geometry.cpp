@@ -7,6 +7,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
+#include "internal/geometry.hpp"
 
 namespace hexolan::drawing {
 
@@ -158,6 +159,12 @@ void checkReadableModule(std::int16_t dpi, double moduleMm) {
                                  " dpi draws modules " + drawn + " pixels wide, too narrow to read; at " +
                                  std::to_string(dpi) + " dpi the smallest module width that reads is " +
                                  millimetres(smallestReadableModuleMm(dpi)) + " mm" + lowest);
+}
+
+Geometry controlGeometry(std::int16_t resolution, double pl) {
+    Geometry g;
+    setL(g, resolution, pl);
+    return g;
 }
 
 std::int16_t largestResolution(double pl) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "painter.hpp"
+#include "internal/painter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "hexolan/error.hpp"
@@ -51,13 +52,13 @@ void PatternStamp::stampAll(host::DrawTarget& target, std::span<const host::Draw
 }
 
 void drawFinder(host::DrawTarget& surface, const Geometry& g, Colour bar) {
-    surface.setFillStyle(0);
-    for (std::size_t k = 6; k-- > 0;) {
+    const Colour light = surface.background();
+    std::array<host::DrawTarget::Disc, 6> discs{};
+    for (std::size_t k = 6, i = 0; k-- > 0; ++i) {
         const bool dark = k % 2 == 1; // ringRadius6, 4 and 2
-        const Colour colour = dark ? bar : surface.BackColor();
-        surface.setFillColor(colour);
-        surface.Circle(g.centreX, g.centreY, g.ringRadius[k], colour);
+        discs[i] = {g.centreX, g.centreY, g.ringRadius[k], dark ? bar : light};
     }
+    surface.fillDiscs(discs.data(), discs.size());
 }
 
 const HexagonPattern& Painter::patternFor(const Geometry& g) {

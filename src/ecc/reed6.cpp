@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hexolan/error.hpp"
+#include "internal/reed6.hpp"
 
 namespace hexolan::ecc {
 
@@ -74,20 +75,6 @@ void checkBlock(std::span<const std::int16_t> block, std::int16_t k, std::int16_
 
 } // namespace
 
-void Reed6::setPoly(std::int16_t t2) {
-    const std::span<const std::int16_t> g = generatorFor(t2);
-    poly_.assign(g.begin(), g.end());
-}
-
-void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
-    checkSymbols(block, k, t2); // raises before the selection changes
-    if (isStored(t2)) {
-        setPoly(t2);
-    } else {
-        poly_ = generatorByProduct(t2);
-    }
-}
-
 void Reed6::checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) const {
     checkBlock(block, k, t2);
     const auto K = static_cast<std::size_t>(k);
@@ -139,3 +126,21 @@ std::vector<std::int16_t> Reed6::generatorByProduct(int t) const {
 }
 
 } // namespace hexolan::ecc
+
+namespace hexolan::detail {
+
+void Reed6::setPoly(std::int16_t t2) {
+    const std::span<const std::int16_t> g = ecc::generatorFor(t2);
+    poly_.assign(g.begin(), g.end());
+}
+
+void Reed6::calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) {
+    checkSymbols(block, k, t2); // raises before the selection changes
+    if (ecc::isStored(t2)) {
+        setPoly(t2);
+    } else {
+        poly_ = generatorByProduct(t2);
+    }
+}
+
+} // namespace hexolan::detail

@@ -2,6 +2,7 @@
 #include "hexolan/encoding/bits.hpp"
 
 #include "hexolan/error.hpp"
+#include "internal/bits.hpp"
 
 namespace hexolan::encoding {
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "hexolan/encoding/charset.hpp"
+#include "internal/charset.hpp"
 
 namespace hexolan::encoding {
 

@@ -7,6 +7,8 @@
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
 #include "hexolan/error.hpp"
+#include "internal/bits.hpp"
+#include "internal/charset.hpp"
 
 namespace hexolan::encoding {
 

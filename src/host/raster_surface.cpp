@@ -9,11 +9,11 @@
 #include <cwchar>
 #include <utility>
 
-#include "circle_spans.hpp"
-#include "fast_stamp.hpp"
 #include "hexolan/error.hpp"
-#include "line_points.hpp"
-#include "pixel_limits.hpp"
+#include "hexolan/host/circle_spans.hpp"
+#include "hexolan/host/line_points.hpp"
+#include "hexolan/host/pixel_limits.hpp"
+#include "internal/fast_stamp.hpp"
 
 namespace hexolan::host {
 

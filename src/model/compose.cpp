@@ -8,7 +8,7 @@
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/error.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 std::int16_t messageCapacity(std::int16_t mode) noexcept {
     const auto blocks = static_cast<std::int16_t>(2 * ecc::secondaryBlockData(mode));
@@ -73,4 +73,4 @@ SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Codeword, 10>&
     return symbol;
 }
 
-} // namespace hexolan
+} // namespace hexolan::model

@@ -7,7 +7,7 @@
 
 #include "hexolan/error.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 namespace {
 
@@ -29,7 +29,7 @@ void spreadBits(const SymbolCodewords& symbol, SymbolBits& bits) noexcept {
     bits[kNeverDarkBit] = 0;
 }
 
-ModuleMatrix::ModuleMatrix(const SymbolCodewords& symbol, const drawing::ModuleGrid& grid) {
+ModuleMatrix::ModuleMatrix(const SymbolCodewords& symbol, const ModuleGrid& grid) {
     SymbolBits bits;
     spreadBits(symbol, bits);
     const auto& cells = grid.cells();
@@ -37,15 +37,15 @@ ModuleMatrix::ModuleMatrix(const SymbolCodewords& symbol, const drawing::ModuleG
 }
 
 bool ModuleMatrix::dark(std::int16_t row, std::int16_t column) const {
-    if (row < 0 || row >= drawing::kGridRows || column < 0 || column >= drawing::kGridColumns) {
+    if (row < 0 || row >= kGridRows || column < 0 || column >= kGridColumns) {
         throw Error::subscriptOutOfRange("module (" + std::to_string(row) + ", " + std::to_string(column) +
                                          ") is outside 33 x 30");
     }
-    return dark_[static_cast<std::size_t>(row * drawing::kGridColumns + column)] != 0;
+    return dark_[static_cast<std::size_t>(row * kGridColumns + column)] != 0;
 }
 
 std::size_t ModuleMatrix::darkCount() const noexcept {
     return static_cast<std::size_t>(std::count(dark_.begin(), dark_.end(), std::uint8_t{1}));
 }
 
-} // namespace hexolan
+} // namespace hexolan::model

@@ -10,7 +10,7 @@
 #include "hexolan/error.hpp"
 #include "hexolan/model/compose.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 namespace {
 
@@ -217,8 +217,8 @@ EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& work
 Symbol makeSymbol(const SymbolSettings& settings) {
     SymbolWorkspace workspace;
     EncodedSymbol encoded = encodeSymbol(settings, workspace);
-    const ModuleMatrix modules(encoded.codewords, drawing::standardGrid());
+    const ModuleMatrix modules(encoded.codewords, standardGrid());
     return Symbol{std::move(encoded), modules};
 }
 
-} // namespace hexolan
+} // namespace hexolan::model

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "../host/circle_spans.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/host/circle_spans.hpp"
 
 namespace hexolan::output {
 
@@ -43,17 +43,20 @@ void BitSurface::span(std::int32_t y, std::int32_t x0, std::int32_t x1, bool dar
     apply(row[last], tail);
 }
 
-void BitSurface::Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) {
-    if (radius < 0) throw Error::invalidArgument("negative circle radius");
-    const std::int32_t cx = x + dx_, cy = y + dy_;
-    host::circleSpans(
-        radius, filled_, fill_, colour,
-        [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& xs, std::int32_t n, Colour c) {
-            for (const std::int32_t offset : xs) {
-                span(cy - dy, cx + offset, cx + offset + n - 1, c != kLight);
-                if (dy != 0) span(cy + dy, cx + offset, cx + offset + n - 1, c != kLight);
-            }
-        });
+void BitSurface::fillDiscs(const Disc* discs, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const Disc& d = discs[k];
+        if (d.radius < 0) throw Error::invalidArgument("negative circle radius");
+        const std::int32_t cx = d.x + dx_, cy = d.y + dy_;
+        host::circleSpans(
+            d.radius, true, d.colour, d.colour,
+            [&]<std::size_t K>(std::int32_t dy, const std::array<std::int32_t, K>& xs, std::int32_t n, Colour c) {
+                for (const std::int32_t offset : xs) {
+                    span(cy - dy, cx + offset, cx + offset + n - 1, c != kLight);
+                    if (dy != 0) span(cy + dy, cx + offset, cx + offset + n - 1, c != kLight);
+                }
+            });
+    }
 }
 
 void BitSurface::fillRunsAt(const host::RunSet& set, const Origin* origins, std::size_t count, Colour colour) {

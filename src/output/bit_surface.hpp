@@ -11,7 +11,7 @@
 
 namespace hexolan::output {
 
-// A draw target of one bit a pixel over a BitRaster: what is drawn in kLight (its BackColor)
+// A draw target of one bit a pixel over a BitRaster: what is drawn in kLight (its background)
 // is light, what is drawn in any other colour dark. Coordinates are moved by (dx, dy) onto
 // the raster, so a symbol can be drawn in place in its cropped picture; pixels off the raster
 // are clipped. Discs follow the library's circle rule, as RasterSurface draws them.
@@ -26,10 +26,9 @@ class BitSurface final : public host::DrawTarget {
 
     BitSurface(BitRaster& raster, std::int32_t dx, std::int32_t dy);
 
-    Colour BackColor() const override { return kLight; }
-    void setFillStyle(std::int16_t style) override { filled_ = style == 0; }
-    void setFillColor(Colour colour) override { fill_ = colour; }
-    void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) override;
+    Colour background() const override { return kLight; }
+    // Raises error 5 for a negative radius.
+    void fillDiscs(const Disc* discs, std::size_t count) override;
     void fillRunsAt(const host::RunSet& set, const Origin* origins, std::size_t count, Colour colour) override;
 
   private:
@@ -46,8 +45,6 @@ class BitSurface final : public host::DrawTarget {
 
     BitRaster& raster_;
     std::int32_t dx_, dy_;
-    bool filled_ = false;
-    Colour fill_ = 0;
     std::vector<WordRun> runs_; // working storage of fillRunsAt
 };
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "../drawing/painter.hpp"
-#include "../host/pixel_limits.hpp"
 #include "bit_surface.hpp"
 #include "hexolan/drawing/geometry.hpp"
 #include "hexolan/drawing/grid.hpp"
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/host/pixel_limits.hpp"
+#include "internal/painter.hpp"
 
 namespace hexolan::output {
 
@@ -28,7 +28,7 @@ void checkLayout(const Layout& layout) {
         throw Error::invalidArgument("module width of " + std::to_string(layout.moduleMm) +
                                      " mm; it must be 0.1 to 100");
     }
-    drawing::checkResolution(layout.dpi);
+    drawing::checkResolution(checked16(layout.dpi));
 }
 
 namespace {
@@ -78,7 +78,8 @@ struct RasterFrame {
 // a raster beyond the pixel limit (naming the largest resolution that draws it).
 RasterFrame rasterFrame(const Layout& layout) {
     checkLayout(layout);
-    drawing::checkReadableModule(layout.dpi, layout.moduleMm);
+    const auto dpi = static_cast<std::int16_t>(layout.dpi); // checkLayout keeps it to 16 bits
+    drawing::checkReadableModule(dpi, layout.moduleMm);
     const Page page = pageOf(layout);
     // Refused before anything is allocated: 20000 dpi would ask for 130 MB.
     try {
@@ -88,7 +89,7 @@ RasterFrame rasterFrame(const Layout& layout) {
         std::int32_t low = 0, high = layout.dpi; // the raster fits at low (0: at none), not at high
         while (high - low > 1) {
             const std::int32_t mid = low + (high - low) / 2;
-            trial.dpi = static_cast<std::int16_t>(mid);
+            trial.dpi = mid;
             (withinPixelLimit(pageOf(trial)) ? low : high) = mid;
         }
         throw Error(e.number(), e.description() + "; at " + millimetres(layout.moduleMm) +
@@ -96,7 +97,7 @@ RasterFrame rasterFrame(const Layout& layout) {
                                     " dpi");
     }
     RasterFrame f;
-    f.geometry = drawing::printGeometry(layout.dpi, layout.moduleMm);
+    f.geometry = drawing::printGeometry(dpi, layout.moduleMm);
     f.width = page.width;
     f.height = page.height;
     // A pattern has its gap on the top and left: moved back by half of it and of what the

@@ -25,14 +25,11 @@ struct HEXOLAN_API Geometry {
     friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
-// Computes the geometry for `resolution` dots per inch and a nominal width of `pl` mm into
-// `g`: module width Round(Round(pixelsPerMm * pl) / 29), then its other neighbour when the
-// symbol (29 W wide, 32 row pitches high) falls outside 24-27 mm by 22.9-25.8 mm. Returns
-// true when one of the two tries is within that tolerance. When neither is, every value
-// comes from the second try (a consistent symbol, only off the nominal size), the finder
-// radii follow the module width drawn rather than the millimetres, and the result is false. Raises error 5 for a
-// resolution of 0 or below and error 6 when a pixel value leaves 16 bits; `g` is unchanged after an error.
-HEXOLAN_API bool setL(Geometry& g, std::int16_t resolution, double pl);
+// The geometry a control draws at `resolution` dots per inch for a nominal width of `pl` mm
+// (29 module widths; the control's is 25.5 mm): the module width nearest the nominal that
+// keeps the symbol within the size tolerance, its hexagon, rows and finder. Raises error 5
+// for a resolution of 0 or below and error 6 when a pixel value leaves 16 bits.
+HEXOLAN_API Geometry controlGeometry(std::int16_t resolution, double pl);
 
 // Raises error 5 ("Resolution N dpi; it must be above 0") for a resolution of 0 or below:
 // the one rule of a usable resolution, for setL and for a restored bcResolution.

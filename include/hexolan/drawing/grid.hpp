@@ -1,58 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The 33 x 30 module grid: which codeword bit, fixed module or nothing each position shows.
+// The module grid under the names the drawing code uses: the grid itself is the model's
+// (hexolan/model/grid.hpp).
 #pragma once
 
-#include "hexolan/export.hpp"
-
-#include <array>
-#include <cstdint>
-#include <limits>
+#include "hexolan/model/grid.hpp"
 
 namespace hexolan::drawing {
 
-inline constexpr std::int16_t kGridRows = 33;
-inline constexpr std::int16_t kGridColumns = 30;
-
-// Cell contents besides bit numbers 1-864.
-inline constexpr std::int16_t kFixedDark = -1;
-inline constexpr std::int16_t kFixedLight = 0;
-inline constexpr std::int16_t kNoModule = std::numeric_limits<std::int16_t>::min(); // reads like a light cell
-
-// A cell holding n in 1..864 shows bit n - 6*floor((n-1)/6) (1 = most significant, value 32)
-// of symbol codeword floor((n-1)/6). Odd rows are drawn half a module to the right and have
-// no column 29.
-class HEXOLAN_API ModuleGrid {
-  public:
-    ModuleGrid() { cells_.fill(kNoModule); }
-
-    std::int16_t at(std::int16_t row, std::int16_t column) const;
-    // Raises error 9 for a position outside rows 0-32, columns 0-29.
-    void set(std::int16_t row, std::int16_t column, std::int16_t value);
-    const std::array<std::int16_t, kGridRows * kGridColumns>& cells() const noexcept { return cells_; }
-
-    friend bool operator==(const ModuleGrid&, const ModuleGrid&) = default;
-
-  private:
-    std::array<std::int16_t, kGridRows * kGridColumns> cells_{};
-};
-
-// Writes the six bits of codeword c (counting from 1) as a block two columns wide and three
-// rows high, top-left at row y, column x: bits 2 1 / 4 3 / 6 5. Error 9 off the grid,
-// error 6 when the bit number leaves 16 bits.
-HEXOLAN_API void layoutHexagon(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
-
-// The right-edge shape, four rows high: bit 1 / bits 3 2 / bit 4 / bits 6 5, the right
-// column only on the second and fourth rows.
-HEXOLAN_API void layoutHexagon2(ModuleGrid& grid, std::int16_t x, std::int16_t y, std::int16_t c);
-
-// Places codewords pstart, pstart +- 1, ... up to but not including pend as standard
-// blocks side by side from column x in the rows from y; x ends two columns per block further.
-HEXOLAN_API void hexagonList(ModuleGrid& grid, std::int16_t pstart, std::int16_t pend, std::int16_t& x, std::int16_t y);
-
-// The finished grid of the symbology: 864 bit cells, 13 fixed dark, 7 fixed light, 106 empty.
-HEXOLAN_API ModuleGrid createLayout();
-
-// The finished grid, built once and shared.
-HEXOLAN_API const ModuleGrid& standardGrid();
+using model::createLayout;
+using model::kFixedDark;
+using model::kFixedLight;
+using model::kGridColumns;
+using model::kGridRows;
+using model::kNoModule;
+using model::ModuleGrid;
+using model::standardGrid;
 
 } // namespace hexolan::drawing

@@ -15,8 +15,7 @@ namespace hexolan::ecc {
 // g(x) = (x - alpha^1)...(x - alpha^t) for t = 10, 20 and 28 check symbols, stored as their t
 // coefficients below the leading 1, highest degree first; the generator of any other count
 // from 1 to 62 is made by the product rule when a block asks for it. The tables are immutable after
-// construction; apart from the generator selection of setPoly an object holds no state, and
-// checkSymbols reads only the tables, so one const object serves any thread.
+// construction and an object holds no other state, so one const object serves any thread.
 class HEXOLAN_API Reed6 {
   public:
     Reed6();
@@ -27,27 +26,15 @@ class HEXOLAN_API Reed6 {
     // The most check symbols a block of GF(64) can have: 62, with one data symbol.
     static constexpr std::int16_t kMaxCheckSymbols = 62;
 
-    // Selects a stored generator into `poly`: poly20 for 20, poly28 for 28, poly10 for any
-    // other value. Returns nothing.
-    void setPoly(std::int16_t t2);
-
     // Writes the t2 check symbols of block[0..k-1] into block[k..k+t2-1], highest degree
-    // first, so that the block polynomial vanishes at alpha^1..alpha^t2, and leaves the
-    // generator of t2 in `poly` (setPoly's for 10, 20 and 28, the product rule's for other
-    // counts). Raises error 5 when t2 is outside 1 to 62, and error 9 when a data symbol is
-    // outside 0-63 or the block is shorter than k + t2; then nothing is written and `poly`
-    // stays as it was.
-    void calcRS(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2);
-
-    // What calcRS computes, with the generator for t2 chosen for this call alone: the
-    // selection of `poly` is neither read nor changed. Raises as calcRS does. The counts of
-    // the symbol (10, 20, 28) take the fast register; other counts build their generator
-    // on each call.
+    // first, so that the block polynomial vanishes at alpha^1..alpha^t2. Raises error 5 when
+    // t2 is outside 1 to 62, and error 9 when a data symbol is outside 0-63 or the block is
+    // shorter than k + t2; then nothing is written. The counts of the symbol (10, 20, 28)
+    // take the fast register; other counts build their generator on each call.
     void checkSymbols(std::span<std::int16_t> block, std::int16_t k, std::int16_t t2) const;
 
     const std::array<std::int16_t, 64>& expTable() const noexcept { return expTable_; }
     const std::array<std::int16_t, 64>& logTable() const noexcept { return logTable_; }
-    std::span<const std::int16_t> poly() const noexcept { return poly_; }
 
     // The stored generators.
     static const std::array<std::int16_t, 10> poly10;
@@ -61,7 +48,6 @@ class HEXOLAN_API Reed6 {
     std::array<std::int16_t, 64> expTable_{};
     std::array<std::int16_t, 64> logTable_{};
     std::int16_t logModulus_ = 63;
-    std::vector<std::int16_t> poly_;
     // For the shift register: the product f * g[d] of every feedback value f with every
     // coefficient of each generator, byte d of the 32 held in four words (byte 0 lowest),
     // zero past the generator's last coefficient. With them a register step is a few word

@@ -34,14 +34,4 @@ HEXOLAN_API std::int16_t charValue(unsigned char code, char set) noexcept;
 using ValueTable = std::array<std::array<std::int8_t, 5>, 256>;
 HEXOLAN_API const ValueTable& valueTable() noexcept;
 
-// charSet(ca, cs): value of the first character of `ca` in set `cs` (exactly one of the
-// capitals "A"-"E"; anything else matches nothing), or -1; empty `ca` gives -1.
-HEXOLAN_API std::int16_t charSet(std::string_view ca, std::string_view cs) noexcept;
-
-// The set letter of the first row of code `c`, or ' ' for a code outside 0-255.
-HEXOLAN_API char getCharSet(std::int32_t c) noexcept;
-
-// True when `c` compares between "0" and "9" inclusive, ordinally (empty text is false).
-HEXOLAN_API bool isDigit(std::string_view c) noexcept;
-
 } // namespace hexolan::encoding

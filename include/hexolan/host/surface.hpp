@@ -38,18 +38,24 @@ struct HEXOLAN_API RunSet {
     std::int16_t reachX = 0, reachY = 0;
 };
 
-// What the symbol is drawn with: discs and runs of pixels, in colours. A host's Surface is
-// one; the output module draws its rasters on another, one bit a pixel.
+// What the symbol is drawn with, in drawing terms: solid discs and runs of pixels over a
+// background. A host's Surface is one, in its own terms; the output module draws its rasters
+// on another, one bit a pixel.
 class HEXOLAN_API DrawTarget {
   public:
     virtual ~DrawTarget() = default;
 
-    virtual Colour BackColor() const = 0;
-    // 0: later circles are filled solid with FillColor; 1: transparent (outline only).
-    virtual void setFillStyle(std::int16_t style) = 0;
-    virtual void setFillColor(Colour colour) = 0;
-    // A disc centred on (x, y): outline in `colour`, interior in FillColor.
-    virtual void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) = 0;
+    // The colour of the light parts: the light rings of the finder are drawn in it.
+    virtual Colour background() const = 0;
+    // A solid disc: every pixel within `radius` of (x, y) by the circle rule
+    // (hexolan/host/circle_spans.hpp), in `colour`.
+    struct Disc {
+        std::int16_t x, y, radius;
+        Colour colour;
+    };
+    // Draws the discs in order, each over those before it. The finder is its six discs,
+    // largest first, in one call.
+    virtual void fillDiscs(const Disc* discs, std::size_t count) = 0;
     // Fills the runs at every origin; the caller has checked that they stay within 16-bit
     // coordinates. The control stamps all dark modules of a symbol in one call.
     struct Origin {
@@ -62,6 +68,12 @@ class HEXOLAN_API DrawTarget {
 // host's size units. Operations that fail raise hexolan::Error.
 class HEXOLAN_API Surface : public DrawTarget {
   public:
+    virtual Colour BackColor() const = 0;
+    // 0: later circles are filled solid with FillColor; 1: transparent (outline only).
+    virtual void setFillStyle(std::int16_t style) = 0;
+    virtual void setFillColor(Colour colour) = 0;
+    // A disc centred on (x, y): outline in `colour`, interior in FillColor.
+    virtual void Circle(std::int16_t x, std::int16_t y, std::int16_t radius, Colour colour) = 0;
     // Clears the whole surface to BackColor.
     virtual void Cls() = 0;
     virtual void setBackColor(Colour colour) = 0;
@@ -82,6 +94,16 @@ class HEXOLAN_API Surface : public DrawTarget {
             const PixelRun& run = set.runs[k];
             fillRun(static_cast<std::int16_t>(y + run.dy), static_cast<std::int16_t>(x + run.dx0),
                     static_cast<std::int16_t>(x + run.dx1), colour);
+        }
+    }
+    // The drawing terms in the surface's own: the background is BackColor, and the discs are
+    // circles filled solid (FillStyle 0) with their colour as FillColor.
+    Colour background() const override { return BackColor(); }
+    void fillDiscs(const Disc* discs, std::size_t count) override {
+        setFillStyle(0);
+        for (std::size_t k = 0; k < count; ++k) {
+            setFillColor(discs[k].colour);
+            Circle(discs[k].x, discs[k].y, discs[k].radius, discs[k].colour);
         }
     }
     // Hosts without a faster way stamp each hexagon with fillRuns.

@@ -11,7 +11,7 @@
 #include "hexolan/basics.hpp"
 #include "hexolan/encoding/secondary.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 // Secondary data codewords a mode carries: 84 in modes 2 and 3, 9 + 84 = 93 in modes 4 and 6,
 // 9 + 68 = 77 in mode 5 (the nine in front travel in the primary message).
@@ -35,4 +35,12 @@ HEXOLAN_API SymbolCodewords composeSymbol(std::int16_t mode, const std::array<Co
 // Raises error 5 unless 2 <= mode <= 6 (modes 0 and 1 are obsolete, 7 to 63 reserved).
 HEXOLAN_API void checkMode(std::int16_t mode);
 
+} // namespace hexolan::model
+
+// The model's names are hexolan's own too: hexolan::composeSymbol is hexolan::model::composeSymbol.
+namespace hexolan {
+using model::checkMode;
+using model::composeSymbol;
+using model::messageCapacity;
+using model::structuredAppendCodeword;
 } // namespace hexolan

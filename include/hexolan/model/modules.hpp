@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "hexolan/basics.hpp"
-#include "hexolan/drawing/grid.hpp"
+#include "hexolan/model/grid.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 // Where cell value n (1-864) of the module grid lies in the symbol: the codeword, and the
 // mask of its bit (cells 1-6 are the six bits of codeword 0, most significant first).
@@ -34,7 +34,7 @@ HEXOLAN_API void spreadBits(const SymbolCodewords& symbol, SymbolBits& bits) noe
 // `cell` is dark. A cell holding 1-864 shows its codeword bit; a fixed dark cell is always
 // dark; a fixed light cell, an empty cell or any other value is never dark.
 constexpr std::uint16_t moduleBit(std::int16_t cell) noexcept {
-    if (cell == drawing::kFixedDark) return kAlwaysDarkBit;
+    if (cell == kFixedDark) return kAlwaysDarkBit;
     if (cell < 1 || cell > 864) return kNeverDarkBit;
     const CodewordBit b = codewordBit(cell);
     std::uint16_t k = 0;
@@ -49,7 +49,7 @@ class HEXOLAN_API ModuleMatrix {
     // All light.
     ModuleMatrix() { dark_.fill(0); }
     // The modules of `symbol` laid out by `grid` under the rule of moduleBit.
-    ModuleMatrix(const SymbolCodewords& symbol, const drawing::ModuleGrid& grid);
+    ModuleMatrix(const SymbolCodewords& symbol, const ModuleGrid& grid);
 
     // Raises error 9 for a position outside rows 0-32, columns 0-29.
     bool dark(std::int16_t row, std::int16_t column) const;
@@ -59,7 +59,19 @@ class HEXOLAN_API ModuleMatrix {
     friend bool operator==(const ModuleMatrix&, const ModuleMatrix&) = default;
 
   private:
-    std::array<std::uint8_t, drawing::kGridRows * drawing::kGridColumns> dark_;
+    std::array<std::uint8_t, kGridRows * kGridColumns> dark_;
 };
 
+} // namespace hexolan::model
+
+// The model's names are hexolan's own too: hexolan::ModuleMatrix is hexolan::model::ModuleMatrix.
+namespace hexolan {
+using model::codewordBit;
+using model::CodewordBit;
+using model::kAlwaysDarkBit;
+using model::kNeverDarkBit;
+using model::moduleBit;
+using model::ModuleMatrix;
+using model::spreadBits;
+using model::SymbolBits;
 } // namespace hexolan

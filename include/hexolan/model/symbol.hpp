@@ -11,7 +11,7 @@
 #include "hexolan/basics.hpp"
 #include "hexolan/model/modules.hpp"
 
-namespace hexolan {
+namespace hexolan::model {
 
 // Everything that decides the codewords of a symbol. Texts are bytes of ISO-8859-1.
 struct HEXOLAN_API SymbolSettings {
@@ -95,4 +95,15 @@ HEXOLAN_API Symbol makeSymbol(const SymbolSettings& settings);
 // own; the workspace is reused.
 HEXOLAN_API EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace);
 
+} // namespace hexolan::model
+
+// The model's names are hexolan's own too: hexolan::makeSymbol is hexolan::model::makeSymbol.
+namespace hexolan {
+using model::CarrierUpdate;
+using model::EncodedSymbol;
+using model::encodeSymbol;
+using model::makeSymbol;
+using model::Symbol;
+using model::SymbolSettings;
+using model::SymbolWorkspace;
 } // namespace hexolan

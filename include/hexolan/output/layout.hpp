@@ -12,9 +12,9 @@
 namespace hexolan::output {
 
 struct HEXOLAN_API Layout {
-    // Rasters: dots per inch. The pixel geometry is the control's for this resolution and a
-    // nominal width of 29 module widths (29 * moduleMm).
-    std::int16_t dpi = 200;
+    // Rasters: dots per inch, 1 to 32767. The pixel geometry is the control's for this
+    // resolution and a nominal width of 29 module widths (29 * moduleMm).
+    int dpi = 200;
     // The nominal module width (X) in millimetres: vectors are drawn at exactly this size,
     // rasters fit it as the control does.
     double moduleMm = 0.88;
@@ -47,7 +47,8 @@ HEXOLAN_API double luminanceContrast(Colour a, Colour b) noexcept;
 HEXOLAN_API void checkContrast(Colour bar, Colour background);
 
 // Raises error 5 for a rotation other than 0, 90, 180 and 270, a quiet zone below 0 or
-// above 100 module widths, a module width outside 0.1 to 100 mm, or a resolution below 1.
+// above 100 module widths, a module width outside 0.1 to 100 mm, or a resolution below 1;
+// error 6 for a resolution above 32767.
 HEXOLAN_API void checkLayout(const Layout& layout);
 
 } // namespace hexolan::output

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Internal to the raster surface: whether a hexagon shape has a stamp compiled for it.
+// Internal to the raster surface and its tests: whether a hexagon shape has a stamp compiled for it.
 #pragma once
 
 #include <cstdint>

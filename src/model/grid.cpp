@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "hexolan/drawing/grid.hpp"
+#include "hexolan/model/grid.hpp"
 
 #include <string>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
+#include "internal/grid.hpp"
 
-namespace hexolan::drawing {
+namespace hexolan::model {
 
 namespace {
 
@@ -119,4 +120,4 @@ const ModuleGrid& standardGrid() {
     return grid;
 }
 
-} // namespace hexolan::drawing
+} // namespace hexolan::model

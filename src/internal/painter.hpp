@@ -37,9 +37,9 @@ class PatternStamp {
     std::optional<HexagonPattern> source_; // the pattern the runs were compiled from
 };
 
-// Draws the three dark rings of the finder around a light centre, largest circle first:
-// fill style solid, dark circles filled and outlined in `bar`, light ones filled and outlined
-// in the surface's BackColor (read just before), so that every ring has its full width.
+// Draws the three dark rings of the finder around a light centre as six solid discs,
+// largest first: the dark ones in `bar`, the light ones in the target's background (read
+// just before), so that every ring has its full width.
 void drawFinder(host::DrawTarget& surface, const Geometry& g, Colour bar);
 
 // Working storage of the paint, kept between paints so that a paint allocates nothing once
