@@ -16,6 +16,7 @@
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "hexolan/output/output.hpp"
 
 namespace hexolan::cli {
@@ -155,7 +156,7 @@ struct FileOptions {
     std::optional<output::Format> format; // --format
     double quietZone = 1.0;
     int rotation = 0;
-    double moduleMm = 0.88;
+    double moduleMm = symbology::kNominalModuleMm;
     bool transparent = false; // --bg none
 };
 

@@ -74,7 +74,7 @@ std::optional<encoding::CarrierFields> carrierFieldsOf(const ControlSettings& s)
         return encoding::CarrierFields{*zip, *country, *service};
     }
     std::string message = s.tilde ? encoding::applyTilde(s.data) : s.data;
-    if (s.carrierHeader) message.insert(0, std::string(encoding::kCarrierHeader) + "00");
+    if (s.carrierHeader) message.insert(0, encoding::carrierHeaderWithYear(*s.carrierHeader));
     encoding::CarrierFields fields;
     bool complete = false;
     encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
@@ -173,9 +173,10 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
         if (!drawing::withinSizeTolerance(size.width, size.height)) {
             char text[200];
             std::snprintf(text, sizeof text,
-                          "%s the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
+                          "%s the symbol is %.1f x %.1f mm, outside the %g-%g x %g-%g mm of the symbology",
                           raster ? ("at " + std::to_string(layout.dpi) + " dpi").c_str() : "drawn at this module width",
-                          size.width, size.height);
+                          size.width, size.height, symbology::kMinWidthMm, symbology::kMaxWidthMm,
+                          symbology::kMinHeightMm, symbology::kMaxHeightMm);
             out.emplace_back(text);
         }
     } catch (const Error&) {

@@ -17,6 +17,7 @@
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/version.hpp"
@@ -332,6 +333,7 @@ const char* kindName(dispatch::Kind k) {
 PYBIND11_MODULE(_hexolan, m) {
     m.doc() = "MaxiCode symbols: the native part of the hexolan package";
     m.attr("__version__") = hexolan::version();
+    m.attr("_nominal_module_mm") = symbology::kNominalModuleMm;
     m.def("_set_error_class", [](py::object cls) { errorClass = std::move(cls); });
     py::register_exception_translator([](std::exception_ptr p) {
         try {

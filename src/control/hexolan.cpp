@@ -9,12 +9,12 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "workspace.hpp"
 
 namespace hexolan {
 
 namespace {
-constexpr double kNominalWidthMm = 25.5;
 constexpr Colour kWhite = 0xFFFFFF;
 } // namespace
 
@@ -24,7 +24,7 @@ Hexolan::Hexolan(host::Site site)
     // The members start at their creation defaults (see the declarations); the character
     // table and the built-in patterns are immutable data shared by every control.
     surface_.setBackColor(kWhite);
-    drawing::setL(geometry_, resolution_, kNominalWidthMm);
+    drawing::setL(geometry_, resolution_, symbology::kNominalSymbolWidthMm);
     create_layout();
 }
 

@@ -13,7 +13,7 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
     std::size_t front = 0;
     if (data.substr(0, kCarrierHeader.size()) == kCarrierHeader) {
         front = kCarrierHeader.size();
-        if (rule == HeaderRule::WithYear) front = std::min(data.size(), front + 2);
+        if (rule == HeaderRule::WithYear) front = std::min(data.size(), symbology::kCarrierHeaderWithYearLength);
     }
     std::string remaining(data.substr(0, front));
     std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
@@ -31,6 +31,17 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
         }
     }
     return remaining;
+}
+
+std::string carrierHeaderWithYear(std::int16_t year) {
+    if (year < 0 || year > 99) {
+        throw Error::invalidArgument("carrier header " + std::to_string(year) +
+                                     " is not a year of two digits, 0 to 99");
+    }
+    std::string out(kCarrierHeader);
+    out += static_cast<char>('0' + year / 10);
+    out += static_cast<char>('0' + year % 10);
+    return out;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "hexolan/encoding/tilde.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/model/compose.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan {
 
@@ -61,16 +62,12 @@ std::string carrierHeaderOf(const SymbolSettings& settings, bool startsWithHeade
         throw Error::invalidArgument("a carrier header is for modes 2 and 3; mode " + std::to_string(settings.mode) +
                                      " carries no carrier message");
     }
-    if (year < 0 || year > 99) {
-        throw Error::invalidArgument("carrier header " + std::to_string(year) +
-                                     " is not a year of two digits, 0 to 99");
-    }
+    std::string header = encoding::carrierHeaderWithYear(year);
     if (startsWithHeader) {
         throw Error::invalidArgument("the message already starts with the carrier header \"[)>\" RS \"01\" GS; give "
                                      "it once");
     }
-    return std::string(encoding::kCarrierHeader) + static_cast<char>('0' + year / 10) +
-           static_cast<char>('0' + year % 10);
+    return header;
 }
 
 // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
@@ -130,8 +127,9 @@ void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& 
         encoding::extractPrimaryData(image, fields, encoding::HeaderRule::WithYear, &complete);
     // extractPrimaryData keeps the header and its year in front, then what follows the third
     // separator.
-    const std::size_t front =
-        image.starts_with(encoding::kCarrierHeader) ? std::min(image.size(), encoding::kCarrierHeader.size() + 2) : 0;
+    const std::size_t front = image.starts_with(encoding::kCarrierHeader)
+                                  ? std::min(image.size(), symbology::kCarrierHeaderWithYearLength)
+                                  : 0;
     const std::size_t fieldsEnd = text.size() - (remaining.size() - front);
     const std::u32string_view all(text);
     latin1Of(all.substr(front, fieldsEnd - front), "carrier fields");
