@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexolan/encoding/utf8.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/file_writer.hpp"
@@ -26,14 +27,13 @@ namespace hexolan::cli {
 // Converts UTF-8 to ISO-8859-1. Raises error 5 naming `what`, the character and its
 // position (counted in characters from 1) for a character above U+00FF or invalid UTF-8.
 std::string utf8ToLatin1(std::string_view text, std::string_view what);
-std::string latin1ToUtf8(std::string_view text);
+using encoding::latin1ToUtf8;
 // Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
 void checkUtf8(std::string_view text, std::string_view what);
 // A library message for the terminal: as it is when it is UTF-8, else its ISO-8859-1 bytes
 // (a field as the symbol carries it) in UTF-8.
 std::string printable(std::string_view text);
-// True when valid UTF-8 `text` has only characters of ISO-8859-1.
-bool holdsLatin1(std::string_view text);
+using encoding::holdsLatin1;
 
 // ---- Input files ----
 

@@ -17,8 +17,8 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
         if (o.carrierGiven() && !o.mode) base.mode = 3;
         if (o.mode && (*o.mode == 2 || *o.mode == 3) && !o.zip) base.zip.clear();
     }
-    const auto beyondLatin1 = [&](const std::optional<std::string>& t) { return t && !holdsLatin1(*t); };
-    const bool unicode = base.unicode || (!o.latin1 && (o.eci || beyondLatin1(o.data) || beyondLatin1(o.zip)));
+    const bool unicode = base.unicode || (!o.latin1 && encoding::needsUnicode({o.data.value_or(""), o.zip.value_or("")},
+                                                                              o.eci.has_value()));
     if (unicode && !base.unicode) {
         for (std::string* t : {&base.data, &base.zip, &base.country, &base.service}) *t = latin1ToUtf8(*t);
     }

@@ -205,15 +205,16 @@ class PySymbol {
             .serviceClass = !service.is_none(),
         };
         if (const auto missing = encoding::missingCarrierField(mode, given, "")) throw Error::invalidArgument(*missing);
-        // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI.
-        bool unicode = !eci.is_none() && texts[0].utf8;
-        for (const Text& t : texts) unicode = unicode || (t.utf8 && !latin1(t.bytes));
+        // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI. Bytes
+        // are ISO-8859-1 already.
+        const auto str = [&](std::size_t k) { return texts[k].utf8 ? std::string_view(texts[k].bytes) : ""; };
+        const bool unicode = encoding::needsUnicode({str(0), str(1), str(2), str(3)}, !eci.is_none() && texts[0].utf8);
         std::string* targets[] = {&settings_.message, &settings_.postalCode, &settings_.country,
                                   &settings_.serviceClass};
         for (std::size_t k = 0; k < texts.size(); ++k) {
             const Text& t = texts[k];
             if (unicode) {
-                *targets[k] = t.utf8 ? t.bytes : latin1ToUtf8(t.bytes);
+                *targets[k] = t.utf8 ? t.bytes : encoding::latin1ToUtf8(t.bytes);
             } else {
                 *targets[k] = t.utf8 ? *latin1(t.bytes) : t.bytes;
             }
@@ -264,12 +265,6 @@ class PySymbol {
             return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
         }
         return int16Of(value, "carrier_header"); // makeSymbol refuses a year outside 0 to 99
-    }
-
-    static std::string latin1ToUtf8(const std::string& bytes) {
-        std::string out;
-        for (const unsigned char b : bytes) out += encoding::utf8Of(b);
-        return out;
     }
 
     SymbolSettings settings_;
