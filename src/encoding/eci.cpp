@@ -29,8 +29,19 @@ Segment segmentIn(std::u32string_view text, std::size_t charset, bool first) {
 
 } // namespace
 
+bool latin1Segment(std::u32string_view text, std::string& bytes) {
+    bytes.resize(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char32_t c = isRaw(text[k]) ? text[k] - kRawByte : text[k];
+        if (c > 0xFF) return false;
+        bytes[k] = static_cast<char>(c);
+    }
+    return true;
+}
+
 std::vector<Segment> chooseSegments(std::u32string_view given, std::optional<std::int32_t> eci) {
     if (eci) return {eciSegment(given, *eci)};
+    if (std::string bytes; latin1Segment(given, bytes)) return {Segment{std::nullopt, std::move(bytes)}};
 
     // Without an ECI asked for, a tilde escape's byte is the ISO-8859-1 character of that code,
     // carried in whichever set carries the text around it.
@@ -42,8 +53,6 @@ std::vector<Segment> chooseSegments(std::u32string_view given, std::optional<std
     std::vector<Holders> holders(text.size());
     Holders common = kAll;
     for (std::size_t k = 0; k < text.size(); ++k) common &= holders[k] = holdersOf(text[k]);
-    const Holders latin1 = Holders{1} << indexOfEci(kLatin1Eci);
-    if (common & latin1) return {segmentIn(text, indexOfEci(kLatin1Eci), true)};
 
     std::vector<Segment> best;
     std::int16_t bestLength = 0x7FFF;

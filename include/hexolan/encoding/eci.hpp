@@ -51,6 +51,12 @@ HEXOLAN_API std::optional<std::string> convertText(std::u32string_view text, std
 // need a character set.
 HEXOLAN_API Segment eciSegment(std::u32string_view text, std::int32_t eci);
 
+// `text` as the bytes of one ISO-8859-1 segment, without a designator, into `bytes` (replaced,
+// its storage reused) when that set holds all of it: every character is U+0000 to U+00FF or a
+// tilde escape's byte (kRawByte), taken as the character of its code. False otherwise, `bytes`
+// then unspecified. The segments chooseSegments chooses for such a text without an ECI.
+HEXOLAN_API bool latin1Segment(std::u32string_view text, std::string& bytes);
+
 // The segments that carry `text` in the fewest codewords: one segment of ISO-8859-1 bytes
 // without a designator when that set holds it all; otherwise the cheapest of every single
 // set that holds it all (a designator in front) and of the text cut into stretches, each in
