@@ -155,14 +155,11 @@ output::Format formatFor(const std::string& name, const FileOptions& options) {
 
 output::Layout layoutOf(Canvas& canvas, const FileOptions& options) {
     output::Layout layout;
-    layout.dpi = canvas.control.Resolution();
     layout.moduleMm = options.moduleMm;
     layout.quietZone = options.quietZone;
     layout.rotation = options.rotation;
-    layout.bar = canvas.control.bcBarColor();
-    layout.background = canvas.surface.BackColor();
     layout.transparent = options.transparent;
-    return layout;
+    return canvas.control.outputLayout(layout);
 }
 
 std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format) {

@@ -208,11 +208,7 @@ QString HexolanWidget::saveAs(const QString& path) {
         const std::string name = path.toStdString();
         const std::optional<output::Format> format = output::formatOfFile(name);
         if (!format) return QStringLiteral("the name ends in none of .png, .bmp, .svg, .eps, .pdf");
-        output::Layout layout;
-        layout.dpi = control_->Resolution();
-        layout.bar = control_->bcBarColor();
-        layout.background = surface_.BackColor();
-        output::save(makeSymbol(control_->symbolSettings()), layout, *format, name);
+        output::save(makeSymbol(control_->symbolSettings()), control_->outputLayout(), *format, name);
         return {};
     } catch (const Error& e) {
         return QString::fromStdString(e.description());

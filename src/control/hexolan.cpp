@@ -226,4 +226,11 @@ drawing::HexagonPattern Hexolan::createPattern() const {
     return drawing::createPattern(geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap);
 }
 
+output::Layout Hexolan::outputLayout(output::Layout options) const {
+    options.dpi = resolution_;
+    options.bar = barColor_;
+    options.background = surface_.BackColor();
+    return options;
+}
+
 } // namespace hexolan
