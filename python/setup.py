@@ -28,7 +28,8 @@ extension = Pybind11Extension(
     "hexolan._hexolan",
     # setuptools takes sources relative to this folder.
     ["src/module.cpp"] + [os.path.relpath(root / s, here) for s in sources],
-    include_dirs=[str(root / "include"), str(generated.parent)],
+    # The library's internals are included as "internal/..." from its src folder.
+    include_dirs=[str(root / "include"), str(root / "src"), str(generated.parent)],
     libraries=["deflate"],
     cxx_std=20,
 )
