@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/utf8.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
@@ -120,8 +121,8 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
 // nullopt when the library refuses it.
 bool validCarrierNumber(std::string_view text);
 
-// The transportation header's year as typed: exactly two digits, 00 to 99; nullopt otherwise.
-std::optional<std::int16_t> parseCarrierYear(std::string_view text);
+// The transportation header's year as typed (encoding::parseCarrierYear).
+using encoding::parseCarrierYear;
 
 // Warnings become errors with --strict: raises error 5 with the first warning's text when
 // `strict`, else returns the warnings.

@@ -126,11 +126,6 @@ bool validCarrierNumber(std::string_view text) {
     }
 }
 
-std::optional<std::int16_t> parseCarrierYear(std::string_view text) {
-    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
-    return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
-}
-
 std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
     if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
     return warnings;

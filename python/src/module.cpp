@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Python binding: the pure model and the output module as hexolan.Symbol, and the control
 // on the library's raster host, reached late-bound through the programmable interface.
-#include <cctype>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -12,6 +11,7 @@
 #include "hexolan/dispatch.hpp"
 #include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/eci.hpp"
+#include "hexolan/encoding/primary.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
@@ -258,11 +258,8 @@ class PySymbol {
         if (value.is_none()) return std::nullopt;
         if (py::isinstance<py::str>(value)) {
             const std::string text = value.cast<std::string>();
-            if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0])) ||
-                !std::isdigit(static_cast<unsigned char>(text[1]))) {
-                throw Error::invalidArgument("carrier_header \"" + text + "\" is not a year of two digits, 00 to 99");
-            }
-            return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+            if (const std::optional<std::int16_t> year = encoding::parseCarrierYear(text)) return year;
+            throw Error::invalidArgument("carrier_header \"" + text + "\" is not a year of two digits, 00 to 99");
         }
         return int16Of(value, "carrier_header"); // makeSymbol refuses a year outside 0 to 99
     }

@@ -44,6 +44,14 @@ std::string carrierHeaderWithYear(std::int16_t year) {
     return out;
 }
 
+std::optional<std::int16_t> parseCarrierYear(std::string_view text) noexcept {
+    if (text.size() != symbology::kCarrierYearDigits || text[0] < '0' || text[0] > '9' || text[1] < '0' ||
+        text[1] > '9') {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+}
+
 namespace {
 
 bool isControl(unsigned char c) { return c < 32 || c == 127; }
