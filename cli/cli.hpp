@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hexolan/encoding/primary.hpp"
+#include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/utf8.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"

@@ -187,7 +187,7 @@ Overrides overridesOf(const CommandLine& c) {
     };
     Overrides o;
     o.latin1 = c.latin1;
-    if (const auto v = number(c.eci, "--eci", 0, 999999, "an ECI number 0 to 999999")) {
+    if (const auto v = number(c.eci, "--eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999")) {
         o.eci = static_cast<std::int32_t>(*v);
     }
     o.zip = text(c.zip, "--zip");
@@ -195,7 +195,8 @@ Overrides overridesOf(const CommandLine& c) {
          {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
         if (!*given) continue;
         if (!validCarrierNumber(**given)) {
-            throw UsageError{std::string(name) + " takes a number 0 to 1023 in decimal digits, not \"" + **given +
+            throw UsageError{std::string(name) + " takes a number 0 to " +
+                             std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits, not \"" + **given +
                              "\""};
         }
         *target = **given;

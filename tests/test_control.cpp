@@ -299,7 +299,7 @@ TEST(Control, OutputLayoutIsWhatTheControlShows) {
     struct Case {
         const char* note;
         std::int16_t resolution;
-        std::optional<Colour> bar, back; // set through the control; none: the creation default
+        std::optional<Colour> bar{}, back{}; // set through the control; none: the creation default
         Colour expectedBar, expectedBackground;
     };
     const Case cases[] = {

@@ -95,7 +95,10 @@ std::int16_t carrierNumber(std::string_view text, std::string_view name, FieldSo
         throw Error::invalidArgument(quoted + " is not a whole number in decimal digits");
     std::int32_t value = 0;
     for (const char c : digits) value = std::min<std::int32_t>(value * 10 + (c - '0'), 100000);
-    if (value > 1023) throw Error::invalidArgument(quoted + " is outside the 10-bit field (0 to 1023)");
+    if (value > symbology::kMaxCarrierNumber) {
+        throw Error::invalidArgument(quoted + " is outside the 10-bit field (0 to " +
+                                     std::to_string(symbology::kMaxCarrierNumber) + ")");
+    }
     return static_cast<std::int16_t>(value);
 }
 

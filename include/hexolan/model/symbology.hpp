@@ -51,6 +51,9 @@ constexpr std::int16_t messageCapacity(std::int16_t mode) noexcept {
 
 // ---- The structured carrier message ----
 
+// The country and the class of service travel in 10-bit fields: 0 to 1023.
+inline constexpr std::int16_t kMaxCarrierNumber = 1023;
+
 // "[)>" RS "01" GS: the header of a structured carrier message.
 inline constexpr std::string_view kCarrierHeader{"[)>\x1e"
                                                  "01\x1d",
