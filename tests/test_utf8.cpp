@@ -117,7 +117,7 @@ TEST(CarrierHeader, YearAsTypedAndWritten) {
                                                                     c.typed);
         }
     }
-    for (const std::int16_t year : {-1, 100}) {
+    for (const std::int16_t year : {std::int16_t{-1}, std::int16_t{100}}) {
         EXPECT_TRUE(raises([&] { encoding::carrierHeaderWithYear(year); }, 5,
                            "Invalid procedure call or argument: carrier header " + std::to_string(year) +
                                " is not a year of two digits, 0 to 99"));

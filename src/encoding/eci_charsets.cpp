@@ -92,7 +92,7 @@ Holders misreadIn(char32_t c) {
     static const std::unordered_map<char32_t, Holders> table = [] {
         std::unordered_map<char32_t, Holders> out;
         for (const Range& r : kMisread) {
-            for (char32_t c = r.first; c <= r.last; ++c) out[c] |= Holders{1} << indexOfEci(r.eci);
+            for (char32_t point = r.first; point <= r.last; ++point) out[point] |= Holders{1} << indexOfEci(r.eci);
         }
         return out;
     }();

@@ -37,7 +37,7 @@ inline constexpr std::array<BuiltinHexagon, 4> kBuiltinHexagons{{
 // The dark cells of a row: how many, and whether they are one run.
 constexpr std::size_t darkCells(std::string_view row) noexcept {
     std::size_t n = 0;
-    for (const char c : row) n += c == '1' ? 1 : 0;
+    for (const char c : row) n += c == '1' ? std::size_t{1} : std::size_t{0};
     return n;
 }
 constexpr bool oneRun(std::string_view row) noexcept {
@@ -49,7 +49,7 @@ constexpr bool oneRun(std::string_view row) noexcept {
 constexpr std::size_t darkRows(std::size_t k) noexcept {
     std::size_t n = 0;
     for (std::size_t r = 0; r < kBuiltinHexagons[k].height; ++r)
-        n += darkCells(kBuiltinHexagons[k].rows[r]) > 0 ? 1 : 0;
+        n += darkCells(kBuiltinHexagons[k].rows[r]) > 0 ? std::size_t{1} : std::size_t{0};
     return n;
 }
 
