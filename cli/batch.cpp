@@ -259,15 +259,15 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     Overrides o = options.overrides;
     o.latin1 = options.latin1;
     if (const std::string* v = field("eci"))
-        o.eci = numberField<std::int32_t>(*v, "eci", 0, 999999, "an ECI number 0 to 999999");
+        o.eci = numberField<std::int32_t>(*v, "eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999");
     if (auto v = text("data")) o.data = v;
     if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
     if (auto v = text("zip")) o.zip = v;
     for (const char* column : {"country", "service"}) {
         if (const std::string* v = field(column)) {
             if (!validCarrierNumber(*v)) {
-                throw Error::invalidArgument(std::string(column) + ": \"" + *v +
-                                             "\" is not a number 0 to 1023 in decimal digits");
+                throw Error::invalidArgument(std::string(column) + ": \"" + *v + "\" is not a number 0 to " +
+                                             std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits");
             }
             (std::string(column) == "country" ? o.country : o.service) = *v;
         }

@@ -12,10 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hexolan/encoding/primary.hpp"
+#include "hexolan/encoding/secondary.hpp"
+#include "hexolan/encoding/utf8.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "hexolan/output/output.hpp"
 
 namespace hexolan::cli {
@@ -25,14 +29,13 @@ namespace hexolan::cli {
 // Converts UTF-8 to ISO-8859-1. Raises error 5 naming `what`, the character and its
 // position (counted in characters from 1) for a character above U+00FF or invalid UTF-8.
 std::string utf8ToLatin1(std::string_view text, std::string_view what);
-std::string latin1ToUtf8(std::string_view text);
+using encoding::latin1ToUtf8;
 // Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
 void checkUtf8(std::string_view text, std::string_view what);
 // A library message for the terminal: as it is when it is UTF-8, else its ISO-8859-1 bytes
 // (a field as the symbol carries it) in UTF-8.
 std::string printable(std::string_view text);
-// True when valid UTF-8 `text` has only characters of ISO-8859-1.
-bool holdsLatin1(std::string_view text);
+using encoding::holdsLatin1;
 
 // ---- Input files ----
 
@@ -119,8 +122,8 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
 // nullopt when the library refuses it.
 bool validCarrierNumber(std::string_view text);
 
-// The transportation header's year as typed: exactly two digits, 00 to 99; nullopt otherwise.
-std::optional<std::int16_t> parseCarrierYear(std::string_view text);
+// The transportation header's year as typed (encoding::parseCarrierYear).
+using encoding::parseCarrierYear;
 
 // Warnings become errors with --strict: raises error 5 with the first warning's text when
 // `strict`, else returns the warnings.
@@ -155,7 +158,7 @@ struct FileOptions {
     std::optional<output::Format> format; // --format
     double quietZone = 1.0;
     int rotation = 0;
-    double moduleMm = 0.88;
+    double moduleMm = symbology::kNominalModuleMm;
     bool transparent = false; // --bg none
 };
 

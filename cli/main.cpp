@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // hexolan: MaxiCode symbols from the command line.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -93,7 +94,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"png", "bmp", "svg", "eps", "pdf"}));
     app.add_option("--quiet-zone", c.quietZone, "Light margin in module widths on every side (default 1, e.g. 0 or 2)");
     app.add_option("--rotate", c.rotate, "Turn the symbol clockwise: 0, 90, 180 or 270 degrees");
-    app.add_option("--module-mm", c.moduleMm, "Module width in mm (default 0.88); rasters fit it at --dpi");
+    char moduleHelp[80];
+    std::snprintf(moduleHelp, sizeof moduleHelp, "Module width in mm (default %g); rasters fit it at --dpi",
+                  symbology::kNominalModuleMm);
+    app.add_option("--module-mm", c.moduleMm, moduleHelp);
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
     app.add_option("--eci", c.eci,
                    "Carry the whole message in the character set of this ECI (e.g. --eci 26 for UTF-8, 7 for "
@@ -183,7 +187,7 @@ Overrides overridesOf(const CommandLine& c) {
     };
     Overrides o;
     o.latin1 = c.latin1;
-    if (const auto v = number(c.eci, "--eci", 0, 999999, "an ECI number 0 to 999999")) {
+    if (const auto v = number(c.eci, "--eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999")) {
         o.eci = static_cast<std::int32_t>(*v);
     }
     o.zip = text(c.zip, "--zip");
@@ -191,7 +195,8 @@ Overrides overridesOf(const CommandLine& c) {
          {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
         if (!*given) continue;
         if (!validCarrierNumber(**given)) {
-            throw UsageError{std::string(name) + " takes a number 0 to 1023 in decimal digits, not \"" + **given +
+            throw UsageError{std::string(name) + " takes a number 0 to " +
+                             std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits, not \"" + **given +
                              "\""};
         }
         *target = **given;

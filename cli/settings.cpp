@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli.hpp"
+#include "hexolan/encoding/secondary.hpp"
 #include "hexolan/persisted.hpp"
 #include "json.hpp"
 
@@ -40,12 +41,14 @@ struct NumberRange {
     std::int64_t min, max;
     const char* what;
 };
-std::optional<NumberRange> rangeOf(std::string_view key) {
-    if (key == "bcBackColor" || key == "bcColor")
+std::optional<NumberRange> rangeOf(Persisted what) {
+    if (what == Persisted::BackColor || what == Persisted::BarColor)
         return NumberRange{0, 0xFFFFFF, "a colour 0x00BBGGRR (0 to 16777215)"};
-    if (key == "bcEci") return NumberRange{0, 999999, "an ECI number (0 to 999999)"};
+    if (what == Persisted::Eci) return NumberRange{0, encoding::kMaxEci, "an ECI number (0 to 999999)"};
     return std::nullopt;
 }
+
+const std::string kUnicodeKey(persistedSetting(Persisted::Unicode).key);
 
 } // namespace
 
@@ -76,7 +79,7 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
 
     // Every value is converted and checked before anything reaches the control. The texts
     // of a Unicode symbol are kept as the UTF-8 they are; others are ISO-8859-1.
-    const auto unicodeKey = document.find("bcUnicode");
+    const auto unicodeKey = document.find(kUnicodeKey);
     const bool unicode = unicodeKey != document.end() && unicodeKey->is_boolean() && unicodeKey->get<bool>();
     host::MemoryPropertyBag bag;
     for (const auto& [name, value] : document.items()) {
@@ -97,7 +100,7 @@ host::MemoryPropertyBag parseSettings(const std::string& text, const std::string
             } else if (value.is_number_integer()) {
                 const auto n = value.get<std::int64_t>();
                 if (n < INT32_MIN || n > INT32_MAX) throw Error::overflow(std::to_string(n) + " does not fit 32 bits");
-                if (const auto range = rangeOf(name); range && (n < range->min || n > range->max)) {
+                if (const auto range = rangeOf(key->holds); range && (n < range->min || n > range->max)) {
                     throw Error::overflow(std::to_string(n) + " is not " + range->what);
                 }
                 stored = static_cast<std::int32_t>(n);
@@ -123,7 +126,7 @@ void Canvas::restore(const host::MemoryPropertyBag& bag) {
 
 void writeSettingsFile(const host::MemoryPropertyBag& bag, const std::string& path) {
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
-    const bool unicode = bag.contains("bcUnicode") && host::toBool(bag.at("bcUnicode"));
+    const bool unicode = bag.contains(kUnicodeKey) && host::toBool(bag.at(kUnicodeKey));
     for (const std::string& key : bag.keys()) {
         std::visit(
             [&](const auto& v) {

@@ -17,8 +17,8 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
         if (o.carrierGiven() && !o.mode) base.mode = 3;
         if (o.mode && (*o.mode == 2 || *o.mode == 3) && !o.zip) base.zip.clear();
     }
-    const auto beyondLatin1 = [&](const std::optional<std::string>& t) { return t && !holdsLatin1(*t); };
-    const bool unicode = base.unicode || (!o.latin1 && (o.eci || beyondLatin1(o.data) || beyondLatin1(o.zip)));
+    const bool unicode = base.unicode || (!o.latin1 && encoding::needsUnicode({o.data.value_or(""), o.zip.value_or("")},
+                                                                              o.eci.has_value()));
     if (unicode && !base.unicode) {
         for (std::string* t : {&base.data, &base.zip, &base.country, &base.service}) *t = latin1ToUtf8(*t);
     }
@@ -74,7 +74,7 @@ std::optional<encoding::CarrierFields> carrierFieldsOf(const ControlSettings& s)
         return encoding::CarrierFields{*zip, *country, *service};
     }
     std::string message = s.tilde ? encoding::applyTilde(s.data) : s.data;
-    if (s.carrierHeader) message.insert(0, std::string(encoding::kCarrierHeader) + "00");
+    if (s.carrierHeader) message.insert(0, encoding::carrierHeaderWithYear(*s.carrierHeader));
     encoding::CarrierFields fields;
     bool complete = false;
     encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
@@ -126,11 +126,6 @@ bool validCarrierNumber(std::string_view text) {
     }
 }
 
-std::optional<std::int16_t> parseCarrierYear(std::string_view text) {
-    if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
-    return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
-}
-
 std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
     if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
     return warnings;
@@ -154,14 +149,11 @@ output::Format formatFor(const std::string& name, const FileOptions& options) {
 
 output::Layout layoutOf(Canvas& canvas, const FileOptions& options) {
     output::Layout layout;
-    layout.dpi = canvas.control.Resolution();
     layout.moduleMm = options.moduleMm;
     layout.quietZone = options.quietZone;
     layout.rotation = options.rotation;
-    layout.bar = canvas.control.bcBarColor();
-    layout.background = canvas.surface.BackColor();
     layout.transparent = options.transparent;
-    return layout;
+    return canvas.control.outputLayout(layout);
 }
 
 std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format) {
@@ -172,9 +164,10 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
         if (!drawing::withinSizeTolerance(size.width, size.height)) {
             char text[200];
             std::snprintf(text, sizeof text,
-                          "%s the symbol is %.1f x %.1f mm, outside the 24-27 x 22.9-25.8 mm of the symbology",
+                          "%s the symbol is %.1f x %.1f mm, outside the %g-%g x %g-%g mm of the symbology",
                           raster ? ("at " + std::to_string(layout.dpi) + " dpi").c_str() : "drawn at this module width",
-                          size.width, size.height);
+                          size.width, size.height, symbology::kMinWidthMm, symbology::kMaxWidthMm,
+                          symbology::kMinHeightMm, symbology::kMaxHeightMm);
             out.emplace_back(text);
         }
     } catch (const Error&) {

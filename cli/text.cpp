@@ -74,26 +74,6 @@ std::string printable(std::string_view text) {
     }
 }
 
-bool holdsLatin1(std::string_view text) {
-    const std::u32string points = encoding::decodeUtf8(text, "text");
-    return std::all_of(points.begin(), points.end(), [](char32_t c) { return c <= 0xFF; });
-}
-
-std::string latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::optional<Colour> parseColour(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     if (text.size() != 6) return std::nullopt;

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/encoding/utf8.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/output/output.hpp"
@@ -106,9 +107,12 @@ void HexolanWidget::setText(Field field, const QString& value) {
     texts[static_cast<std::size_t>(field)] = value;
     // As the tool has it: text beyond ISO-8859-1 in any field makes them all UTF-8, carried
     // with ECI, instead of each such character becoming "?".
-    const bool beyond = std::any_of(texts.begin(), texts.end(), [](const QString& t) {
-        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() > 0xFF; });
-    });
+    std::array<QByteArray, 4> utf8;
+    std::transform(texts.begin(), texts.end(), utf8.begin(), [](const QString& t) { return t.toUtf8(); });
+    const auto view = [&](std::size_t k) {
+        return std::string_view(utf8[k].constData(), static_cast<std::size_t>(utf8[k].size()));
+    };
+    const bool beyond = encoding::needsUnicode({view(0), view(1), view(2), view(3)});
     if (beyond != control_->Unicode()) {
         control_->setUnicode(beyond);
         control_->setData(bytes(texts[0]));
@@ -204,11 +208,7 @@ QString HexolanWidget::saveAs(const QString& path) {
         const std::string name = path.toStdString();
         const std::optional<output::Format> format = output::formatOfFile(name);
         if (!format) return QStringLiteral("the name ends in none of .png, .bmp, .svg, .eps, .pdf");
-        output::Layout layout;
-        layout.dpi = control_->Resolution();
-        layout.bar = control_->bcBarColor();
-        layout.background = surface_.BackColor();
-        output::save(makeSymbol(control_->symbolSettings()), layout, *format, name);
+        output::save(makeSymbol(control_->symbolSettings()), control_->outputLayout(), *format, name);
         return {};
     } catch (const Error& e) {
         return QString::fromStdString(e.description());

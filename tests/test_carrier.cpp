@@ -190,12 +190,20 @@ TEST(Carrier, TheHeaderOptionEqualsTheTypedHeader) {
     mode4.carrierHeader = 96;
     SymbolSettings twice = carrier(2, "152382802", "840", "001", kHeader + "96PARCEL");
     twice.carrierHeader = 96;
+    SymbolSettings escaped = twice;
+    escaped.message = "[)>~d03001~d02996PARCEL";
+    SymbolSettings escapedUnicode = escaped;
+    escapedUnicode.unicode = true;
     SymbolSettings year = given;
     year.carrierHeader = 100;
     const Refused refused[] = {
         {"a mode without a carrier message", mode4,
          "a carrier header is for modes 2 and 3; mode 4 carries no carrier message"},
         {"a header already typed", twice,
+         "the message already starts with the carrier header \"[)>\" RS \"01\" GS; give it once"},
+        {"a header typed as tilde escapes", escaped,
+         "the message already starts with the carrier header \"[)>\" RS \"01\" GS; give it once"},
+        {"the same in Unicode text", escapedUnicode,
          "the message already starts with the carrier header \"[)>\" RS \"01\" GS; give it once"},
         {"three digits", year, "carrier header 100 is not a year of two digits, 0 to 99"},
     };

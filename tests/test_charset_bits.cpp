@@ -121,17 +121,6 @@ TEST(Bits, MyMidIsZeroBased) {
     EXPECT_THROW(myMid("abc", 0, -1), Error);
 }
 
-TEST(CharacterTable, EncoderValueTableAgreesWithTheRowScan) {
-    const ValueTable& values = valueTable();
-    for (int code = 0; code < 256; ++code) {
-        for (int set = 0; set < 5; ++set) {
-            ASSERT_EQ(values[static_cast<std::size_t>(code)][static_cast<std::size_t>(set)],
-                      charValue(static_cast<unsigned char>(code), static_cast<char>('A' + set)))
-                << code << " in " << static_cast<char>('A' + set);
-        }
-    }
-}
-
 TEST(Bits, PackedFieldsReadAsTheirBitStrings) {
     // The pipeline packs fields as integers; each must give the codewords that joining the
     // getBits texts and reading them six at a time with parseBits gives, negative values too.

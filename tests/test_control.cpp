@@ -294,3 +294,50 @@ TEST(Control, NegativeSizesAndColoursBeyond24BitsAreRefusedAndChangeNothing) {
     h.control.setBcBackColor(0xFFFFFF);
     EXPECT_EQ(h.control.bcBackColor(), 0xFFFFFFu);
 }
+
+TEST(Control, OutputLayoutIsWhatTheControlShows) {
+    struct Case {
+        const char* note;
+        std::int16_t resolution;
+        std::optional<Colour> bar{}, back{}; // set through the control; none: the creation default
+        Colour expectedBar, expectedBackground;
+    };
+    const Case cases[] = {
+        {.note = "creation defaults: black on the surface's white",
+         .resolution = 200,
+         .expectedBar = 0x000000,
+         .expectedBackground = 0xFFFFFF},
+        {.note = "colours and resolution given",
+         .resolution = 300,
+         .bar = 0x102030,
+         .back = 0xE0F0F0,
+         .expectedBar = 0x102030,
+         .expectedBackground = 0xE0F0F0},
+        {.note = "a black background is the surface's",
+         .resolution = 600,
+         .back = 0x000000,
+         .expectedBar = 0x000000,
+         .expectedBackground = 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Host h;
+        h.control.setResolution(c.resolution);
+        if (c.bar) h.control.setBcBarColor(*c.bar);
+        if (c.back) h.control.setBcBackColor(*c.back);
+        output::Layout options;
+        options.moduleMm = 1.2;
+        options.quietZone = 2;
+        options.rotation = 90;
+        options.transparent = true;
+        options.dpi = 1; // replaced by the control's
+        const output::Layout layout = h.control.outputLayout(options);
+        EXPECT_EQ(layout.dpi, c.resolution);
+        EXPECT_EQ(layout.bar, c.expectedBar);
+        EXPECT_EQ(layout.background, c.expectedBackground);
+        EXPECT_EQ(layout.moduleMm, 1.2);
+        EXPECT_EQ(layout.quietZone, 2);
+        EXPECT_EQ(layout.rotation, 90);
+        EXPECT_TRUE(layout.transparent);
+    }
+}

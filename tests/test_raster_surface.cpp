@@ -11,7 +11,6 @@
 #include "hexolan/drawing/pattern.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/raster_surface.hpp"
-#include "internal/fast_stamp.hpp"
 
 using namespace hexolan;
 using hexolan::testkit::darkPixels;
@@ -98,27 +97,4 @@ TEST(RasterSurface, CircleAndLineRules) {
         },
         7, "Out of memory: a surface of 30000 x 30000 pixels is larger than 64 M pixels"));
     EXPECT_EQ(s.Image().height, 2) << "a refused size leaves the surface as it was";
-}
-
-TEST(RasterSurface, EveryBuiltinHexagonTakesAFastStamp) {
-    // The fast stamps are compiled for the run lengths of the built-in hexagons; a change of
-    // either side must keep them in step, or the paint silently falls back to the run loop.
-    for (const drawing::HexagonPattern& p : drawing::builtinPatterns()) {
-        std::vector<std::int32_t> lengths;
-        for (const auto& row : p) {
-            std::int32_t run = 0;
-            for (std::size_t i = 0; i <= row.size(); ++i) {
-                if (i < row.size() && row[i] == 1) {
-                    ++run;
-                } else if (run > 0) {
-                    lengths.push_back(run);
-                    run = 0;
-                }
-            }
-        }
-        SCOPED_TRACE(std::to_string(p.front().size()) + " x " + std::to_string(p.size()));
-        EXPECT_TRUE(host::hasFastStamp(lengths));
-        lengths.back() += 1;
-        EXPECT_FALSE(host::hasFastStamp(lengths)) << "a shape that differs in one run takes the loop";
-    }
 }

@@ -14,6 +14,14 @@ using namespace hexolan;
 using hexolan::encoding::applyTilde;
 using hexolan::testkit::raises;
 
+namespace {
+std::u32string codePointsOf(const std::string& bytes) {
+    std::u32string out;
+    for (const char b : bytes) out += static_cast<unsigned char>(b);
+    return out;
+}
+} // namespace
+
 TEST(Tilde, Escapes) {
     struct Case {
         std::string in, out;
@@ -44,7 +52,16 @@ TEST(Tilde, Escapes) {
         EXPECT_EQ(applyTilde(c.in), c.out) << c.in;
         applyTilde(c.in, reused); // replaces what the buffer held
         EXPECT_EQ(reused, c.out) << c.in;
+        // Over code points the same rule, an escape's byte standing as kRawByte + the byte.
+        std::string fromCodePoints;
+        for (const char32_t p : applyTilde(codePointsOf(c.in))) {
+            fromCodePoints += static_cast<char>(p >= encoding::kRawByte ? p - encoding::kRawByte : p);
+        }
+        EXPECT_EQ(fromCodePoints, c.out) << c.in << " over code points";
     }
+    EXPECT_EQ(applyTilde(std::u32string(U"Ж~d065")), (std::u32string{U'Ж', encoding::kRawByte + 65}));
+    EXPECT_EQ(applyTilde(std::u32string(U"~d٠65")), (std::u32string{encoding::kRawByte}))
+        << "a digit beyond ASCII is no digit: as at a letter (\"~dab1\"), the number ends before it";
 }
 
 TEST(Tilde, NegativeCodesAreRefused) {
@@ -56,6 +73,7 @@ TEST(Tilde, NegativeCodesAreRefused) {
          {Case{"~d-12", "Invalid procedure call or argument: tilde escape ~d-12 gives a negative character code"},
           Case{"ok~D -1", "Invalid procedure call or argument: tilde escape ~D -1 gives a negative character code"}}) {
         EXPECT_TRUE(raises([&] { applyTilde(c.in); }, 5, c.description)) << c.in;
+        EXPECT_TRUE(raises([&] { applyTilde(codePointsOf(c.in)); }, 5, c.description)) << c.in << " over code points";
     }
 }
 

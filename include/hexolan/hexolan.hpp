@@ -42,6 +42,7 @@
 #include "hexolan/host/property_bag.hpp"
 #include "hexolan/host/surface.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/output/layout.hpp"
 
 namespace hexolan {
 
@@ -202,6 +203,11 @@ class HEXOLAN_API Hexolan {
     // The settings the symbol is made from: data, Mode, ZipCode, Country, ServiceClass,
     // NumberOfCodes, PositionOfCode and ProcessTilde as one value.
     const SymbolSettings& symbolSettings() const noexcept { return settings_; }
+    // The layout of a file of the symbol the control shows: `options` (module width, quiet
+    // zone, rotation, transparency) with the control's Resolution, its bcBarColor and its
+    // surface's BackColor (the background the host shows: white for a control never given a
+    // bcBackColor).
+    output::Layout outputLayout(output::Layout options = {}) const;
     // The encoding part of a paint without drawing: the 144 codewords of the current
     // settings. Stores what the paint stores: currentCodeSet, and in modes 2 and 3 with a
     // ZipCode the Mode and ZipCode as createPrimary leaves them.

@@ -19,36 +19,60 @@ class Hexolan;
 // of host::PropertyValue.
 enum class PersistedKind { Text, Int16, Boolean, Int32 };
 
+// The control's member a setting holds.
+enum class Persisted {
+    Data,
+    NumberOfCodes,
+    PositionOfCode,
+    Country,
+    ServiceClass,
+    ZipCode,
+    AutoResize,
+    Resolution,
+    ProcessTilde,
+    Mode,
+    StandAlone,
+    BackColor,
+    BarColor,
+    Unicode,
+    Eci,
+    ZipFill,
+    CarrierHeader,
+    Format, // not a member: the format of a host's settings (kFormatSetting)
+};
+
 struct HEXOLAN_API PersistedSetting {
     std::string_view key;
     PersistedKind kind;
+    Persisted holds;
 };
 
-// The keys in the order both saving and restoring handle them.
+// The keys in the order both saving and restoring handle them: the one place that order is
+// written.
 inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
-    {"bcCode", PersistedKind::Text},                     // data
-    {"bcStructuredAppendCounter", PersistedKind::Int16}, // NumberOfCodes
-    {"bcStructuredAppendIndex", PersistedKind::Int16},   // PositionOfCode
-    {"bcCountry", PersistedKind::Text},                  // Country
-    {"bcServiceClass", PersistedKind::Text},             // ServiceClass
-    {"bcZipCode", PersistedKind::Text},                  // ZipCode
-    {"bcAutoResize", PersistedKind::Boolean},            // AutoResize
-    {"bcResolution", PersistedKind::Int16},              // Resolution
-    {"bcProcessTilde", PersistedKind::Boolean},          // ProcessTilde
-    {"bcMode", PersistedKind::Int16},                    // Mode
-    {"bcStandalone", PersistedKind::Boolean},            // standAlone
-    {"bcBackColor", PersistedKind::Int32},               // bcBackColor
-    {"bcColor", PersistedKind::Int32},                   // bcBarColor
+    {"bcCode", PersistedKind::Text, Persisted::Data},
+    {"bcStructuredAppendCounter", PersistedKind::Int16, Persisted::NumberOfCodes},
+    {"bcStructuredAppendIndex", PersistedKind::Int16, Persisted::PositionOfCode},
+    {"bcCountry", PersistedKind::Text, Persisted::Country},
+    {"bcServiceClass", PersistedKind::Text, Persisted::ServiceClass},
+    {"bcZipCode", PersistedKind::Text, Persisted::ZipCode},
+    {"bcAutoResize", PersistedKind::Boolean, Persisted::AutoResize},
+    {"bcResolution", PersistedKind::Int16, Persisted::Resolution},
+    {"bcProcessTilde", PersistedKind::Boolean, Persisted::ProcessTilde},
+    {"bcMode", PersistedKind::Int16, Persisted::Mode},
+    {"bcStandalone", PersistedKind::Boolean, Persisted::StandAlone},
+    {"bcBackColor", PersistedKind::Int32, Persisted::BackColor},
+    {"bcColor", PersistedKind::Int32, Persisted::BarColor},
 }};
 
 // Settings beyond the thirteen, saved only when they are set, so that settings without them
 // keep their meaning: the message is UTF-8 text (Unicode), its one ECI (Eci), the US postal
 // code fill (ZipFill) and the transportation header's year (CarrierHeader).
 inline constexpr std::array<PersistedSetting, 4> kExtensionSettings{{
-    {"bcUnicode", PersistedKind::Boolean},     // Unicode
-    {"bcEci", PersistedKind::Int32},           // Eci
-    {"bcZipFill", PersistedKind::Boolean},     // ZipFill
-    {"bcCarrierHeader", PersistedKind::Int16}, // CarrierHeader
+    {"bcUnicode", PersistedKind::Boolean, Persisted::Unicode},
+    {"bcEci", PersistedKind::Int32, Persisted::Eci},
+    {"bcZipFill", PersistedKind::Boolean, Persisted::ZipFill},
+    {"bcCarrierHeader", PersistedKind::Int16, Persisted::CarrierHeader},
 }};
 
 // The format of the settings a host saves in its own files (the tool's JSON files, the Qt
@@ -57,8 +81,19 @@ inline constexpr std::array<PersistedSetting, 4> kExtensionSettings{{
 // without it is older: there a bcBackColor of 0 is the control's creation default, which a
 // host shows as its own (white) background. The control's own ReadProperties and
 // WriteProperties neither read nor write it.
-inline constexpr PersistedSetting kFormatSetting{"bcFormat", PersistedKind::Int32};
+inline constexpr PersistedSetting kFormatSetting{"bcFormat", PersistedKind::Int32, Persisted::Format};
 inline constexpr std::int32_t kSettingsFormat = 2;
+
+// The setting that holds `what`, among both tables and the format key.
+constexpr const PersistedSetting& persistedSetting(Persisted what) noexcept {
+    for (const PersistedSetting& s : kPersistedSettings) {
+        if (s.holds == what) return s;
+    }
+    for (const PersistedSetting& s : kExtensionSettings) {
+        if (s.holds == what) return s;
+    }
+    return kFormatSetting;
+}
 
 // The setting of `key` among both tables and the format key, or nullptr for a key that is
 // not persisted.

@@ -28,6 +28,9 @@ class Error(Exception):
 
 _hexolan._set_error_class(Error)
 
+# The symbology's nominal module width (X), in millimetres: the default of every file.
+_MODULE_MM = _hexolan._nominal_module_mm
+
 _FORMATS = {"png": _hexolan._Format.png, "bmp": _hexolan._Format.bmp, "svg": _hexolan._Format.svg,
             "eps": _hexolan._Format.eps, "pdf": _hexolan._Format.pdf}
 
@@ -58,29 +61,29 @@ class Symbol:
         """The mode the symbol carries (a mode-2 postal code with letters makes a mode-3 symbol)."""
         return self._symbol.mode
 
-    def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         """(width, height) in millimetres of the PNG or BMP drawn at `dpi`, as printed."""
         return self._symbol.size_mm(_hexolan._layout(dpi, quiet_zone, rotate, module_mm))
 
     def _file(self, fmt, dpi, quiet_zone, rotate, module_mm):
         return self._symbol.file(_FORMATS[fmt], _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
 
-    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         return self._file("png", dpi, quiet_zone, rotate, module_mm)
 
-    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         return self._file("bmp", dpi, quiet_zone, rotate, module_mm)
 
-    def svg(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def svg(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         return self._file("svg", dpi, quiet_zone, rotate, module_mm).decode("utf-8")
 
-    def eps(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def eps(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         return self._file("eps", dpi, quiet_zone, rotate, module_mm).decode("ascii")
 
-    def pdf(self, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def pdf(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         return self._file("pdf", dpi, quiet_zone, rotate, module_mm)
 
-    def save(self, path, dpi=200, quiet_zone=1, rotate=0, module_mm=0.88):
+    def save(self, path, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         """Writes the file whose format the name's extension says, whole or not at all. `path` is
         str, bytes or os.PathLike."""
         self._symbol.save(os.fsencode(path), _hexolan._layout(dpi, quiet_zone, rotate, module_mm))

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Python binding: the pure model and the output module as hexolan.Symbol, and the control
 // on the library's raster host, reached late-bound through the programmable interface.
-#include <cctype>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -12,11 +11,13 @@
 #include "hexolan/dispatch.hpp"
 #include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/eci.hpp"
+#include "hexolan/encoding/primary.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/version.hpp"
@@ -204,15 +205,16 @@ class PySymbol {
             .serviceClass = !service.is_none(),
         };
         if (const auto missing = encoding::missingCarrierField(mode, given, "")) throw Error::invalidArgument(*missing);
-        // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI.
-        bool unicode = !eci.is_none() && texts[0].utf8;
-        for (const Text& t : texts) unicode = unicode || (t.utf8 && !latin1(t.bytes));
+        // As the tool does: ISO-8859-1 where it holds every text, else Unicode with ECI. Bytes
+        // are ISO-8859-1 already.
+        const auto str = [&](std::size_t k) { return texts[k].utf8 ? std::string_view(texts[k].bytes) : ""; };
+        const bool unicode = encoding::needsUnicode({str(0), str(1), str(2), str(3)}, !eci.is_none() && texts[0].utf8);
         std::string* targets[] = {&settings_.message, &settings_.postalCode, &settings_.country,
                                   &settings_.serviceClass};
         for (std::size_t k = 0; k < texts.size(); ++k) {
             const Text& t = texts[k];
             if (unicode) {
-                *targets[k] = t.utf8 ? t.bytes : latin1ToUtf8(t.bytes);
+                *targets[k] = t.utf8 ? t.bytes : encoding::latin1ToUtf8(t.bytes);
             } else {
                 *targets[k] = t.utf8 ? *latin1(t.bytes) : t.bytes;
             }
@@ -256,19 +258,10 @@ class PySymbol {
         if (value.is_none()) return std::nullopt;
         if (py::isinstance<py::str>(value)) {
             const std::string text = value.cast<std::string>();
-            if (text.size() != 2 || !std::isdigit(static_cast<unsigned char>(text[0])) ||
-                !std::isdigit(static_cast<unsigned char>(text[1]))) {
-                throw Error::invalidArgument("carrier_header \"" + text + "\" is not a year of two digits, 00 to 99");
-            }
-            return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
+            if (const std::optional<std::int16_t> year = encoding::parseCarrierYear(text)) return year;
+            throw Error::invalidArgument("carrier_header \"" + text + "\" is not a year of two digits, 00 to 99");
         }
         return int16Of(value, "carrier_header"); // makeSymbol refuses a year outside 0 to 99
-    }
-
-    static std::string latin1ToUtf8(const std::string& bytes) {
-        std::string out;
-        for (const unsigned char b : bytes) out += encoding::utf8Of(b);
-        return out;
     }
 
     SymbolSettings settings_;
@@ -332,6 +325,7 @@ const char* kindName(dispatch::Kind k) {
 PYBIND11_MODULE(_hexolan, m) {
     m.doc() = "MaxiCode symbols: the native part of the hexolan package";
     m.attr("__version__") = hexolan::version();
+    m.attr("_nominal_module_mm") = symbology::kNominalModuleMm;
     m.def("_set_error_class", [](py::object cls) { errorClass = std::move(cls); });
     py::register_exception_translator([](std::exception_ptr p) {
         try {

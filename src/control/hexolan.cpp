@@ -9,6 +9,7 @@
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/tilde.hpp"
+#include "hexolan/model/symbology.hpp"
 #include "internal/bits.hpp"
 #include "internal/charset.hpp"
 #include "internal/geometry.hpp"
@@ -18,7 +19,6 @@
 namespace hexolan {
 
 namespace {
-constexpr double kNominalWidthMm = 25.5;
 constexpr Colour kWhite = 0xFFFFFF;
 } // namespace
 
@@ -28,7 +28,7 @@ Hexolan::Hexolan(host::Site site)
     // The members start at their creation defaults (see the declarations); the character
     // table and the built-in patterns are immutable data shared by every control.
     surface_.setBackColor(kWhite);
-    drawing::setL(geometry_, resolution_, kNominalWidthMm);
+    drawing::setL(geometry_, resolution_, symbology::kNominalSymbolWidthMm);
     create_layout();
 }
 
@@ -228,6 +228,13 @@ void Hexolan::create_layout() { editGrid() = drawing::createLayout(); }
 
 drawing::HexagonPattern Hexolan::createPattern() const {
     return drawing::createPattern(geometry_.moduleWidth, geometry_.hexagonHeight, geometry_.hexagonGap);
+}
+
+output::Layout Hexolan::outputLayout(output::Layout options) const {
+    options.dpi = resolution_;
+    options.bar = barColor_;
+    options.background = surface_.BackColor();
+    return options;
 }
 
 } // namespace hexolan

@@ -26,7 +26,7 @@ host::PropertyValue convertPersisted(const PersistedSetting& setting, const host
     case PersistedKind::Boolean: return host::toBool(value);
     case PersistedKind::Int32: {
         const std::int32_t number = host::toInt32(value);
-        if (setting.key == kFormatSetting.key && number != kSettingsFormat) {
+        if (setting.holds == Persisted::Format && number != kSettingsFormat) {
             throw Error::invalidArgument(std::to_string(number) + " is not a settings format this version reads (" +
                                          std::to_string(kSettingsFormat) + ")");
         }
@@ -35,13 +35,12 @@ host::PropertyValue convertPersisted(const PersistedSetting& setting, const host
     case PersistedKind::Int16: break;
     }
     const std::int16_t number = host::toInt16(value);
-    if (setting.key == "bcResolution") drawing::checkResolution(number);
+    if (setting.holds == Persisted::Resolution) drawing::checkResolution(number);
     return number;
 }
 
 namespace {
-constexpr std::string_view kBackColorKey = kPersistedSettings[11].key;
-static_assert(kBackColorKey == "bcBackColor");
+constexpr std::string_view kBackColorKey = persistedSetting(Persisted::BackColor).key;
 } // namespace
 
 void saveHostSettings(const Hexolan& control, Colour background, host::PropertyBag& bag) {

@@ -9,53 +9,43 @@ namespace hexolan {
 
 namespace {
 
-// Where each persisted setting lives, in the order of kPersistedSettings.
-enum Member : std::size_t {
-    kData,
-    kNumberOfCodes,
-    kPositionOfCode,
-    kCountry,
-    kServiceClass,
-    kZipCode,
-    kAutoResize,
-    kResolution,
-    kProcessTilde,
-    kMode,
-    kStandAlone,
-    kBackColor,
-    kBarColor,
-};
-
-std::size_t indexOf(const PersistedSetting& s) { return static_cast<std::size_t>(&s - kPersistedSettings.data()); }
+std::string keyOf(Persisted what) { return std::string(persistedSetting(what).key); }
 
 } // namespace
 
 std::array<host::PropertyValue, 13> Hexolan::persistedValues() const {
     // Colours travel as 32-bit integers; 0x00BBGGRR always fits.
-    return {
-        settings_.message,
-        settings_.numberOfCodes,
-        settings_.positionOfCode,
-        settings_.country,
-        settings_.serviceClass,
-        settings_.postalCode,
-        autoResize_,
-        resolution_,
-        settings_.processTilde,
-        settings_.mode,
-        standAlone_,
-        static_cast<std::int32_t>(backColor_),
-        static_cast<std::int32_t>(barColor_),
-    };
+    std::array<host::PropertyValue, 13> values;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        host::PropertyValue& v = values[k];
+        switch (kPersistedSettings[k].holds) {
+        case Persisted::Data: v = settings_.message; break;
+        case Persisted::NumberOfCodes: v = settings_.numberOfCodes; break;
+        case Persisted::PositionOfCode: v = settings_.positionOfCode; break;
+        case Persisted::Country: v = settings_.country; break;
+        case Persisted::ServiceClass: v = settings_.serviceClass; break;
+        case Persisted::ZipCode: v = settings_.postalCode; break;
+        case Persisted::AutoResize: v = autoResize_; break;
+        case Persisted::Resolution: v = resolution_; break;
+        case Persisted::ProcessTilde: v = settings_.processTilde; break;
+        case Persisted::Mode: v = settings_.mode; break;
+        case Persisted::StandAlone: v = standAlone_; break;
+        case Persisted::BackColor: v = static_cast<std::int32_t>(backColor_); break;
+        case Persisted::BarColor: v = static_cast<std::int32_t>(barColor_); break;
+        default: throw Error::internal("kPersistedSettings holds a setting beyond the thirteen");
+        }
+    }
+    return values;
 }
 
 void Hexolan::WriteProperties(host::PropertyBag& bag) const {
     const std::array<host::PropertyValue, 13> values = persistedValues();
-    for (const PersistedSetting& s : kPersistedSettings) bag.WriteProperty(std::string(s.key), values[indexOf(s)]);
-    if (settings_.unicode) bag.WriteProperty(std::string(kExtensionSettings[0].key), true);
-    if (settings_.eci) bag.WriteProperty(std::string(kExtensionSettings[1].key), *settings_.eci);
-    if (settings_.zipFill) bag.WriteProperty(std::string(kExtensionSettings[2].key), true);
-    if (settings_.carrierHeader) bag.WriteProperty(std::string(kExtensionSettings[3].key), *settings_.carrierHeader);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        bag.WriteProperty(std::string(kPersistedSettings[k].key), values[k]);
+    if (settings_.unicode) bag.WriteProperty(keyOf(Persisted::Unicode), true);
+    if (settings_.eci) bag.WriteProperty(keyOf(Persisted::Eci), *settings_.eci);
+    if (settings_.zipFill) bag.WriteProperty(keyOf(Persisted::ZipFill), true);
+    if (settings_.carrierHeader) bag.WriteProperty(keyOf(Persisted::CarrierHeader), *settings_.carrierHeader);
 }
 
 void Hexolan::ReadProperties(host::PropertyBag& bag) {
@@ -64,31 +54,34 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
     // defaults are the members' current values.
     const std::array<host::PropertyValue, 13> current = persistedValues();
     const std::int16_t previousResolution = resolution_;
-    for (const PersistedSetting& s : kPersistedSettings) {
-        const std::size_t k = indexOf(s);
+    for (std::size_t k = 0; k < kPersistedSettings.size(); ++k) {
+        const PersistedSetting& s = kPersistedSettings[k];
         const host::PropertyValue v = convertPersisted(s, bag.ReadProperty(std::string(s.key), current[k]));
-        switch (static_cast<Member>(k)) {
-        case kData: settings_.message = std::get<std::string>(v); break;
-        case kNumberOfCodes: settings_.numberOfCodes = std::get<std::int16_t>(v); break;
-        case kPositionOfCode: settings_.positionOfCode = std::get<std::int16_t>(v); break;
-        case kCountry: settings_.country = std::get<std::string>(v); break;
-        case kServiceClass: settings_.serviceClass = std::get<std::string>(v); break;
-        case kZipCode: settings_.postalCode = std::get<std::string>(v); break;
-        case kAutoResize: autoResize_ = std::get<bool>(v); break;
-        case kResolution: resolution_ = std::get<std::int16_t>(v); break;
-        case kProcessTilde: settings_.processTilde = std::get<bool>(v); break;
-        case kMode: settings_.mode = std::get<std::int16_t>(v); break;
-        case kStandAlone: standAlone_ = std::get<bool>(v); break;
-        case kBackColor: backColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
-        case kBarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
+        switch (s.holds) {
+        case Persisted::Data: settings_.message = std::get<std::string>(v); break;
+        case Persisted::NumberOfCodes: settings_.numberOfCodes = std::get<std::int16_t>(v); break;
+        case Persisted::PositionOfCode: settings_.positionOfCode = std::get<std::int16_t>(v); break;
+        case Persisted::Country: settings_.country = std::get<std::string>(v); break;
+        case Persisted::ServiceClass: settings_.serviceClass = std::get<std::string>(v); break;
+        case Persisted::ZipCode: settings_.postalCode = std::get<std::string>(v); break;
+        case Persisted::AutoResize: autoResize_ = std::get<bool>(v); break;
+        case Persisted::Resolution: resolution_ = std::get<std::int16_t>(v); break;
+        case Persisted::ProcessTilde: settings_.processTilde = std::get<bool>(v); break;
+        case Persisted::Mode: settings_.mode = std::get<std::int16_t>(v); break;
+        case Persisted::StandAlone: standAlone_ = std::get<bool>(v); break;
+        case Persisted::BackColor: backColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
+        case Persisted::BarColor: barColor_ = static_cast<Colour>(std::get<std::int32_t>(v)); break;
+        default: break; // not among the thirteen
         }
     }
     // The extensions read as not set when the bag has none: settings without them hold
     // ISO-8859-1 bytes.
-    const host::PropertyValue unicode =
-        convertPersisted(kExtensionSettings[0], bag.ReadProperty(std::string(kExtensionSettings[0].key), false));
-    const host::PropertyValue eci =
-        convertPersisted(kExtensionSettings[1], bag.ReadProperty(std::string(kExtensionSettings[1].key), -1));
+    const auto read = [&](Persisted what, const host::PropertyValue& absent) {
+        const PersistedSetting& s = persistedSetting(what);
+        return convertPersisted(s, bag.ReadProperty(std::string(s.key), absent));
+    };
+    const host::PropertyValue unicode = read(Persisted::Unicode, false);
+    const host::PropertyValue eci = read(Persisted::Eci, -1);
     settings_.unicode = std::get<bool>(unicode);
     const std::int32_t number = std::get<std::int32_t>(eci);
     if (number > encoding::kMaxEci) {
@@ -96,10 +89,8 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
                                      std::to_string(encoding::kMaxEci));
     }
     settings_.eci = number >= 0 ? std::optional<std::int32_t>(number) : std::nullopt;
-    settings_.zipFill = std::get<bool>(
-        convertPersisted(kExtensionSettings[2], bag.ReadProperty(std::string(kExtensionSettings[2].key), false)));
-    const std::int16_t year = std::get<std::int16_t>(convertPersisted(
-        kExtensionSettings[3], bag.ReadProperty(std::string(kExtensionSettings[3].key), std::int16_t{-1})));
+    settings_.zipFill = std::get<bool>(read(Persisted::ZipFill, false));
+    const std::int16_t year = std::get<std::int16_t>(read(Persisted::CarrierHeader, std::int16_t{-1}));
     if (year > 99)
         throw Error::invalidArgument("bcCarrierHeader " + std::to_string(year) +
                                      " is not a year of two digits, 0 to 99");

@@ -13,7 +13,7 @@ namespace hexolan::drawing {
 
 namespace {
 
-constexpr double kRingRadiusMm[6] = {0.51, 1.18, 1.86, 2.53, 3.2, 3.87};
+constexpr const std::array<double, 6>& kRingRadiusMm = symbology::kControlFinderRadiusMm;
 
 // Height and row pitch for module width W; true when the symbol is within tolerance.
 bool sizeModules(Geometry& g, std::int16_t w) {
@@ -97,7 +97,8 @@ void checkReadable(const Geometry& g, std::int16_t resolution) {
 std::int16_t oddRowOffset(const Geometry& g) { return roundTo16(g.moduleWidth / 2.0); }
 
 bool withinSizeTolerance(double widthMm, double heightMm) noexcept {
-    return widthMm >= 24.0 && widthMm <= 27.0 && heightMm >= 22.9 && heightMm <= 25.8;
+    return widthMm >= symbology::kMinWidthMm && widthMm <= symbology::kMaxWidthMm &&
+           heightMm >= symbology::kMinHeightMm && heightMm <= symbology::kMaxHeightMm;
 }
 
 ModulePitch pitchOf(const Geometry& g) noexcept {

@@ -7,36 +7,26 @@
 
 #include "hexolan/error.hpp"
 #include "hexolan/host/surface.hpp"
+#include "internal/builtin_hexagons.hpp"
 
 namespace hexolan::drawing {
 
 namespace {
 
-HexagonPattern fromRows(std::initializer_list<std::string_view> rows) {
+HexagonPattern fromRows(const detail::BuiltinHexagon& hexagon) {
     HexagonPattern p;
-    for (std::string_view row : rows) {
+    for (std::size_t r = 0; r < hexagon.height; ++r) {
         std::vector<std::int32_t> cells;
-        for (char c : row) cells.push_back(c == '1' ? 1 : 0);
+        for (const char c : hexagon.rows[r]) cells.push_back(c == '1' ? 1 : 0);
         p.push_back(std::move(cells));
     }
     return p;
 }
 
 std::array<HexagonPattern, 4> makeBuiltins() {
-    return {
-        fromRows({"0000000000", "0000111000", "0001111100", "0011111110", "0111111111", "0111111111", "0111111111",
-                  "0111111111", "0011111110", "0001111100", "0000111000", "0000000000"}),
-        fromRows({"00000000000000", "00000000000000", "00000001100000", "00000111111000", "00011111111110",
-                  "00111111111111", "00111111111111", "00111111111111", "00111111111111", "00111111111111",
-                  "00111111111111", "00111111111111", "00111111111111", "00011111111110", "00000111111000",
-                  "00000001100000"}),
-        fromRows({"00000000000000000", "00000000000000000", "00000000000000000", "00000000011000000",
-                  "00000001111110000", "00000011111111000", "00001111111111110", "00011111111111111",
-                  "00011111111111111", "00011111111111111", "00011111111111111", "00011111111111111",
-                  "00011111111111111", "00011111111111111", "00011111111111111", "00011111111111111",
-                  "00001111111111110", "00000011111111000", "00000001111110000", "00000000011000000"}),
-        fromRows({"0000000", "0001100", "0011110", "0111111", "0111111", "0111111", "0011110", "0001100"}),
-    };
+    std::array<HexagonPattern, 4> out;
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = fromRows(detail::kBuiltinHexagons[k]);
+    return out;
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 #include <array>
 
 #include "hexolan/ecc/reed6.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::ecc {
 
-std::int16_t secondaryBlockData(std::int16_t mode) noexcept { return mode == 5 ? 34 : 42; }
+std::int16_t secondaryBlockData(std::int16_t mode) noexcept { return symbology::secondaryBlockData(mode); }
 
 void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
     std::array<std::int16_t, 20> primary{};

@@ -13,7 +13,7 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
     std::size_t front = 0;
     if (data.substr(0, kCarrierHeader.size()) == kCarrierHeader) {
         front = kCarrierHeader.size();
-        if (rule == HeaderRule::WithYear) front = std::min(data.size(), front + 2);
+        if (rule == HeaderRule::WithYear) front = std::min(data.size(), symbology::kCarrierHeaderWithYearLength);
     }
     std::string remaining(data.substr(0, front));
     std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
@@ -31,6 +31,25 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
         }
     }
     return remaining;
+}
+
+std::string carrierHeaderWithYear(std::int16_t year) {
+    if (year < 0 || year > 99) {
+        throw Error::invalidArgument("carrier header " + std::to_string(year) +
+                                     " is not a year of two digits, 0 to 99");
+    }
+    std::string out(kCarrierHeader);
+    out += static_cast<char>('0' + year / 10);
+    out += static_cast<char>('0' + year % 10);
+    return out;
+}
+
+std::optional<std::int16_t> parseCarrierYear(std::string_view text) noexcept {
+    if (text.size() != symbology::kCarrierYearDigits || text[0] < '0' || text[0] > '9' || text[1] < '0' ||
+        text[1] > '9') {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>((text[0] - '0') * 10 + (text[1] - '0'));
 }
 
 namespace {
@@ -76,7 +95,10 @@ std::int16_t carrierNumber(std::string_view text, std::string_view name, FieldSo
         throw Error::invalidArgument(quoted + " is not a whole number in decimal digits");
     std::int32_t value = 0;
     for (const char c : digits) value = std::min<std::int32_t>(value * 10 + (c - '0'), 100000);
-    if (value > 1023) throw Error::invalidArgument(quoted + " is outside the 10-bit field (0 to 1023)");
+    if (value > symbology::kMaxCarrierNumber) {
+        throw Error::invalidArgument(quoted + " is outside the 10-bit field (0 to " +
+                                     std::to_string(symbology::kMaxCarrierNumber) + ")");
+    }
     return static_cast<std::int16_t>(value);
 }
 

@@ -5,22 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "internal/bmp_header.hpp"
+
 namespace hexolan::host {
 
 namespace {
-
-// Little-endian fields of a file header, written one after the other.
-struct HeaderWriter {
-    std::uint8_t* at;
-    void put16(std::uint32_t v) {
-        *at++ = static_cast<std::uint8_t>(v & 0xFF);
-        *at++ = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-    }
-    void put32(std::uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    }
-};
 
 // 0x00BBGGRR lies in memory as R, G, B, 0; a file pixel is B, G, R.
 std::uint32_t filePixel(Colour c) { return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16); }
@@ -80,31 +69,13 @@ void encodeBmp(const ImageView& picture, std::vector<std::uint8_t>& out) {
     const auto w = static_cast<std::uint32_t>(picture.width);
     const auto h = static_cast<std::uint32_t>(picture.height);
     const std::uint32_t rowBytes = 3 * w;
-    const std::uint32_t stride = (rowBytes + 3) & ~3u;
-    const std::uint32_t imageSize = stride * h;
+    // The picture's own resolution, or 72 dpi when it has none.
+    const detail::BmpHeader header{.width = w, .height = h, .bitsPerPixel = 24, .dotsPerInch = picture.dotsPerInch};
+    const std::uint32_t stride = detail::bmpStride(w, header.bitsPerPixel);
     // Every byte is written below, so a buffer of the right size is reused as it is
     // rather than cleared first.
-    out.resize(54 + static_cast<std::size_t>(imageSize));
-    HeaderWriter header{out.data()};
-    header.put16('B' | ('M' << 8));
-    header.put32(54 + imageSize); // file size
-    header.put32(0);              // reserved
-    header.put32(54);             // offset of the pixels
-    header.put32(40);             // BITMAPINFOHEADER
-    header.put32(w);
-    header.put32(h); // positive: bottom-up
-    header.put16(1); // planes
-    header.put16(24);
-    header.put32(0); // BI_RGB
-    header.put32(imageSize);
-    // Pixels per metre: the picture's own resolution, or 72 dpi when it has none.
-    const auto perMetre =
-        picture.dotsPerInch > 0 ? static_cast<std::uint32_t>(std::lround(picture.dotsPerInch / 0.0254)) : 2835u;
-    header.put32(perMetre);
-    header.put32(perMetre);
-    header.put32(0);
-    header.put32(0);
-    std::uint8_t* dst = out.data() + 54;
+    out.resize(detail::bmpPixelOffset(header) + static_cast<std::size_t>(stride) * h);
+    std::uint8_t* dst = detail::writeBmpHeader(out.data(), header);
     for (std::uint32_t row = h; row-- > 0; dst += stride) {
         packRow(picture.pixels + static_cast<std::size_t>(row) * w, w, dst);
         std::memset(dst + rowBytes, 0, stride - rowBytes); // row padding

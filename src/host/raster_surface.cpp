@@ -13,7 +13,7 @@
 #include "hexolan/host/circle_spans.hpp"
 #include "hexolan/host/line_points.hpp"
 #include "hexolan/host/pixel_limits.hpp"
-#include "internal/fast_stamp.hpp"
+#include "internal/builtin_hexagons.hpp"
 
 namespace hexolan::host {
 
@@ -138,15 +138,18 @@ template <std::int32_t... L> struct FixedLengths {
     static constexpr FastShape shape() { return {lengths, kRuns, &stamp}; }
 };
 
-// The run lengths, row by row, of the four built-in hexagons (7 x 8, 10 x 12, 14 x 16 and
-// 17 x 20 pixels). Any pattern with the same runs takes the same path; others take the loop.
-// A test checks each built-in pattern against this list (hasFastStamp).
-constexpr FastShape kFastShapes[] = {
-    FixedLengths<2, 4, 6, 6, 6, 4, 2>::shape(),
-    FixedLengths<3, 5, 7, 9, 9, 9, 9, 7, 5, 3>::shape(),
-    FixedLengths<2, 6, 10, 12, 12, 12, 12, 12, 12, 12, 12, 10, 6, 2>::shape(),
-    FixedLengths<2, 6, 8, 12, 14, 14, 14, 14, 14, 14, 14, 14, 14, 12, 8, 6, 2>::shape(),
-};
+// The stamp for the runs of built-in hexagon K, their lengths taken from the pattern data.
+template <std::size_t K, std::size_t... I> constexpr FastShape builtinShape(std::index_sequence<I...>) {
+    constexpr auto lengths = detail::runLengths<K>();
+    return FixedLengths<lengths[I]...>::shape();
+}
+template <std::size_t K> constexpr FastShape builtinShape() {
+    return builtinShape<K>(std::make_index_sequence<detail::darkRows(K)>{});
+}
+
+// The four built-in hexagons, 7 x 8 (the 200 dpi one) first. Any pattern with the same runs
+// takes the same path; others take the loop.
+constexpr FastShape kFastShapes[] = {builtinShape<3>(), builtinShape<0>(), builtinShape<1>(), builtinShape<2>()};
 
 // The fast shape for runs of these lengths (`length` reads one from a run), or nullptr.
 template <class Runs, class Length> const FastShape* fastShapeFor(const Runs& runs, Length length) noexcept {
@@ -160,10 +163,6 @@ template <class Runs, class Length> const FastShape* fastShapeFor(const Runs& ru
 }
 
 } // namespace
-
-bool hasFastStamp(std::span<const std::int32_t> runLengths) noexcept {
-    return fastShapeFor(runLengths, [](std::int32_t n) { return n; }) != nullptr;
-}
 
 RasterSurface::RasterSurface(std::int32_t width, std::int32_t height) : width_(0), height_(0) { resize(width, height); }
 

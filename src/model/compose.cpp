@@ -7,13 +7,11 @@
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::model {
 
-std::int16_t messageCapacity(std::int16_t mode) noexcept {
-    const auto blocks = static_cast<std::int16_t>(2 * ecc::secondaryBlockData(mode));
-    return static_cast<std::int16_t>(mode >= 4 ? 9 + blocks : blocks);
-}
+std::int16_t messageCapacity(std::int16_t mode) noexcept { return symbology::messageCapacity(mode); }
 
 void checkMode(std::int16_t mode) {
     if (mode < 2 || mode > 6) throw Error::invalidArgument("Mode " + std::to_string(mode) + "; Mode must be 2 to 6");

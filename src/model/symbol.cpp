@@ -2,6 +2,7 @@
 #include "hexolan/model/symbol.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/primary.hpp"
@@ -9,6 +10,7 @@
 #include "hexolan/encoding/tilde.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/model/compose.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::model {
 
@@ -61,16 +63,12 @@ std::string carrierHeaderOf(const SymbolSettings& settings, bool startsWithHeade
         throw Error::invalidArgument("a carrier header is for modes 2 and 3; mode " + std::to_string(settings.mode) +
                                      " carries no carrier message");
     }
-    if (year < 0 || year > 99) {
-        throw Error::invalidArgument("carrier header " + std::to_string(year) +
-                                     " is not a year of two digits, 0 to 99");
-    }
+    std::string header = encoding::carrierHeaderWithYear(year);
     if (startsWithHeader) {
         throw Error::invalidArgument("the message already starts with the carrier header \"[)>\" RS \"01\" GS; give "
                                      "it once");
     }
-    return std::string(encoding::kCarrierHeader) + static_cast<char>('0' + year / 10) +
-           static_cast<char>('0' + year % 10);
+    return header;
 }
 
 // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
@@ -115,8 +113,17 @@ std::string latin1OfUtf8(std::string_view text, std::string_view what) {
     return latin1Of(encoding::decodeUtf8(text, what), what);
 }
 
-// The carrier fields from the front of a text of code points, as extractPrimaryData takes
-// them from bytes; `text` becomes what is left of the message.
+// A message in either of its forms: ISO-8859-1 bytes, which are the code points below 256,
+// or code points (tilde escapes' bytes among them as kRawByte + the byte).
+char32_t codePoint(char b) { return static_cast<unsigned char>(b); }
+char32_t codePoint(char32_t c) { return c; }
+
+// The carrier fields from the front of the message; the message becomes what is left of it.
+void extractFields(std::string& bytes, encoding::CarrierFields& fields, bool& complete) {
+    // A header keeps its year in front, where readers put the fields back.
+    bytes = encoding::extractPrimaryData(bytes, fields, encoding::HeaderRule::WithYear, &complete);
+}
+
 void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& complete) {
     // Found in a byte image of the text in which a character beyond ISO-8859-1 is a byte
     // that is not a separator; the fields themselves must be ISO-8859-1.
@@ -130,36 +137,86 @@ void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& 
         encoding::extractPrimaryData(image, fields, encoding::HeaderRule::WithYear, &complete);
     // extractPrimaryData keeps the header and its year in front, then what follows the third
     // separator.
-    const std::size_t front =
-        image.starts_with(encoding::kCarrierHeader) ? std::min(image.size(), encoding::kCarrierHeader.size() + 2) : 0;
+    const std::size_t front = image.starts_with(encoding::kCarrierHeader)
+                                  ? std::min(image.size(), symbology::kCarrierHeaderWithYearLength)
+                                  : 0;
     const std::size_t fieldsEnd = text.size() - (remaining.size() - front);
     const std::u32string_view all(text);
     latin1Of(all.substr(front, fieldsEnd - front), "carrier fields");
     text = std::u32string(all.substr(0, front)) + std::u32string(all.substr(fieldsEnd));
 }
 
-EncodedSymbol encodeUnicode(const SymbolSettings& settings) {
+// Whether the message starts with the carrier header, its characters typed or given as tilde
+// escapes ("[)>~d03001~d029"), as the fields are found after it.
+template <class Char> bool startsWithHeader(const std::basic_string<Char>& text) {
+    return text.size() >= encoding::kCarrierHeader.size() &&
+           std::equal(encoding::kCarrierHeader.begin(), encoding::kCarrierHeader.end(), text.begin(),
+                      [](char h, Char c) {
+                          const char32_t code = codePoint(h);
+                          return codePoint(c) == code || codePoint(c) == encoding::kRawByte + code;
+                      });
+}
+
+// The message's segment in ECI `eci`: bytes are in the ECI's set already and go as they are,
+// characters are converted to it.
+encoding::Segment eciSegmentOf(const std::string& bytes, std::int32_t eci, SymbolWorkspace& workspace) {
+    workspace.text.resize(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), workspace.text.begin(),
+                   [](char b) { return encoding::kRawByte + codePoint(b); });
+    return encoding::eciSegment(workspace.text, eci);
+}
+
+encoding::Segment eciSegmentOf(const std::u32string& text, std::int32_t eci, SymbolWorkspace&) {
+    return encoding::eciSegment(text, eci);
+}
+
+// The message as one segment of ISO-8859-1 bytes when that set holds it: bytes always are.
+const std::string* latin1BytesOf(const std::string& bytes, SymbolWorkspace&) { return &bytes; }
+
+const std::string* latin1BytesOf(const std::u32string& text, SymbolWorkspace& workspace) {
+    return encoding::latin1Segment(text, workspace.message) ? &workspace.message : nullptr;
+}
+
+// The symbol of a message after tilde escapes, in either form: the carrier header, the
+// carrier fields (`givenFields()` gives the settings' own as ISO-8859-1), the segments that
+// carry it, and the symbol composed. Bytes go the paint's way: encoded where they stand.
+template <class Char, class GivenFieldsOf>
+EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Char>& message, GivenFieldsOf givenFields,
+                            SymbolWorkspace& workspace) {
     EncodedSymbol out;
     out.mode = settings.mode;
-    std::u32string text = encoding::decodeUtf8(settings.message, "message");
-    if (settings.processTilde) text = encoding::applyTilde(text);
     if (settings.carrierHeader) {
-        std::u32string header32;
-        for (const char32_t c : encoding::kCarrierHeader) header32 += c;
-        const std::string header = carrierHeaderOf(settings, text.starts_with(header32));
-        text.insert(0, std::u32string(header.begin(), header.end()));
+        const std::string header = carrierHeaderOf(settings, startsWithHeader(message));
+        message.insert(message.begin(), header.begin(), header.end());
     }
-    const bool carrier = settings.mode == 2 || settings.mode == 3;
-    const encoding::CarrierFields fields =
-        carrier ? encoding::CarrierFields{latin1OfUtf8(settings.postalCode, "postal code"),
-                                          latin1OfUtf8(settings.country, "country"),
-                                          latin1OfUtf8(settings.serviceClass, "class of service")}
-                : encoding::CarrierFields{};
-    const GivenFields given{fields.postalCode, fields.country, fields.serviceClass};
     const std::array<Codeword, 10> primary = carrierPrimary(
-        settings, given, [&](encoding::CarrierFields& f, bool& complete) { extractFields(text, f, complete); }, out);
-    const std::vector<encoding::Segment> segments = encoding::chooseSegments(text, settings.eci);
-    composeSegments(settings, primary, segments, out);
+        settings, givenFields(),
+        [&](encoding::CarrierFields& fields, bool& complete) { extractFields(message, fields, complete); }, out);
+    if (settings.eci) {
+        // Checked to be text of the ECI's set where it is a set this encoder knows.
+        const encoding::Segment whole = eciSegmentOf(message, *settings.eci, workspace);
+        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
+        return out;
+    }
+    const std::string* const bytes = latin1BytesOf(message, workspace);
+    if constexpr (std::is_same_v<Char, char32_t>) {
+        if (!bytes) {
+            const std::vector<encoding::Segment> segments = encoding::chooseSegments(message);
+            composeSegments(settings, primary, segments, out);
+            return out;
+        }
+    }
+    // Only a message too long for any symbol is encoded again, to count what it needs.
+    std::optional<encoding::SecondaryMessage> secondary;
+    try {
+        secondary = encoding::encode(*bytes);
+    } catch (const Error& e) {
+        if (e.number() != Error::kSubscriptOutOfRange) throw;
+        const encoding::Segment whole{std::nullopt, *bytes};
+        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
+        return out;
+    }
+    compose(settings, primary, *secondary, out);
     return out;
 }
 
@@ -167,51 +224,27 @@ EncodedSymbol encodeUnicode(const SymbolSettings& settings) {
 
 EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWorkspace& workspace) {
     checkMode(settings.mode);
-    if (settings.unicode) return encodeUnicode(settings);
-    EncodedSymbol out;
-    out.mode = settings.mode;
-
-    // The message after tilde escapes.
-    std::string& message = workspace.message;
-    if (settings.processTilde) {
-        encoding::applyTilde(settings.message, message);
-    } else {
-        message = settings.message;
-    }
-    if (settings.carrierHeader) {
-        message.insert(0, carrierHeaderOf(settings, message.starts_with(encoding::kCarrierHeader)));
-    }
-    const GivenFields given{settings.postalCode, settings.country, settings.serviceClass};
-    const std::array<Codeword, 10> primary = carrierPrimary(
-        settings, given,
-        [&](encoding::CarrierFields& fields, bool& complete) {
-            // A header keeps its year in front, where readers put the fields back.
-            message = encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
-        },
-        out);
-    if (settings.eci) {
-        // Bytes of the ECI's set as they are (checked to be text of it where the ECI is a set
-        // this encoder knows), the designator in front of them.
-        std::u32string bytes(message.size(), U'\0');
-        std::transform(message.begin(), message.end(), bytes.begin(),
-                       [](char b) { return encoding::kRawByte + static_cast<unsigned char>(b); });
-        const encoding::Segment whole = encoding::eciSegment(bytes, *settings.eci);
-        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
-    } else {
-        // The paint's path encodes the message where it stands; only a message too long for
-        // any symbol is encoded again, to count what it needs.
-        std::optional<encoding::SecondaryMessage> secondary;
-        try {
-            secondary = encoding::encode(message);
-        } catch (const Error& e) {
-            if (e.number() != Error::kSubscriptOutOfRange) throw;
-            const encoding::Segment whole{std::nullopt, message};
-            composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
-            return out;
+    if (!settings.unicode) {
+        std::string& message = workspace.message;
+        if (settings.processTilde) {
+            encoding::applyTilde(settings.message, message);
+        } else {
+            message = settings.message;
         }
-        compose(settings, primary, *secondary, out);
+        const auto given = [&] { return GivenFields{settings.postalCode, settings.country, settings.serviceClass}; };
+        return encodeMessage(settings, message, given, workspace);
     }
-    return out;
+    std::u32string text = encoding::decodeUtf8(settings.message, "message");
+    if (settings.processTilde) text = encoding::applyTilde(text);
+    encoding::CarrierFields fields;
+    const auto given = [&] {
+        if (settings.mode == 2 || settings.mode == 3) {
+            fields = {latin1OfUtf8(settings.postalCode, "postal code"), latin1OfUtf8(settings.country, "country"),
+                      latin1OfUtf8(settings.serviceClass, "class of service")};
+        }
+        return GivenFields{fields.postalCode, fields.country, fields.serviceClass};
+    };
+    return encodeMessage(settings, text, given, workspace);
 }
 
 Symbol makeSymbol(const SymbolSettings& settings) {

@@ -7,19 +7,21 @@
 #include <array>
 #include <cstdint>
 
+#include "hexolan/model/symbology.hpp"
+
 namespace hexolan::drawing {
 
 // Pixels with the origin at the top-left corner of the surface, x right, y down.
 struct HEXOLAN_API Geometry {
-    double pixelsPerMm = 8.0;                 // Resolution / 25 (25 mm to the inch)
-    double nominalWidthMm = 0.0;              // width of 29 module widths, the argument of the last setL
-    double hexagonGapMm = 0.12;               // gap between neighbouring hexagons; never changed
-    std::int16_t moduleWidth = 0;             // W: hexagon width across the flats, module-to-module in a row
-    std::int16_t hexagonHeight = 0;           // point to point, Round(2/sqrt3 W)
-    std::int16_t rowPitch = 0;                // top of one row to the next, Round(1.5/sqrt3 W)
-    std::int16_t hexagonGap = 0;              // hexagonGapMm in pixels
-    std::array<std::int16_t, 6> ringRadius{}; // finder circles, smallest first (ringRadius1..6)
-    std::int16_t centreX = 0, centreY = 0;    // centre of the finder: module row 16, column 14
+    double pixelsPerMm = 8.0;                       // Resolution / 25 (25 mm to the inch)
+    double nominalWidthMm = 0.0;                    // width of 29 module widths, the argument of the last setL
+    double hexagonGapMm = symbology::kNominalGapMm; // gap between neighbouring hexagons; never changed
+    std::int16_t moduleWidth = 0;                   // W: hexagon width across the flats, module-to-module in a row
+    std::int16_t hexagonHeight = 0;                 // point to point, Round(2/sqrt3 W)
+    std::int16_t rowPitch = 0;                      // top of one row to the next, Round(1.5/sqrt3 W)
+    std::int16_t hexagonGap = 0;                    // hexagonGapMm in pixels
+    std::array<std::int16_t, 6> ringRadius{};       // finder circles, smallest first (ringRadius1..6)
+    std::int16_t centreX = 0, centreY = 0;          // centre of the finder: module row 16, column 14
     std::int16_t preferredWidth = 0, preferredHeight = 0;
 
     friend bool operator==(const Geometry&, const Geometry&) = default;
@@ -47,15 +49,14 @@ HEXOLAN_API void checkReadable(const Geometry& g, std::int16_t resolution);
 HEXOLAN_API std::int16_t oddRowOffset(const Geometry& g);
 
 // True when a symbol of 29 module pitches by 32 row pitches, in millimetres, is within the
-// size tolerance of the symbology: 24 to 27 mm by 22.9 to 25.8 mm (inclusive).
+// size tolerance of the symbology (symbology::kMinWidthMm to kMaxHeightMm, bounds included).
 HEXOLAN_API bool withinSizeTolerance(double widthMm, double heightMm) noexcept;
 
-// The symbology's nominal symbol at X = 0.88 mm, for drawings at any module width: each
-// quantity is scaled by X / kNominalModuleMm. The finder radii are smallest first; the gap is
-// what a hexagon is drawn narrower than the module pitch.
-inline constexpr double kNominalModuleMm = 0.88;
-inline constexpr double kNominalGapMm = 0.12;
-inline constexpr std::array<double, 6> kNominalRingRadiusMm = {0.508, 1.176, 1.853, 2.521, 3.188, 3.856};
+// The symbology's nominal symbol (symbology.hpp), for drawings at any module width: each
+// quantity is scaled by X / kNominalModuleMm.
+using symbology::kNominalGapMm;
+using symbology::kNominalModuleMm;
+inline constexpr const std::array<double, 6>& kNominalRingRadiusMm = symbology::kNominalFinderRadiusMm;
 // The symbol's box in module widths: 30 across, and 32 row pitches (sqrt3 / 2 each) plus one
 // hexagon height (2 / sqrt3) down, which is 50 / sqrt3.
 inline constexpr double kSymbolWidthModules = 30;
@@ -81,7 +82,7 @@ struct HEXOLAN_API PrintGeometry {
     double dotsPerMm = 0; // dpi / 25.4
     double module = 0;    // X in pixels, exact
     // In whole pixels: moduleWidth W = Round(X), hexagonHeight Round(2W / sqrt3), hexagonGap
-    // Round(X * 0.12 / 0.88), rowPitch Round(X sqrt3 / 2), the ring radii, and the finder
+    // Round(X * kNominalGapMm / kNominalModuleMm), rowPitch Round(X sqrt3 / 2), the ring radii, and the finder
     // centre in the middle of the module position in row 16, column 14. pixelsPerMm is
     // dotsPerMm and nominalWidthMm 29 X in mm; the preferred size is unused (0).
     Geometry pixels;

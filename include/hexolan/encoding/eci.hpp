@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "hexolan/encoding/secondary.hpp"
+#include "hexolan/encoding/tilde.hpp"
+#include "hexolan/encoding/utf8.hpp"
 
 namespace hexolan::encoding {
 
@@ -31,23 +33,6 @@ HEXOLAN_API const EciCharset* findEciCharset(std::int32_t eci) noexcept;
 // The same, raising error 5 ("ECI N is not a character set this encoder knows") for nullptr.
 HEXOLAN_API const EciCharset& eciCharset(std::int32_t eci);
 
-// A tilde escape's byte stands in a text of code points as kRawByte + the byte. With an ECI
-// asked for it is that byte of the ECI's set; without one it is the character U+0000 to
-// U+00FF of that code (its ISO-8859-1 meaning), in whichever set carries it.
-inline constexpr char32_t kRawByte = 0x110000;
-
-// The code points of UTF-8 `text`. Raises error 5 naming `what` and the position (counted in
-// characters from 1) of a malformed sequence, an overlong form, a surrogate or a code point
-// beyond U+10FFFF.
-HEXOLAN_API std::u32string decodeUtf8(std::string_view text, std::string_view what);
-
-// UTF-8 of one code point (kRawByte + b is shown as the byte's ISO-8859-1 character).
-HEXOLAN_API std::string utf8Of(char32_t c);
-
-// Tilde escapes over code points, as applyTilde over bytes: "~~" is "~", "~dNNN" the byte
-// NNN (kRawByte + NNN), and a "~" before anything else is dropped.
-HEXOLAN_API std::u32string applyTilde(std::u32string_view text);
-
 // `text` in the character set of `eci` (error 5 when it is not one of eciCharsets), raw bytes
 // as they are; nullopt when a character has no code there that readers read back as it (a
 // character whose code iconv gives but readers take for another, such as U+00A5 in Shift
@@ -65,6 +50,12 @@ HEXOLAN_API std::optional<std::string> convertText(std::u32string_view text, std
 // and U+0000 to U+007F as their codes, and error 5 for a character beyond U+007F, which would
 // need a character set.
 HEXOLAN_API Segment eciSegment(std::u32string_view text, std::int32_t eci);
+
+// `text` as the bytes of one ISO-8859-1 segment, without a designator, into `bytes` (replaced,
+// its storage reused) when that set holds all of it: every character is U+0000 to U+00FF or a
+// tilde escape's byte (kRawByte), taken as the character of its code. False otherwise, `bytes`
+// then unspecified. The segments chooseSegments chooses for such a text without an ECI.
+HEXOLAN_API bool latin1Segment(std::u32string_view text, std::string& bytes);
 
 // The segments that carry `text` in the fewest codewords: one segment of ISO-8859-1 bytes
 // without a designator when that set holds it all; otherwise the cheapest of every single

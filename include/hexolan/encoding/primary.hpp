@@ -6,18 +6,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::encoding {
 
-// "[)>" RS "01" GS: the header of a structured carrier message.
-inline constexpr std::string_view kCarrierHeader{"[)>\x1e"
-                                                 "01\x1d",
-                                                 7};
+// "[)>" RS "01" GS: the header of a structured carrier message (symbology.hpp).
+using symbology::kCarrierHeader;
 inline constexpr char kGroupSeparator = '\x1d';
+
+// The header and the year `year` of the format in its two digits ("[)>" RS "01" GS "96"),
+// symbology::kCarrierHeaderWithYearLength characters. Raises error 5 for a year outside 0 to 99.
+HEXOLAN_API std::string carrierHeaderWithYear(std::int16_t year);
+// The year as typed: exactly two digits, "00" to "99"; nullopt for anything else.
+HEXOLAN_API std::optional<std::int16_t> parseCarrierYear(std::string_view text) noexcept;
 
 // Postal code, country and class of service, as text.
 struct HEXOLAN_API CarrierFields {

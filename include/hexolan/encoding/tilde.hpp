@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "hexolan/encoding/utf8.hpp"
+
 namespace hexolan::encoding {
 
 // Replaces the escapes of `code`: "~~" is one "~"; "~d" or "~D" with three characters NNN
@@ -16,5 +18,9 @@ namespace hexolan::encoding {
 HEXOLAN_API std::string applyTilde(std::string_view code);
 // The same into `out`, which is replaced; its storage is reused. `out` must not be `code`.
 HEXOLAN_API void applyTilde(std::string_view code, std::string& out);
+
+// The same escapes over code points: "~~" is "~", "~dNNN" the byte NNN (kRawByte + NNN, as
+// over bytes), and a "~" before anything else is dropped; a character beyond ASCII is no digit.
+HEXOLAN_API std::u32string applyTilde(std::u32string_view code);
 
 } // namespace hexolan::encoding

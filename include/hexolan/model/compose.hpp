@@ -13,8 +13,7 @@
 
 namespace hexolan::model {
 
-// Secondary data codewords a mode carries: 84 in modes 2 and 3, 9 + 84 = 93 in modes 4 and 6,
-// 9 + 68 = 77 in mode 5 (the nine in front travel in the primary message).
+// Codewords of the message a mode carries (symbology::messageCapacity).
 HEXOLAN_API std::int16_t messageCapacity(std::int16_t mode) noexcept;
 
 // The structured-append codeword, position - 1 in the high three bits and count - 1 in the

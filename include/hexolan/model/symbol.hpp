@@ -82,6 +82,7 @@ struct HEXOLAN_API Symbol : EncodedSymbol {
 // largest message seen. Holds nothing a caller reads.
 struct HEXOLAN_API SymbolWorkspace {
     std::string message{};
+    std::u32string text{};
 };
 
 // The symbol of `settings`. Pure: the same settings give the same symbol, and nothing

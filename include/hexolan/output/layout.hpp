@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::output {
 
@@ -17,7 +18,7 @@ struct HEXOLAN_API Layout {
     int dpi = 200;
     // The nominal module width (X) in millimetres: vectors are drawn at exactly this size,
     // rasters fit it as the control does.
-    double moduleMm = 0.88;
+    double moduleMm = symbology::kNominalModuleMm;
     // The light margin on every side, in module widths (1, the symbology's minimum, by
     // default; 0 allowed).
     double quietZone = 1.0;

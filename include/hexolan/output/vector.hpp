@@ -14,10 +14,9 @@
 namespace hexolan::output {
 
 // Hexagons with 30-degree corners, pointing up and down, X = layout.moduleMm across the
-// module pitch (drawn 0.12 mm narrower per 0.88 mm, the gap between neighbours); the finder as
-// three dark annuli at the nominal radii 0.508, 1.176, 1.853, 2.521, 3.188 and 3.856 mm for a
-// 0.88 mm module, scaled with it. The page is the symbol's 30 X by (32 row pitches + one
-// hexagon height) plus the quiet zone on every side, turned by the rotation.
+// module pitch (drawn narrower by the nominal gap, the gap between neighbours); the finder as
+// three dark annuli at the nominal finder radii; both scaled by X / symbology::kNominalModuleMm. The page is the
+// symbol's 30 X by (32 row pitches + one hexagon height) plus the quiet zone on every side, turned by the rotation.
 
 // SVG 1.1, width and height in millimetres with a viewBox in millimetres.
 HEXOLAN_API std::string encodeSvg(const Symbol& symbol, const Layout& layout);

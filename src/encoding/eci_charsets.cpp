@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// The character sets of the ECI register this encoder converts to: the C library's converters,
+// each set's repertoire as readers read it back, and one segment in one ECI.
+#include "eci_charsets.hpp"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "hexolan/encoding/eci.hpp"
+#include "hexolan/error.hpp"
+
+namespace hexolan::encoding {
+
+namespace {
+
+constexpr EciCharset kCharsets[] = {
+    {3, "ISO-8859-1"},   {4, "ISO-8859-2"},   {5, "ISO-8859-3"},   {6, "ISO-8859-4"},   {7, "ISO-8859-5"},
+    {8, "ISO-8859-6"},   {9, "ISO-8859-7"},   {10, "ISO-8859-8"},  {11, "ISO-8859-9"},  {12, "ISO-8859-10"},
+    {13, "ISO-8859-11"}, {15, "ISO-8859-13"}, {16, "ISO-8859-14"}, {17, "ISO-8859-15"}, {18, "ISO-8859-16"},
+    {20, "SHIFT_JIS"},   {21, "CP1250"},      {22, "CP1251"},      {23, "CP1252"},      {24, "CP1256"},
+    {26, "UTF-8"},       {28, "BIG5"},        {29, "GB2312"},      {30, "EUC-KR"},
+};
+constexpr std::size_t kCharsetCount = std::size(kCharsets);
+static_assert(kCharsetCount == kEciCharsetCount);
+static_assert(kCharsetCount <= 32, "one bit a charset in a Holders mask");
+
+struct CloseConverter {
+    void operator()(void* cd) const noexcept { ::iconv_close(static_cast<iconv_t>(cd)); }
+};
+using Converter = std::unique_ptr<void, CloseConverter>;
+
+constexpr const char* kCodePoints = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+
+// The C library's converters between code points and a set, one a thread for each set and
+// direction (a converter holds state, so threads do not share one).
+iconv_t converter(std::size_t charset, bool toCharset) {
+    thread_local std::array<Converter, 2 * kCharsetCount> open;
+    Converter& slot = open[2 * charset + (toCharset ? 1 : 0)];
+    if (!slot) {
+        const char* name = kCharsets[charset].name;
+        const iconv_t cd = toCharset ? ::iconv_open(name, kCodePoints) : ::iconv_open(kCodePoints, name);
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            throw Error::internal(std::string("the C library cannot convert ") + (toCharset ? "to " : "from ") + name);
+        }
+        slot.reset(cd);
+    }
+    return static_cast<iconv_t>(slot.get());
+}
+
+// The bytes iconv gives code point `c` in `charset`, or nullopt when it has none there.
+std::optional<std::string> iconvCodeOf(char32_t c, std::size_t charset) {
+    const std::int32_t eci = kCharsets[charset].eci;
+    if (eci == kLatin1Eci)
+        return c <= 0xFF ? std::optional<std::string>(std::string(1, static_cast<char>(c))) : std::nullopt;
+    if (eci == kUtf8Eci) return utf8Of(c);
+    const iconv_t cd = converter(charset, true);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+    char in[4];
+    std::memcpy(in, &c, sizeof in);
+    char out[16];
+    char* inPtr = in;
+    char* outPtr = out;
+    std::size_t inLeft = sizeof in, outLeft = sizeof out;
+    if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    // A stateful set may need its shift back to the initial state after the character.
+    if (::iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    // The C library drops some characters (the tags U+E0000 to U+E007F) instead of converting
+    // them: a character without bytes has no code.
+    if (outPtr == out) return std::nullopt;
+    return std::string(out, outPtr);
+}
+
+// The sets whose readers take iconv's bytes of a character for another character (or for
+// none), from the table scripts/eci_misread.py makes by reading iconv's bytes of every
+// character of every set with two independent decoders. Built once.
+Holders misreadIn(char32_t c) {
+    struct Range {
+        std::int32_t eci;
+        char32_t first, last;
+    };
+    static constexpr Range kMisread[] = {
+#include "eci_misread.inc"
+    };
+    static const std::unordered_map<char32_t, Holders> table = [] {
+        std::unordered_map<char32_t, Holders> out;
+        for (const Range& r : kMisread) {
+            for (char32_t point = r.first; point <= r.last; ++point) out[point] |= Holders{1} << indexOfEci(r.eci);
+        }
+        return out;
+    }();
+    const auto found = table.find(c);
+    return found == table.end() ? 0 : found->second;
+}
+
+enum class Code { Readable, Missing, Misread };
+
+// The bytes of code point `c` in `charset` that readers read back as `c`; nullopt with
+// `why` Missing when the set has no code for it, Misread when readers take its code for
+// another character.
+std::optional<std::string> codeOf(char32_t c, std::size_t charset, Code* why = nullptr) {
+    std::optional<std::string> code = iconvCodeOf(c, charset);
+    Code verdict = Code::Readable;
+    if (!code) {
+        verdict = Code::Missing;
+    } else if (misreadIn(c) & (Holders{1} << charset)) {
+        verdict = Code::Misread;
+        code.reset();
+    }
+    if (why) *why = verdict;
+    return code;
+}
+
+std::string describe(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return std::string(name) + " '" + utf8Of(c) + "'";
+}
+
+// An element of a text for an error: a tilde escape's byte, or a character.
+std::string describeElement(char32_t c) {
+    return isRaw(c) ? "byte " + std::to_string(c - kRawByte) : "character " + describe(c);
+}
+
+std::string nameOf(std::size_t charset) {
+    return std::string(kCharsets[charset].name) + " (ECI " + std::to_string(kCharsets[charset].eci) + ")";
+}
+
+// The first character `bytes` hold from `at` in `charset`, read back by iconv, and how many
+// bytes it takes; nullopt when they start no character.
+std::optional<std::pair<char32_t, std::size_t>> firstCharacter(std::string_view bytes, std::size_t at,
+                                                               std::size_t charset) {
+    const iconv_t cd = converter(charset, false);
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data() + at);
+    std::size_t inLeft = bytes.size() - at;
+    char out[4];
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    // Room for one code point: a conversion that stops for want of room has made exactly one.
+    ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    if (outLeft != 0) return std::nullopt;
+    char32_t c = 0;
+    std::memcpy(&c, out, sizeof c);
+    return std::pair{c, static_cast<std::size_t>(in - bytes.data()) - at};
+}
+
+// Raises error 5 unless `bytes`, made from `text` (byte k from element from[k]), are text of
+// `charset` that readers read back: each character in them is one whose code readers read as
+// it, and each character of `text` stands for itself (no byte of an escape joins it into
+// another character).
+void checkReadable(std::u32string_view text, std::string_view bytes, const std::vector<std::size_t>& from,
+                   std::size_t charset) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t element = from[at];
+        const auto where = [&] {
+            return describeElement(text[element]) + " at position " + std::to_string(element + 1) +
+                   " is not valid text in " + nameOf(charset);
+        };
+        const auto read = firstCharacter(bytes, at, charset);
+        if (!read) throw Error::invalidArgument(where());
+        const auto [c, length] = *read;
+        if (codeOf(c, charset) != bytes.substr(at, length)) {
+            throw Error::invalidArgument(where() + ": it is " + describe(c) +
+                                         " to the C library and another character to readers");
+        }
+        // A character of the text among these bytes must be all of them.
+        for (std::size_t k = at; k < at + length; ++k) {
+            const std::size_t e = from[k];
+            if (isRaw(text[e])) continue;
+            const bool whole =
+                from[at] == e && from[at + length - 1] == e && (at + length == bytes.size() || from[at + length] != e);
+            if (!whole) {
+                throw Error::invalidArgument(where() + ": with " + describeElement(text[e]) + " at position " +
+                                             std::to_string(e + 1) + " it makes " + describe(c));
+            }
+            break;
+        }
+        at += length;
+    }
+}
+
+} // namespace
+
+std::size_t indexOfEci(std::int32_t eci) noexcept {
+    for (std::size_t k = 0; k < kCharsetCount; ++k) {
+        if (kCharsets[k].eci == eci) return k;
+    }
+    return kCharsetCount;
+}
+
+// Remembered by each thread.
+Holders holdersOf(char32_t c) {
+    thread_local std::unordered_map<char32_t, Holders> known;
+    if (const auto found = known.find(c); found != known.end()) return found->second;
+    Holders h = 0;
+    for (std::size_t k = 0; k < kCharsetCount; ++k) {
+        if (codeOf(c, k)) h |= Holders{1} << k;
+    }
+    if (known.size() < 65536) known.emplace(c, h);
+    return h;
+}
+
+std::span<const EciCharset> eciCharsets() noexcept { return kCharsets; }
+
+const EciCharset* findEciCharset(std::int32_t eci) noexcept {
+    const std::size_t k = indexOfEci(eci);
+    return k == kCharsetCount ? nullptr : &kCharsets[k];
+}
+
+const EciCharset& eciCharset(std::int32_t eci) {
+    const EciCharset* charset = findEciCharset(eci);
+    if (!charset)
+        throw Error::invalidArgument("ECI " + std::to_string(eci) + " is not a character set this encoder knows");
+    return *charset;
+}
+
+std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci, std::size_t* failed) {
+    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kCharsets);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (isRaw(text[k])) {
+            out += static_cast<char>(text[k] - kRawByte);
+            continue;
+        }
+        const std::optional<std::string> code = codeOf(text[k], charset);
+        if (!code) {
+            if (failed) *failed = k;
+            return std::nullopt;
+        }
+        out += *code;
+    }
+    return out;
+}
+
+Segment eciSegment(std::u32string_view text, std::int32_t eci) {
+    eciDesignator(eci); // raises outside 0 to 999999
+    std::string bytes;
+    bytes.reserve(text.size());
+    const std::size_t charset = indexOfEci(eci);
+    if (charset == kCharsetCount) {
+        // Not a set this encoder converts to: the bytes go as they are, and text that needs
+        // converting cannot.
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const char32_t c = text[k];
+            if (!isRaw(c) && c >= 0x80) {
+                throw Error::invalidArgument("character " + describe(c) + " at position " + std::to_string(k + 1) +
+                                             " needs converting to a character set, and ECI " + std::to_string(eci) +
+                                             " is not one this encoder converts to: give the message as bytes "
+                                             "(--latin1 in the tool)");
+            }
+            bytes += static_cast<char>(isRaw(c) ? c - kRawByte : c);
+        }
+        return {eci, std::move(bytes)};
+    }
+    std::vector<std::size_t> from; // the element each byte comes from
+    bool escapes = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (isRaw(text[k])) {
+            bytes += static_cast<char>(text[k] - kRawByte);
+            from.push_back(k);
+            escapes = true;
+            continue;
+        }
+        Code why = Code::Readable;
+        const std::optional<std::string> code = codeOf(text[k], charset, &why);
+        if (!code) {
+            throw Error::invalidArgument("character " + describe(text[k]) + " at position " + std::to_string(k + 1) +
+                                         " has no code in " + nameOf(charset) +
+                                         (why == Code::Misread ? " that readers read back as that character" : ""));
+        }
+        bytes += *code;
+        from.insert(from.end(), code->size(), k);
+    }
+    // Codes of characters are text of the set; bytes given as they are may not be.
+    if (escapes && kCharsets[charset].eci != kLatin1Eci) checkReadable(text, bytes, from, charset);
+    return {eci, std::move(bytes)};
+}
+
+} // namespace hexolan::encoding

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Inside the encoding: the character sets of eciCharsets by their index, for the segment choice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hexolan/encoding/utf8.hpp"
+
+namespace hexolan::encoding {
+
+inline constexpr std::int32_t kLatin1Eci = 3;
+inline constexpr std::int32_t kUtf8Eci = 26;
+
+// How many sets eciCharsets holds.
+inline constexpr std::size_t kEciCharsetCount = 24;
+
+// Which sets hold a character that readers read back as it: bit k for eciCharsets()[k].
+using Holders = std::uint32_t;
+inline constexpr Holders kAll = (Holders{1} << kEciCharsetCount) - 1;
+Holders holdersOf(char32_t c);
+
+// The index in eciCharsets of the set of `eci`, or kEciCharsetCount.
+std::size_t indexOfEci(std::int32_t eci) noexcept;
+
+// A tilde escape's byte in a text of code points.
+inline bool isRaw(char32_t c) { return c >= kRawByte && c <= kRawByte + 0xFF; }
+
+// The most message codewords a symbol carries; the closing codeword takes the next index.
+inline constexpr std::size_t kMaxMessageCodewords = 143;
+
+} // namespace hexolan::encoding
