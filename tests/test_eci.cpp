@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,7 +114,7 @@ TEST(Eci, ChoosesTheSetThatCarriesTheTextInTheFewestCodewords) {
 
 TEST(Eci, TextInEveryScriptReadsBackInEveryMode) {
     for (const Script& script : kScripts) {
-        for (const std::int16_t mode : {2, 3, 4, 5, 6}) {
+        for (const std::int16_t mode : std::initializer_list<std::int16_t>{2, 3, 4, 5, 6}) {
             SCOPED_TRACE(std::string(script.name) + ", mode " + std::to_string(mode));
             SymbolSettings s;
             s.unicode = true;
@@ -137,7 +138,7 @@ TEST(Eci, TextInEveryScriptReadsBackInEveryMode) {
 }
 
 TEST(Eci, StructuredAppendAndCarrierFieldsFromTheMessage) {
-    for (const std::int16_t position : {1, 2}) {
+    for (const std::int16_t position : std::initializer_list<std::int16_t>{1, 2}) {
         SymbolSettings s;
         s.unicode = true;
         s.mode = 4;

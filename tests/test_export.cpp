@@ -325,7 +325,7 @@ TEST(BitmapEncoding, EveryWidthPacksPixelsAndZeroPaddingIntoAReusedBuffer) {
             }
             const host::ImageView image{w, h, pixels.data()};
             const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) & ~std::size_t{3};
-            std::vector<std::uint8_t> expected(54 + stride * h, 0);
+            std::vector<std::uint8_t> expected(54 + stride * static_cast<std::size_t>(h), 0);
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const Colour c = image.at(x, y);

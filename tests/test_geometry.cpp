@@ -71,7 +71,7 @@ TEST(Geometry, OddRowsAndLimits) {
     setL(g, 250, 25.5);
     EXPECT_EQ(g.moduleWidth, 9);
     EXPECT_EQ(oddRowOffset(g), 4);
-    for (std::int16_t w : {7, 8, 9, 10}) {
+    for (std::int16_t w : std::initializer_list<std::int16_t>{7, 8, 9, 10}) {
         g.moduleWidth = w;
         EXPECT_EQ(oddRowOffset(g), w == 10 ? 5 : 4) << w;
     }

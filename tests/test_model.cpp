@@ -141,7 +141,9 @@ TEST(ModuleMatrix, DarkModulesAreTheFixedDarkOnesAndTheSetBits) {
     for (std::int16_t r = 0; r < 33; ++r) {
         for (std::int16_t c = 0; c < 30; ++c) {
             const int v = kGrid[r][c];
-            const bool expected = v == -1 || (v > 0 && (symbol.codewords[(v - 1) / 6] >> (5 - (v - 1) % 6) & 1) != 0);
+            const bool expected =
+                v == -1 ||
+                (v > 0 && (symbol.codewords[static_cast<std::size_t>((v - 1) / 6)] >> (5 - (v - 1) % 6) & 1) != 0);
             EXPECT_EQ(symbol.modules.dark(r, c), expected) << "row " << r << " column " << c;
             dark += expected;
         }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ SymbolSettings edgeToEdge() {
 TEST_F(Output, EveryFormatReadsBackAtEveryResolutionRotationAndQuietZone) {
     const Symbol symbol = makeSymbol(edgeToEdge());
     for (const Format format : {Format::Png, Format::Bmp, Format::Svg, Format::Eps, Format::Pdf}) {
-        for (const std::int16_t dpi : {200, 203, 300, 600}) {
+        for (const std::int16_t dpi : std::initializer_list<std::int16_t>{200, 203, 300, 600}) {
             for (const int rotation : {0, 90, 180, 270}) {
                 for (const double quiet : {0.0, 1.0}) {
                     SCOPED_TRACE(std::string(output::extensionOf(format)) + " " + std::to_string(dpi) + " dpi, " +
@@ -178,7 +179,7 @@ TEST_F(Output, EveryFormatReadsBackAtEveryResolutionRotationAndQuietZone) {
 
 TEST_F(Output, RastersHaveAnEqualQuietZoneAndTheirTrueResolution) {
     const Symbol symbol = makeSymbol(edgeToEdge());
-    for (const std::int16_t dpi : {200, 203, 300, 600}) {
+    for (const std::int16_t dpi : std::initializer_list<std::int16_t>{200, 203, 300, 600}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
         Layout layout;
         layout.dpi = dpi;
@@ -324,7 +325,7 @@ TEST_F(Output, RastersAreThePaintersPixelsCropped) {
     const Symbol symbol = makeSymbol(edgeToEdge());
     Layout layout;
     layout.quietZone = 0;
-    for (const std::int16_t dpi : {117, 150, 200, 203, 300, 400, 600, 1200}) {
+    for (const std::int16_t dpi : std::initializer_list<std::int16_t>{117, 150, 200, 203, 300, 400, 600, 1200}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
         const drawing::PrintGeometry p = drawing::printGeometry(dpi, layout.moduleMm);
         host::RasterSurface surface;

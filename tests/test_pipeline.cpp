@@ -3,6 +3,7 @@
 
 #include "expect_error.hpp"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ TEST(Pipeline, DefaultSymbol) {
 
 TEST(Pipeline, ModesFourToSixCarryTheFirstNineCodewordsInThePrimary) {
     const std::string text = "THE QUICK BROWN FOX 1234";
-    for (std::int16_t mode : {4, 5, 6}) {
+    for (std::int16_t mode : std::initializer_list<std::int16_t>{4, 5, 6}) {
         Host h;
         h.standAloneIn(mode);
         h.control.setData(text);
@@ -61,7 +62,7 @@ TEST(Pipeline, ModesFourToSixCarryTheFirstNineCodewordsInThePrimary) {
     EXPECT_EQ(slice(s, 20, 3), encoded(text, 7, 3));
 
     // With 0 or 1 symbols in the set nothing is inserted.
-    for (std::int16_t count : {0, 1, -5}) {
+    for (std::int16_t count : std::initializer_list<std::int16_t>{0, 1, -5}) {
         h.control.setNumberOfCodes(count);
         EXPECT_EQ(slice(h.control.symbolCodewords(), 1, 9), encoded(text, 0, 9)) << count;
     }
@@ -163,7 +164,7 @@ TEST(Pipeline, FinderCirclesInOrderAndColour) {
 }
 
 TEST(Pipeline, EveryDarkModuleAtItsPosition) {
-    for (std::int16_t dpi : {200, 250, 300}) {
+    for (std::int16_t dpi : std::initializer_list<std::int16_t>{200, 250, 300}) {
         SCOPED_TRACE(dpi);
         Host h;
         h.standAloneIn(4);
@@ -344,7 +345,7 @@ TEST(Pipeline, StampingDrawsWhatLineByLineDraws) {
             Surface::fillRunsAt(set, o, n, c);
         }
     };
-    for (std::int16_t dpi : {200, 250, 600}) {
+    for (std::int16_t dpi : std::initializer_list<std::int16_t>{200, 250, 600}) {
         SCOPED_TRACE(dpi);
         Host fast;
         LineOnly slowSurface;
@@ -371,7 +372,7 @@ TEST(Pipeline, FinderRingsHaveTheirWidthAlongTheCentreRow) {
     // pixel of their width at the module size drawn (a light ring outlined in black is two
     // pixels too thin).
     const double radiiMm[] = {0.508, 1.176, 1.853, 2.521, 3.188};
-    for (const std::int16_t dpi : {200, 203, 300, 400, 600}) {
+    for (const std::int16_t dpi : std::initializer_list<std::int16_t>{200, 203, 300, 400, 600}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
         Host h;
         h.standAloneIn(4);
@@ -395,7 +396,7 @@ TEST(Pipeline, FinderRingsHaveTheirWidthAlongTheCentreRow) {
         // Widths between pixel centres: a ring of n pixels is n wide, the centre of 2r + 1
         // pixels is 2r across.
         runs[0] -= 1;
-        for (int k = 0; k < 5; ++k) {
+        for (std::size_t k = 0; k < 5; ++k) {
             EXPECT_NEAR(runs[k], nominal[k] * pixelsPerMm, 1.0) << (k == 0 ? "the light centre" : "ring ") << k;
         }
     }

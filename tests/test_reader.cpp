@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ testkit::Decoded paintAndRead(Host& h) {
 } // namespace
 
 TEST(Reader, ModesFourToSixEveryResolution) {
-    for (std::int16_t mode : {4, 5, 6}) {
+    for (std::int16_t mode : std::initializer_list<std::int16_t>{4, 5, 6}) {
         for (std::int16_t dpi : kResolutions) {
             for (const Message& m : messages()) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(dpi) + " dpi, " + m.note);
@@ -255,7 +256,7 @@ TEST(Reader, RastersAtEveryModuleWidthReadOrAreRefused) {
     };
     const std::pair<std::int16_t, double> smallest[] = {{200, 0.51}, {300, 0.34}, {600, 0.17}};
     for (const auto& [dpi, mm] : smallest) EXPECT_EQ(drawing::smallestReadableModuleMm(dpi), mm) << dpi;
-    for (const std::int16_t dpi : {200, 300, 600}) {
+    for (const std::int16_t dpi : std::initializer_list<std::int16_t>{200, 300, 600}) {
         for (int tenths = 4; tenths <= 30; ++tenths) {
             output::Layout layout;
             layout.dpi = dpi;

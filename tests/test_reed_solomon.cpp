@@ -223,7 +223,7 @@ TEST(AddReedSolomon, PrimaryExamplesAndBlockSplit) {
     EXPECT_EQ(zero, SymbolCodewords{});
 
     // A change at an even offset from 20 changes only the first block's checks, and back.
-    for (std::int16_t mode : {4, 5}) {
+    for (std::int16_t mode : std::initializer_list<std::int16_t>{4, 5}) {
         const std::size_t data = mode == 5 ? 68 : 84;
         SymbolCodewords base{};
         for (std::size_t i = 20; i < 20 + data; ++i) base[i] = static_cast<Codeword>(i % 64);

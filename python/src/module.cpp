@@ -231,8 +231,9 @@ class PySymbol {
     int mode() const { return symbol_.mode; }
     std::vector<std::vector<bool>> modules() const {
         std::vector<std::vector<bool>> rows(33, std::vector<bool>(30));
-        for (int r = 0; r < 33; ++r)
-            for (int c = 0; c < 30; ++c) rows[r][c] = symbol_.modules.dark(r, c);
+        for (std::int16_t r = 0; r < 33; ++r)
+            for (std::int16_t c = 0; c < 30; ++c)
+                rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = symbol_.modules.dark(r, c);
         return rows;
     }
     py::bytes file(output::Format format, const output::Layout& layout) const {

@@ -11,12 +11,13 @@
 namespace hexolan::drawing {
 
 // Computes the geometry for `resolution` dots per inch and a nominal width of `pl` mm into
-// `g`: module width Round(Round(pixelsPerMm * pl) / 29), then its other neighbour when the
-// symbol (29 W wide, 32 row pitches high) falls outside 24-27 mm by 22.9-25.8 mm. Returns
-// true when one of the two tries is within that tolerance. When neither is, every value
-// comes from the second try (a consistent symbol, only off the nominal size), the finder
-// radii follow the module width drawn rather than the millimetres, and the result is false. Raises error 5 for a
-// resolution of 0 or below and error 6 when a pixel value leaves 16 bits; `g` is unchanged after an error.
-bool setL(Geometry& g, std::int16_t resolution, double pl);
+// `out`: module width Round(Round(pixelsPerMm * pl) / 29), then its other neighbour when the
+// symbol (29 W wide, 32 row pitches high) falls outside the size tolerance
+// (drawing::withinSizeTolerance). Returns true when one of the two tries is within it. When
+// neither is, every value comes from the second try (a consistent symbol, only off the
+// nominal size), the finder radii follow the module width drawn rather than the millimetres,
+// and the result is false. Raises error 5 for a resolution of 0 or below and error 6 when a
+// pixel value leaves 16 bits; `out` is unchanged after an error.
+bool setL(Geometry& out, std::int16_t resolution, double pl);
 
 } // namespace hexolan::drawing
