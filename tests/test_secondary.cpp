@@ -3,6 +3,7 @@
 
 #include "expect_error.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,43 @@ TEST(Encode, CapacityIs143Codewords) {
     }
     EXPECT_TRUE(
         raises([] { encode(std::string(32768, '1')); }, 6, "Overflow: message of 32768 characters; at most 32767"));
+}
+
+TEST(Encode, MessageLengthAnswersTheCapacityQuestion) {
+    // The same boundary as encode, answered as a value: N codewords fit, N + 1 do not.
+    struct Case {
+        const char* note;
+        std::vector<Segment> segments;
+        std::optional<std::int16_t> length;
+    };
+    const Case cases[] = {
+        {.note = "143 letters fill it", .segments = {{std::nullopt, std::string(143, 'A')}}, .length = 143},
+        {.note = "144 letters do not fit", .segments = {{std::nullopt, std::string(144, 'A')}}, .length = std::nullopt},
+        {.note = "far beyond", .segments = {{std::nullopt, std::string(5000, 'A')}}, .length = std::nullopt},
+        {.note = "a designator counts: ECI 27 and 26, then B",
+         .segments = {{std::nullopt, std::string(140, 'A')}, {26, "B"}},
+         .length = 143},
+        {.note = "a designator that tips it over",
+         .segments = {{std::nullopt, std::string(141, 'A')}, {26, "B"}},
+         .length = std::nullopt},
+        {.note = "nine digits in five codewords", .segments = {{std::nullopt, "123456789"}}, .length = 6},
+        {.note = "empty", .segments = {{std::nullopt, ""}}, .length = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(messageLength(c.segments), c.length);
+        if (c.length) {
+            EXPECT_EQ(encode(std::span<const Segment>(c.segments)).length, *c.length);
+        } else {
+            EXPECT_THROW(encode(std::span<const Segment>(c.segments)), Error);
+            EXPECT_GT(codewordsNeeded(c.segments), 143u);
+        }
+    }
+    EXPECT_TRUE(raises(
+        [] {
+            messageLength(std::vector<Segment>{{1000000, "A"}});
+        },
+        5, "Invalid procedure call or argument: ECI 1000000; an ECI number is 0 to 999999"));
 }
 
 TEST(Encode, NineDigitsAndLookAhead) {

@@ -15,9 +15,7 @@ namespace {
 
 // The length of the message the segments make, or nullopt when they do not fit 143 codewords.
 std::optional<std::int16_t> lengthOf(const std::vector<Segment>& segments) {
-    const std::size_t needed = codewordsNeeded(std::span<const Segment>(segments));
-    return needed <= kMaxMessageCodewords ? std::optional<std::int16_t>(static_cast<std::int16_t>(needed))
-                                          : std::nullopt;
+    return messageLength(std::span<const Segment>(segments));
 }
 
 Segment segmentIn(std::u32string_view text, std::size_t charset, bool first) {

@@ -26,7 +26,4 @@ std::size_t indexOfEci(std::int32_t eci) noexcept;
 // A tilde escape's byte in a text of code points.
 inline bool isRaw(char32_t c) { return c >= kRawByte && c <= kRawByte + 0xFF; }
 
-// The most message codewords a symbol carries; the closing codeword takes the next index.
-inline constexpr std::size_t kMaxMessageCodewords = 143;
-
 } // namespace hexolan::encoding

@@ -30,10 +30,12 @@ struct Stretch {
 class Encoder {
   public:
     // `data` is the segments' bytes one after another; nothing is copied.
-    // With `countOnly`, codewords past index 143 are counted instead of refused, so that a
-    // message too long for any symbol can say how many it needs.
-    Encoder(std::string_view data, std::span<const Stretch> stretches, bool countOnly = false)
-        : d_(data), stretches_(stretches), countOnly_(countOnly) {}
+    // What a codeword past index 143 does: raises error 9 (Encode), is counted, so that a
+    // message too long for any symbol can say how many it needs (Count), or ends the run,
+    // which only asks whether the message fits (Fit).
+    enum class Past143 { Encode, Count, Fit };
+    Encoder(std::string_view data, std::span<const Stretch> stretches, Past143 past = Past143::Encode)
+        : d_(data), stretches_(stretches), countOnly_(past != Past143::Encode), counting_(past == Past143::Count) {}
 
     // The message codewords the last run needed, beyond 143 too when counting.
     std::size_t needed() const { return needed_; }
@@ -48,7 +50,7 @@ class Encoder {
                 for (const Codeword c : eciDesignator(*segment.eci)) put(c);
             }
             n_ += segment.length;
-            while (i_ < n_ && (countOnly_ || j_ < 144)) {
+            while (i_ < n_ && (counting_ || j_ < 144)) {
                 if (!pass()) {
                     throw Error::invalidArgument("character code " + std::to_string(code(i_)) +
                                                  " has no value in any code set");
@@ -212,7 +214,8 @@ class Encoder {
     std::size_t n_ = 0; // the end of the segment being encoded
     std::size_t i_ = 0;
     std::size_t j_ = 0;
-    bool countOnly_ = false;
+    bool countOnly_ = false; // codewords past index 143 raise nothing
+    bool counting_ = false;  // and the run goes on to the end of the message
     std::size_t needed_ = 0;
     char set_ = 'A';
     SecondaryMessage out_;
@@ -261,9 +264,17 @@ SecondaryMessage encode(std::span<const Segment> segments) {
 
 std::size_t codewordsNeeded(std::span<const Segment> segments) {
     const Joined j = joined(segments);
-    Encoder e(j.data, j.stretches, true);
+    Encoder e(j.data, j.stretches, Encoder::Past143::Count);
     e.run();
     return e.needed();
+}
+
+std::optional<std::int16_t> messageLength(std::span<const Segment> segments) {
+    const Joined j = joined(segments);
+    Encoder e(j.data, j.stretches, Encoder::Past143::Fit);
+    e.run();
+    if (e.needed() > kMaxMessageCodewords) return std::nullopt;
+    return static_cast<std::int16_t>(e.needed());
 }
 
 std::vector<Codeword> eciDesignator(std::int32_t eci) {

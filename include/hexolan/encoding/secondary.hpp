@@ -66,6 +66,14 @@ HEXOLAN_API SecondaryMessage encode(std::span<const Segment> segments);
 // says how long it is. Error 5 and 6 as encode.
 HEXOLAN_API std::size_t codewordsNeeded(std::span<const Segment> segments);
 
+// The number of message codewords `encode(segments)` gives when they fit (at most
+// kMaxMessageCodewords), or nullopt when they do not: the capacity question asked without
+// error 9, the count ending where the codewords run out. Error 5 and 6 as encode.
+HEXOLAN_API std::optional<std::int16_t> messageLength(std::span<const Segment> segments);
+
+// The most message codewords a symbol holds; the closing codeword takes the next index.
+inline constexpr std::size_t kMaxMessageCodewords = 143;
+
 // The largest ECI number a designator carries.
 inline constexpr std::int32_t kMaxEci = 999999;
 
