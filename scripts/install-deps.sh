@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing (and, with --bench or --fuzz,
-# benchmarking and fuzzing) need. Installs only what is missing.
+# benchmarking, fuzzing, the format and static checks) need. Installs only what is missing.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libdeflate-dev libpng-dev file
@@ -11,11 +11,12 @@ for arg in "$@"; do
     --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(pkg-config dpkg-dev file) ;;
+    --lint) packages+=(clang-format clang-tidy) ;;
     --qt) packages+=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev libqt6uitools6 libxkbcommon-dev
                      libgl-dev xvfb xauth) ;;
     --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
                          python3-venv python3-pip) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--python] [--qt]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt]" >&2; exit 2 ;;
   esac
 done
 

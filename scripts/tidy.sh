@@ -6,12 +6,7 @@
 # configured build directory, BUILD_DIR (default build-tidy), which needs no build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v clang-tidy >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-tidy
-fi
+scripts/install-deps.sh --lint
 build="${BUILD_DIR:-build-tidy}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHEXOLAN_BUILD_TESTS=OFF \
   -DHEXOLAN_BUILD_EXAMPLES=OFF >/dev/null
