@@ -65,24 +65,25 @@ std::optional<std::string> bytesOf(const ControlSettings& s, const std::string& 
     }
 }
 
+// The three fields as the carrier message takes them, or nullopt when one is not ISO-8859-1.
+std::optional<encoding::CarrierFields> latin1Fields(const ControlSettings& s, const std::string& zip,
+                                                    const std::string& country, const std::string& service) {
+    const auto z = bytesOf(s, zip), c = bytesOf(s, country), v = bytesOf(s, service);
+    if (!z || !c || !v) return std::nullopt;
+    return encoding::CarrierFields{*z, *c, *v};
+}
+
 // The carrier fields the symbol will carry: the ones given, or those at the front of the
 // message (after tilde escapes and the header with its year).
 std::optional<encoding::CarrierFields> carrierFieldsOf(const ControlSettings& s) {
-    if (!s.zip.empty()) {
-        const auto zip = bytesOf(s, s.zip), country = bytesOf(s, s.country), service = bytesOf(s, s.service);
-        if (!zip || !country || !service) return std::nullopt;
-        return encoding::CarrierFields{*zip, *country, *service};
-    }
+    if (!s.zip.empty()) return latin1Fields(s, s.zip, s.country, s.service);
     std::string message = s.tilde ? encoding::applyTilde(s.data) : s.data;
     if (s.carrierHeader) message.insert(0, encoding::carrierHeaderWithYear(*s.carrierHeader));
     encoding::CarrierFields fields;
     bool complete = false;
     encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
     if (!complete) return std::nullopt;
-    const auto zip = bytesOf(s, fields.postalCode), country = bytesOf(s, fields.country),
-               service = bytesOf(s, fields.serviceClass);
-    if (!zip || !country || !service) return std::nullopt;
-    return encoding::CarrierFields{*zip, *country, *service};
+    return latin1Fields(s, fields.postalCode, fields.country, fields.serviceClass);
 }
 
 } // namespace

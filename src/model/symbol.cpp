@@ -80,8 +80,17 @@ void compose(const SymbolSettings& settings, const std::array<Codeword, 10>& pri
                                   structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
 }
 
-// The segments encoded and composed; a message too long for any symbol says how many
-// codewords it needs and how many the mode holds, as one that fits no mode of its size does.
+// A message too long for any symbol says how many codewords it needs and how many the mode
+// holds, as one that fits no mode of its size does: counted again, on this path alone.
+[[noreturn]] void refuseTooLong(const SymbolSettings& settings, std::span<const encoding::Segment> segments,
+                                std::int16_t mode) {
+    const std::size_t append = settings.numberOfCodes >= 2 ? 2 : 0;
+    throw Error::subscriptOutOfRange("message needs " + std::to_string(encoding::codewordsNeeded(segments) + append) +
+                                     " codewords; mode " + std::to_string(mode) + " holds " +
+                                     std::to_string(messageCapacity(mode)));
+}
+
+// The segments encoded and composed.
 void composeSegments(const SymbolSettings& settings, const std::array<Codeword, 10>& primary,
                      std::span<const encoding::Segment> segments, EncodedSymbol& out) {
     std::optional<encoding::SecondaryMessage> secondary;
@@ -89,10 +98,7 @@ void composeSegments(const SymbolSettings& settings, const std::array<Codeword, 
         secondary = encoding::encode(segments);
     } catch (const Error& e) {
         if (e.number() != Error::kSubscriptOutOfRange) throw;
-        const std::size_t append = settings.numberOfCodes >= 2 ? 2 : 0;
-        throw Error::subscriptOutOfRange(
-            "message needs " + std::to_string(encoding::codewordsNeeded(segments) + append) + " codewords; mode " +
-            std::to_string(out.mode) + " holds " + std::to_string(messageCapacity(out.mode)));
+        refuseTooLong(settings, segments, out.mode);
     }
     compose(settings, primary, *secondary, out);
 }
@@ -206,15 +212,15 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
             return out;
         }
     }
-    // Only a message too long for any symbol is encoded again, to count what it needs.
+    // Bytes are encoded where they stand; only a message too long for any symbol is copied, to
+    // count what it needs.
     std::optional<encoding::SecondaryMessage> secondary;
     try {
         secondary = encoding::encode(*bytes);
     } catch (const Error& e) {
         if (e.number() != Error::kSubscriptOutOfRange) throw;
         const encoding::Segment whole{std::nullopt, *bytes};
-        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
-        return out;
+        refuseTooLong(settings, std::span<const encoding::Segment>(&whole, 1), out.mode);
     }
     compose(settings, primary, *secondary, out);
     return out;
