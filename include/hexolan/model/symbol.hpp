@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/encoding/shortest.hpp"
 #include "hexolan/model/modules.hpp"
 
 namespace hexolan::model {
@@ -50,6 +51,12 @@ struct HEXOLAN_API SymbolSettings {
     // typed there. Error 5 in another mode, outside 0 to 99, or when the message already starts
     // with the header.
     std::optional<std::int16_t> carrierHeader{};
+    // How the message becomes codewords. Unset: text that ISO-8859-1 holds goes by the rule
+    // order, and by the shortest path only when the rule order does not fit the mode and the
+    // shortest path does (EncodedSymbol::ruleOrderNeeds says so); text that needs an ECI (an
+    // `eci`, or Unicode text beyond ISO-8859-1) goes by the shortest path. Set: that encoder
+    // alone, whatever the text.
+    std::optional<encoding::Encoder> encoder{};
 
     friend bool operator==(const SymbolSettings&, const SymbolSettings&) = default;
 };
@@ -70,6 +77,10 @@ struct HEXOLAN_API EncodedSymbol {
     SymbolCodewords codewords{}; // check codewords included
     std::int16_t mode = 0;       // the mode the symbol carries (the low four bits of codeword 0)
     char codeSet = 'A';          // the code set in force at the end of the message
+    encoding::Encoder encoder = encoding::Encoder::Rules; // the encoder that made the message
+    // When the settings left the encoder unset and the rule order did not fit: the message
+    // codewords the rule order needed (structured append included), beside the mode's capacity.
+    std::optional<std::size_t> ruleOrderNeeds{};
     std::optional<CarrierUpdate> carrierUpdate;
 };
 
@@ -83,6 +94,7 @@ struct HEXOLAN_API Symbol : EncodedSymbol {
 struct HEXOLAN_API SymbolWorkspace {
     std::string message{};
     std::u32string text{};
+    encoding::ShortestWorkspace shortest{};
 };
 
 // The symbol of `settings`. Pure: the same settings give the same symbol, and nothing
@@ -100,6 +112,7 @@ HEXOLAN_API EncodedSymbol encodeSymbol(const SymbolSettings& settings, SymbolWor
 
 // The model's names are hexolan's own too: hexolan::makeSymbol is hexolan::model::makeSymbol.
 namespace hexolan {
+using encoding::Encoder;
 using model::CarrierUpdate;
 using model::EncodedSymbol;
 using model::encodeSymbol;
