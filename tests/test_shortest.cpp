@@ -487,4 +487,156 @@ TEST(Shortest, TextTakesTheSetsOfFewestCodewords) {
     }
 }
 
+// ---- Symbols: the automatic choice, and what the real reader reads ----
+
+TEST(Shortest, SymbolsReadBackExactly) {
+    struct Case {
+        const char* note;
+        std::int16_t mode = 4;
+        std::string message;
+        bool unicode = false;
+        std::optional<std::int32_t> eci{};
+        std::string postalCode{}, country{}, serviceClass{};
+        std::int16_t codes = 0, position = 1;
+        std::string expected{}; // what the reader gives, when not the message
+    };
+    const std::string shipping = "[)>\x1e"
+                                 "01\x1d"
+                                 "96"
+                                 "152382802\x1d"
+                                 "840\x1d"
+                                 "001\x1d"
+                                 "1Z00004951\x1dUPSN\x1d"
+                                 "06X610\x1d"
+                                 "159\x1d"
+                                 "1234567\x1d"
+                                 "1/1\x1d"
+                                 "10.1\x1dY\x1d"
+                                 "PITTSBURGH\x1dPA\x1e\x04";
+    const Case cases[] = {
+        {.note = "mode 4, mixed case and digits", .message = "Parcel 12 of 30: ab1ab1a,a 112345678a1b2c3"},
+        {.note = "mode 5", .mode = 5, .message = "ÀaÀaBab1aBé1a1b2c3é1aBAb12345678", .unicode = true},
+        {.note = "mode 6", .mode = 6, .message = "reader init 0123456789"},
+        {.note = "mode 2 with its fields",
+         .mode = 2,
+         .message = "Delivery to dock 7, door b",
+         .postalCode = "152382802",
+         .country = "840",
+         .serviceClass = "001",
+         .expected = "152382802\x1d"
+                     "840\x1d"
+                     "001\x1d"
+                     "Delivery to dock 7, door b"},
+        {.note = "mode 3, carrier message with its fields in front",
+         .mode = 3,
+         .message = "[)>\x1e"
+                    "01\x1d"
+                    "96B1050A\x1d"
+                    "056\x1d"
+                    "999\x1d"
+                    "REST of it 123456789",
+         .expected = "[)>\x1e"
+                     "01\x1d"
+                     "96B1050A\x1d"
+                     "056\x1d"
+                     "999\x1d"
+                     "REST of it 123456789"},
+        {.note = "mode 2, a carrier message with its fields", .mode = 2, .message = shipping},
+        {.note = "structured append", .message = "part two of three", .codes = 3, .position = 2},
+        {.note = "text in two character sets", .message = "Łódź → Москва 12", .unicode = true},
+        {.note = "one ECI", .message = "Αθήνα 105 58", .unicode = true, .eci = 9},
+        {.note = "ECI text in a carrier symbol",
+         .mode = 2,
+         .message = "Доставка, дом 5",
+         .unicode = true,
+         .postalCode = "152382802",
+         .country = "840",
+         .serviceClass = "001",
+         .expected = "152382802\x1d"
+                     "840\x1d"
+                     "001\x1d"
+                     "Доставка, дом 5"},
+        {.note = "structured append with ECI", .message = "Część druga", .unicode = true, .codes = 2, .position = 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolSettings s;
+        s.mode = c.mode;
+        s.message = c.message;
+        s.unicode = c.unicode;
+        s.eci = c.eci;
+        s.postalCode = c.postalCode;
+        s.country = c.country;
+        s.serviceClass = c.serviceClass;
+        s.numberOfCodes = c.codes;
+        s.positionOfCode = c.position;
+        s.processTilde = false;
+        s.encoder = Encoder::Shortest;
+        const Symbol symbol = makeSymbol(s);
+        EXPECT_EQ(symbol.encoder, Encoder::Shortest);
+        const testkit::Decoded d = testkit::decode(symbol);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.text, c.expected.empty() ? c.message : c.expected);
+        EXPECT_EQ(d.mode, std::to_string(c.mode));
+        if (c.codes >= 2) {
+            EXPECT_EQ(d.sequenceIndex, c.position - 1);
+            EXPECT_EQ(d.sequenceSize, c.codes);
+        }
+    }
+}
+
+TEST(Shortest, TheRuleOrderStaysForLatin1TextThatItFits) {
+    // 94 codewords by the rule order, 93 by the shortest path: mode 4 holds 93.
+    const std::string tight = "ab1ab1a,a 112345678a1b2c3a1b2c3a11a\xC0"
+                              "a\xC0"
+                              "aBab1aB\xE9"
+                              "1a1b2c3\xE9"
+                              "1aBAb12345678\xC0"
+                              "a\xC0";
+    struct Case {
+        const char* note;
+        std::string message;
+        std::optional<Encoder> encoder{};
+        std::optional<Encoder> used{}; // nullopt: refused
+        std::optional<std::size_t> ruleOrderNeeds{};
+        std::string error{};
+    };
+    const Case cases[] = {
+        {.note = "fits: the rule order", .message = "HELLO world 123", .used = Encoder::Rules},
+        {.note = "only the shortest path fits", .message = tight, .used = Encoder::Shortest, .ruleOrderNeeds = 94},
+        {.note = "the rule order asked for",
+         .message = tight,
+         .encoder = Encoder::Rules,
+         .error = "Subscript out of range: message needs 94 codewords; mode 4 holds 93"},
+        {.note = "the shortest path asked for",
+         .message = "HELLO world 123",
+         .encoder = Encoder::Shortest,
+         .used = Encoder::Shortest},
+        {.note = "neither fits: the fewest are counted",
+         .message = tight + "abc",
+         .error = "Subscript out of range: message needs 95 codewords; mode 4 holds 93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolSettings s;
+        s.message = c.message;
+        s.encoder = c.encoder;
+        if (!c.used) {
+            EXPECT_TRUE(raises([&] { makeSymbol(s); }, 9, c.error));
+            continue;
+        }
+        const Symbol symbol = makeSymbol(s);
+        EXPECT_EQ(symbol.encoder, *c.used);
+        EXPECT_EQ(symbol.ruleOrderNeeds, c.ruleOrderNeeds);
+        const testkit::Decoded d = testkit::decode(symbol);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.bytes, c.message);
+    }
+    // Unset, a message the rule order fits is bit for bit the rule order's.
+    SymbolSettings automatic, rules;
+    automatic.message = rules.message = "HELLO world 123";
+    rules.encoder = Encoder::Rules;
+    EXPECT_EQ(makeSymbol(automatic).codewords, makeSymbol(rules).codewords);
+}
+
 } // namespace
