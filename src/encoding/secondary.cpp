@@ -294,7 +294,7 @@ std::size_t eciDesignatorLength(std::int32_t eci) {
     return eci < 32 ? 2 : eci < 1024 ? 3 : eci < 32768 ? 4 : 5;
 }
 
-std::vector<Codeword> eciDesignator(std::int32_t eci) {
+EciDesignator eciDesignatorCodewords(std::int32_t eci) {
     // The number in 6, 12, 18 or 24 bits, its first bits saying how many codewords follow.
     const std::size_t count = eciDesignatorLength(eci) - 1;
     BitPacker bits;
@@ -310,9 +310,14 @@ std::vector<Codeword> eciDesignator(std::int32_t eci) {
         bits.appendBits(0b111, 3);
         bits.appendBits(eci, 21);
     }
-    std::vector<Codeword> out{cw::kEci};
-    for (std::size_t k = 0; k < count; ++k) out.push_back(bits.codeword(k));
+    EciDesignator out{{cw::kEci}, count + 1};
+    for (std::size_t k = 0; k < count; ++k) out.codewords[k + 1] = bits.codeword(k);
     return out;
+}
+
+std::vector<Codeword> eciDesignator(std::int32_t eci) {
+    const EciDesignator d = eciDesignatorCodewords(eci);
+    return {d.codewords.begin(), d.codewords.begin() + static_cast<std::ptrdiff_t>(d.length)};
 }
 
 std::array<Codeword, 5> encode9Digits(std::string_view s) {

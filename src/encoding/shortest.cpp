@@ -16,7 +16,9 @@
 #include "hexolan/encoding/shortest.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 #include "eci_charsets.hpp"
@@ -42,15 +44,22 @@ namespace {
 
 constexpr int kSets = 5; // A to E
 constexpr int kA = 0, kB = 1;
-constexpr std::int32_t kUnreached = std::numeric_limits<std::int32_t>::max() / 2;
-constexpr std::uint8_t kNoLatch = 0xFF;
+// Costs are kept for eight sets so that a node's costs are one short vector; the last three
+// are never reached. A message of up to kShortMessage positions counts in 16 bits, whose
+// vector of eight is one machine register; longer ones in 32.
+constexpr std::size_t kWidth = 8;
+template <class Cost> constexpr Cost kUnreachedAs = std::numeric_limits<Cost>::max() / 4;
+constexpr std::int32_t kUnreached = kUnreachedAs<std::int32_t>;
+// No position costs more than five codewords (a designator), so 3,000 positions stay below
+// the 16-bit unreached mark of 8,191.
+constexpr std::size_t kShortMessage = 1500;
 
 // A byte that is no character: a character the set has none for, or (below it) the place of an
 // ECI designator, -(kDesignator + eci).
 constexpr std::int32_t kGap = -1;
 constexpr std::int32_t kDesignator = 2;
 
-bool isExtended(int set) { return set >= 2; }
+constexpr bool isExtended(int set) { return set >= 2; }
 
 // The shift codeword from `from` to `to` for one value, or -1 where there is none.
 constexpr int shiftCodeword(int from, int to) {
@@ -60,56 +69,190 @@ constexpr int shiftCodeword(int from, int to) {
     return cw::kShiftAB;             // A to B and B to A
 }
 
-// A latch from `from` to `to`: its codewords (one or two) and their number.
-struct Latch {
-    int count;
-    Codeword first;
-};
-constexpr Latch latchOf(int from, int to) {
-    if (from == to) return {0, 0};
-    if (to >= 2) return {2, static_cast<Codeword>(cw::kShiftC + (to - 2))};
-    if (to == kA) return {1, isExtended(from) ? cw::kLatchA : cw::kLatchAB};
-    return {1, cw::kLatchAB}; // to B from A, C, D or E
+// The latch from `from` to `to` (not the same): one codeword to A or B, the shift twice to C, D or E.
+constexpr int latchLength(int to) { return isExtended(to) ? 2 : 1; }
+constexpr Codeword latchCodeword(int from, int to) {
+    if (isExtended(to)) return static_cast<Codeword>(cw::kShiftC + (to - 2));
+    if (to == kA) return isExtended(from) ? cw::kLatchA : cw::kLatchAB;
+    return cw::kLatchAB; // to B from A, C, D or E
 }
 
-// The moves that advance, as `step` holds them: the kind in the low four bits, a detail above.
-enum Move : std::uint32_t {
-    kNone = 0,
-    kStart,
-    kValue,      // a value of the set in force
-    kNumeric,    // nine digits
-    kShift,      // one value of the set in the detail
-    kTwoA,       // two values of A from B
-    kThreeA,     // three of A from B
-    kEci,        // an ECI designator in the bytes
-    kCharsetFrom // a change of character set, from the lane in the detail
+template <class Cost> using CostsOf = std::array<Cost, kWidth>;
+using Costs = CostsOf<std::int32_t>;
+
+// What a byte costs in each set, by the sets it has a value in: its value (one codeword), a shift
+// for it to the first set that has it (two), or nothing; and the set shifted to.
+struct Moves {
+    Costs cost;
+    std::array<std::int8_t, kSets> shiftTo;
 };
-constexpr std::uint32_t step(Move move, std::uint32_t detail = 0) { return move | (detail << 4); }
+
+constexpr std::array<Moves, 32> makeMoves() {
+    std::array<Moves, 32> t{};
+    for (unsigned mask = 0; mask < 32; ++mask) {
+        Moves& m = t[mask];
+        m.cost.fill(kUnreached);
+        for (int s = 0; s < kSets; ++s) {
+            m.shiftTo[static_cast<std::size_t>(s)] = -1;
+            for (int x = 0; x < kSets; ++x) {
+                if ((mask & (1U << x)) && shiftCodeword(s, x) >= 0 && m.shiftTo[static_cast<std::size_t>(s)] < 0) {
+                    m.shiftTo[static_cast<std::size_t>(s)] = static_cast<std::int8_t>(x);
+                }
+            }
+            if (mask & (1U << s)) {
+                m.cost[static_cast<std::size_t>(s)] = 1;
+            } else if (m.shiftTo[static_cast<std::size_t>(s)] >= 0) {
+                m.cost[static_cast<std::size_t>(s)] = 2;
+            }
+        }
+    }
+    return t;
+}
+constexpr std::array<Moves, 32> kMoves = makeMoves();
+
+// What a latch to each set costs from the cheapest other: unreached beyond E.
+template <class Cost>
+constexpr CostsOf<Cost> kLatchCost = {1, 1, 2, 2, 2, kUnreachedAs<Cost>, kUnreachedAs<Cost>, kUnreachedAs<Cost>};
+
+// The byte moves' costs in the type of the search.
+template <class Cost> constexpr std::array<CostsOf<Cost>, 32> movesAs() {
+    std::array<CostsOf<Cost>, 32> out{};
+    for (std::size_t mask = 0; mask < 32; ++mask) {
+        for (std::size_t s = 0; s < kWidth; ++s) {
+            const std::int32_t c = kMoves[mask].cost[s];
+            out[mask][s] = c >= kUnreached ? kUnreachedAs<Cost> : static_cast<Cost>(c);
+        }
+    }
+    return out;
+}
+template <class Cost> constexpr std::array<CostsOf<Cost>, 32> kMoveCost = movesAs<Cost>();
+
+// out = min(a + b, unreached), element by element: for 16 bits one vector instruction each.
+template <class Cost> void addCapped(const CostsOf<Cost>& a, const CostsOf<Cost>& b, CostsOf<Cost>& out) {
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        out[s] = static_cast<Cost>(std::min<std::int32_t>(a[s] + b[s], kUnreachedAs<Cost>));
+    }
+}
+// out = min(out, a + b).
+template <class Cost> void addMin(const CostsOf<Cost>& a, const CostsOf<Cost>& b, CostsOf<Cost>& out) {
+    for (std::size_t s = 0; s < kWidth; ++s) out[s] = static_cast<Cost>(std::min<std::int32_t>(out[s], a[s] + b[s]));
+}
+
+#if defined(__GNUC__)
+using Vector16 = std::int16_t __attribute__((vector_size(16)));
+inline Vector16 load(const CostsOf<std::int16_t>& c) {
+    Vector16 v;
+    std::memcpy(&v, c.data(), sizeof v);
+    return v;
+}
+inline void store(Vector16 v, CostsOf<std::int16_t>& c) { std::memcpy(c.data(), &v, sizeof v); }
+template <>
+inline void addCapped<std::int16_t>(const CostsOf<std::int16_t>& a, const CostsOf<std::int16_t>& b,
+                                    CostsOf<std::int16_t>& out) {
+    // Both below 8,192: the sum does not wrap.
+    const Vector16 sum = load(a) + load(b);
+    const Vector16 cap = Vector16{} + kUnreachedAs<std::int16_t>;
+    store(sum < cap ? sum : cap, out);
+}
+template <>
+inline void addMin<std::int16_t>(const CostsOf<std::int16_t>& a, const CostsOf<std::int16_t>& b,
+                                 CostsOf<std::int16_t>& out) {
+    const Vector16 sum = load(a) + load(b);
+    const Vector16 now = load(out);
+    store(sum < now ? sum : now, out);
+}
+#endif
 
 std::size_t designatorLength(std::int32_t eci) { return eciDesignatorLength(eci); }
+
+// The sets each character code has a value in, bit k for set 'A' + k.
+const std::array<std::uint8_t, 256>& setsOfCodes() {
+    static const std::array<std::uint8_t, 256> sets = [] {
+        std::array<std::uint8_t, 256> out{};
+        const ValueTable& values = valueTable();
+        for (std::size_t code = 0; code < 256; ++code) {
+            for (std::size_t set = 0; set < kSets; ++set) {
+                if (values[code][set] >= 0) out[code] = static_cast<std::uint8_t>(out[code] | 1U << set);
+            }
+        }
+        return out;
+    }();
+    return sets;
+}
 
 // One run of the search over the lanes that the workspace holds: a character set's bytes of
 // the message each, lane l's from laneAt[l] to laneAt[l + 1], `count` characters, character k
 // of lane l starting at starts[l * (count + 1) + k]. Each lane has a node before each of its
-// bytes and one after the last.
-class Search {
+// bytes and one after the last. A node holds the fewest codewords that reach it in each set
+// (`cost`), and the same once latches there are taken (`latched`); the path is read back by
+// finding, node by node, a move that explains the count.
+template <class Cost> class Search {
+    using Costs = CostsOf<Cost>;
+    static constexpr Cost kUnreached = kUnreachedAs<Cost>;
+
   public:
     Search(ShortestWorkspace& w, std::size_t count) : w_(w), lanes_(w.laneEci.size()), count_(count) {
+        // Every node is written when it is reached in order; none is read before.
         const std::size_t nodes = w_.bytes.size() + lanes_;
-        w_.cost.assign(nodes * kSets, kUnreached);
-        w_.step.assign(nodes * kSets, kNone);
-        w_.latched.assign(nodes * kSets, kNoLatch);
-        classify();
+        costs().resize(nodes);
+        latches().resize(nodes);
+        // Filled as the bytes are reached.
+        w_.sets.resize(w_.bytes.size());
+        w_.digits.resize(w_.bytes.size());
     }
 
     // The message starts in `lane`, in set A, after the lane's designator when `designated`.
     void start(std::size_t lane, bool designated) {
-        reach(node(lane, 0), kA, designated ? designatorCost(lane) : 0, step(kStart, designated ? 1U : 0U));
+        Costs& c = at(costs(), node(lane, 0));
+        c.fill(kUnreached);
+        c[kA] = static_cast<Cost>(designated ? designatorCost(lane) : 0);
     }
 
-    // Every move from the positions `from` to `to` of one lane, in order.
+    // The latches at position `from` of one lane, then every later position up to `to` reached
+    // and latched from those before it; `to` itself only reached.
     void advance(std::size_t lane, std::size_t from, std::size_t to) {
-        for (std::size_t p = from; p < to; ++p) advanceFrom(lane, p);
+        const std::size_t first = static_cast<std::size_t>(w_.laneAt[lane]);
+        Costs* const cost = costs().data() + node(lane, 0);
+        Costs* const latched = latches().data() + node(lane, 0);
+        const std::int32_t* const bytes = w_.bytes.data() + first;
+        std::uint8_t* const sets = w_.sets.data() + first;
+        std::uint8_t* const digits = w_.digits.data() + first;
+        const std::array<std::uint8_t, 256>& codes = setsOfCodes();
+        latch(cost[from], latched[from]);
+        for (std::size_t p = from + 1; p <= to; ++p) {
+            // The fewest codewords to each set at p from the nodes before it (their latches
+            // taken): the byte before as a value or after a shift, two or three values of A from
+            // B, nine digits, or the designator before it.
+            Costs& c = cost[p];
+            const std::size_t i = p - 1; // the byte before
+            const std::int32_t b = bytes[i];
+            if (b < kGap) { // an ECI designator
+                sets[i] = 0;
+                digits[i] = 0;
+                Costs add{};
+                add.fill(static_cast<Cost>(designatorLength(-b - kDesignator)));
+                addCapped(latched[i], add, c);
+            } else {
+                // The sets of the byte, and the digits that run up to it.
+                const std::uint8_t in = b >= 0 ? codes[static_cast<std::size_t>(b)] : std::uint8_t{0};
+                const bool digit = b >= '0' && b <= '9';
+                const auto run = static_cast<std::uint8_t>(digit ? std::min(9, (i > 0 ? digits[i - 1] : 0) + 1) : 0);
+                sets[i] = in;
+                digits[i] = run;
+                addCapped(latched[i], kMoveCost<Cost>[in], c);
+                if (i >= 1 && (in & sets[i - 1] & 1U)) {
+                    c[kB] = std::min<Cost>(c[kB], static_cast<Cost>(latched[i - 1][kB] + 3));
+                    if (i >= 2 && (sets[i - 2] & 1U)) {
+                        c[kB] = std::min<Cost>(c[kB], static_cast<Cost>(latched[i - 2][kB] + 4));
+                    }
+                }
+                if (run >= 9) {
+                    static constexpr Costs kSix = {6, 6, 6, 6, 6, 6, 6, 6};
+                    addMin(latched[i - 8], kSix, c);
+                }
+            }
+            if (p < to) latch(c, latched[p]);
+        }
     }
 
     std::size_t startOf(std::size_t lane, std::size_t k) const {
@@ -119,29 +262,25 @@ class Search {
     // A change of character set before character k: from any lane's node there to that of every
     // other lane that has the character, for the designator of the lane changed to.
     void changeCharset(std::size_t k) {
-        for (int s = 0; s < kSets; ++s) {
+        for (std::size_t s = 0; s < kSets; ++s) {
             // The cheapest two lanes there, so that every lane finds the cheapest other one.
             std::int32_t best = kUnreached, second = kUnreached;
-            std::size_t bestLane = 0, secondLane = 0;
+            std::size_t bestLane = 0;
             for (std::size_t l = 0; l < lanes_; ++l) {
-                const std::int32_t c = costAt(node(l, startOf(l, k)), s);
+                const std::int32_t c = at(costs(), node(l, startOf(l, k)))[s];
                 if (c < best) {
                     second = best;
-                    secondLane = bestLane;
                     best = c;
                     bestLane = l;
                 } else if (c < second) {
                     second = c;
-                    secondLane = l;
                 }
             }
             for (std::size_t l = 0; l < lanes_; ++l) {
                 if (byteAt(l, startOf(l, k)) < 0) continue; // the character is not in it
-                const bool other = bestLane != l;
-                const std::int32_t c = other ? best : second;
-                if (c >= kUnreached) continue;
-                reach(node(l, startOf(l, k)), s, c + designatorCost(l),
-                      step(kCharsetFrom, static_cast<std::uint32_t>(other ? bestLane : secondLane)));
+                const std::int32_t c = (bestLane != l ? best : second) + designatorCost(l);
+                Cost& here = at(costs(), node(l, startOf(l, k)))[s];
+                here = static_cast<Cost>(std::min<std::int32_t>(here, c));
             }
         }
     }
@@ -155,88 +294,142 @@ class Search {
     };
     End end() const {
         End e{0, kA, kUnreached};
-        for (std::size_t l = 0; l < lanes_; ++l) {
-            for (int s = 0; s < kSets; ++s) {
-                const std::int32_t c = costAt(node(l, startOf(l, count_)), s);
-                if (c < e.cost) e = {l, s, c};
+        for (int s = 0; s < kSets; ++s) {
+            for (std::size_t l = 0; l < lanes_; ++l) {
+                const std::int32_t c = at(costs(), node(l, startOf(l, count_)))[static_cast<std::size_t>(s)];
+                if (c < e.cost || (c == e.cost && isExtended(e.set) && !isExtended(s))) e = {l, s, c};
             }
         }
         return e;
     }
 
-    // The codewords of the path to `e`, first to last, into the workspace's path.
-    void readBack(const End& e) {
-        std::vector<Codeword>& out = w_.path;
-        out.clear();
+    // The codewords of the path to `e`, first to last: from the end,
+    // each node's count explained by a move from an earlier node.
+    // `e.cost` codewords (at most kMaxMessageCodewords) into the front of `out`.
+    void readBack(const End& e, std::array<Codeword, 144>& out) {
+        // Written from the back: the last codeword first.
+        std::size_t j = static_cast<std::size_t>(e.cost);
         std::size_t lane = e.lane;
-        std::size_t pos = startOf(lane, count_);
-        int set = e.set;
-        // Codewords are put last first and the whole turned round at the start.
-        const auto put = [&](std::initializer_list<int> codewords) {
-            for (auto it = std::rbegin(codewords); it != std::rend(codewords); ++it) {
-                out.push_back(static_cast<Codeword>(*it));
-            }
+        std::size_t p = startOf(lane, count_);
+        auto set = static_cast<std::size_t>(e.set);
+        // The current lane's nodes and bytes.
+        const Costs* cost = nullptr;
+        const Costs* latched = nullptr;
+        const std::int32_t* bytes = nullptr;
+        const std::uint8_t* sets = nullptr;
+        const std::uint8_t* digits = nullptr;
+        const auto enter = [&](std::size_t l) {
+            const auto first = static_cast<std::size_t>(w_.laneAt[l]);
+            cost = costs().data() + node(l, 0);
+            latched = latches().data() + node(l, 0);
+            bytes = w_.bytes.data() + first;
+            sets = w_.sets.data() + first;
+            digits = w_.digits.data() + first;
         };
+        enter(lane);
+        const auto put = [&](Codeword c) { out[--j] = c; };
+        const auto putDesignator = [&](std::int32_t eci) {
+            const EciDesignator d = eciDesignatorCodewords(eci);
+            for (std::size_t k = d.length; k-- > 0;) put(d.codewords[k]);
+        };
+        bool afterLatches = false; // the count to explain is the one after the node's latches
         for (;;) {
-            const std::uint32_t how = w_.step[node(lane, pos) * kSets + static_cast<std::size_t>(set)];
-            const auto detail = static_cast<int>(how >> 4);
-            switch (static_cast<Move>(how & 0xF)) {
-            case kNone: throw Error::internal("the shortest path has no way back");
-            case kStart:
-                if (detail != 0) putDesignator(w_.laneEci[lane]);
-                std::reverse(out.begin(), out.end());
-                return;
-            case kValue:
-                put({value(byteAt(lane, pos - 1), set)});
-                pos -= 1;
-                break;
-            case kNumeric: {
-                const std::array<Codeword, 5> packed = packDigits(lane, pos - 9);
-                for (auto it = packed.rbegin(); it != packed.rend(); ++it) out.push_back(*it);
-                out.push_back(cw::kNumericCompaction);
-                pos -= 9;
-                break;
-            }
-            case kShift:
-                put({shiftCodeword(set, detail), value(byteAt(lane, pos - 1), detail)});
-                pos -= 1;
-                break;
-            case kTwoA:
-                put({cw::kShiftTwoA, value(byteAt(lane, pos - 2), kA), value(byteAt(lane, pos - 1), kA)});
-                pos -= 2;
-                break;
-            case kThreeA:
-                put({cw::kShiftThreeA, value(byteAt(lane, pos - 3), kA), value(byteAt(lane, pos - 2), kA),
-                     value(byteAt(lane, pos - 1), kA)});
-                pos -= 3;
-                break;
-            case kEci:
-                putDesignator(-byteAt(lane, pos - 1) - kDesignator);
-                pos -= 1;
-                break;
-            case kCharsetFrom: {
-                putDesignator(w_.laneEci[lane]);
-                const std::size_t k = characterAt(lane, pos);
-                lane = static_cast<std::size_t>(detail);
-                pos = startOf(lane, k);
-                break;
-            }
-            }
-            // The move before began in the set a latch here came from.
-            const std::uint8_t from = w_.latched[node(lane, pos) * kSets + static_cast<std::size_t>(set)];
-            if (from != kNoLatch) {
-                const Latch l = latchOf(from, set);
-                if (l.count == 2) {
-                    put({l.first, l.first});
-                } else {
-                    put({l.first});
-                }
+            if (afterLatches && latched[p][set] < cost[p][set]) {
+                // A latch from a set whose count it explains.
+                const std::int32_t c = latched[p][set];
+                const int to = static_cast<int>(set);
+                std::size_t from = 0;
+                while (from == set || cost[p][from] + latchLength(to) != c) ++from;
+                const Codeword l = latchCodeword(static_cast<int>(from), to);
+                put(l);
+                if (latchLength(to) == 2) put(l);
                 set = from;
             }
+            afterLatches = true;
+            const std::int32_t target = cost[p][set];
+            if (p == 0) {
+                if (target != 0) putDesignator(w_.laneEci[lane]);
+                if (j != 0) throw Error::internal("the shortest path read back to another length");
+                return;
+            }
+            const std::size_t i = p - 1; // the byte before
+            const std::int32_t b = bytes[i];
+            if (b < kGap) { // an ECI designator
+                putDesignator(-b - kDesignator);
+                p = i;
+                continue;
+            }
+            if (b >= 0) {
+                const Moves& m = kMoves[sets[i]];
+                if (latched[i][set] + m.cost[set] == target) {
+                    if (m.cost[set] == 1) {
+                        put(value(b, set));
+                    } else {
+                        const int x = m.shiftTo[set];
+                        put(value(b, static_cast<std::size_t>(x)));
+                        put(static_cast<Codeword>(shiftCodeword(static_cast<int>(set), x)));
+                    }
+                    p = i;
+                    continue;
+                }
+                if (set == kB && i >= 1 && (sets[i] & sets[i - 1] & 1U)) {
+                    if (latched[i - 1][kB] + 3 == target) {
+                        put(value(b, kA));
+                        put(value(bytes[i - 1], kA));
+                        put(cw::kShiftTwoA);
+                        p = i - 1;
+                        continue;
+                    }
+                    if (i >= 2 && (sets[i - 2] & 1U) && latched[i - 2][kB] + 4 == target) {
+                        put(value(b, kA));
+                        put(value(bytes[i - 1], kA));
+                        put(value(bytes[i - 2], kA));
+                        put(cw::kShiftThreeA);
+                        p = i - 2;
+                        continue;
+                    }
+                }
+                if (digits[i] >= 9 && latched[i - 8][set] + 6 == target) {
+                    const std::array<Codeword, 5> packed = packDigits(bytes + i - 8);
+                    for (auto it = packed.rbegin(); it != packed.rend(); ++it) put(*it);
+                    put(cw::kNumericCompaction);
+                    p = i - 8;
+                    continue;
+                }
+            }
+            // A change of character set: from the lane whose count before the character explains it.
+            const std::size_t k = characterAt(lane, p);
+            std::size_t from = 0;
+            while (from < lanes_ &&
+                   (from == lane || at(costs(), node(from, startOf(from, k)))[set] + designatorCost(lane) != target)) {
+                ++from;
+            }
+            if (from == lanes_) throw Error::internal("the shortest path has no way back");
+            putDesignator(w_.laneEci[lane]);
+            lane = from;
+            enter(lane);
+            p = startOf(lane, k);
+            afterLatches = false; // the count before the change is the one it explains
         }
     }
 
   private:
+    // The workspace's storage of this cost type: node n's costs are one Costs.
+    std::vector<Costs>& costs() const {
+        if constexpr (sizeof(Cost) == 2) {
+            return w_.cost16;
+        } else {
+            return w_.cost32;
+        }
+    }
+    std::vector<Costs>& latches() const {
+        if constexpr (sizeof(Cost) == 2) {
+            return w_.latched16;
+        } else {
+            return w_.latched32;
+        }
+    }
+    static Costs& at(std::vector<Costs>& v, std::size_t n) { return v[n]; }
     std::size_t node(std::size_t lane, std::size_t pos) const {
         return static_cast<std::size_t>(w_.laneAt[lane]) + lane + pos;
     }
@@ -246,39 +439,24 @@ class Search {
     std::int32_t byteAt(std::size_t lane, std::size_t pos) const {
         return w_.bytes[static_cast<std::size_t>(w_.laneAt[lane]) + pos];
     }
-    std::int32_t costAt(std::size_t n, int set) const { return w_.cost[n * kSets + static_cast<std::size_t>(set)]; }
     std::int32_t designatorCost(std::size_t lane) const {
         return static_cast<std::int32_t>(designatorLength(w_.laneEci[lane]));
     }
 
-    void reach(std::size_t n, int set, std::int32_t cost, std::uint32_t how) {
-        const std::size_t at = n * kSets + static_cast<std::size_t>(set);
-        if (cost < w_.cost[at]) {
-            w_.cost[at] = cost;
-            w_.step[at] = how;
-            w_.latched[at] = kNoLatch;
-        }
+    Codeword value(std::int32_t byte, std::size_t set) const {
+        return static_cast<Codeword>(values_[static_cast<std::size_t>(byte)][set]);
     }
 
-    static Codeword value(std::int32_t byte, int set) {
-        return static_cast<Codeword>(valueTable()[static_cast<std::size_t>(byte)][static_cast<std::size_t>(set)]);
-    }
-
-    // The nine digits from `pos` as a 30-bit number in five codewords.
-    std::array<Codeword, 5> packDigits(std::size_t lane, std::size_t pos) const {
+    // The nine digits as a 30-bit number in five codewords.
+    static std::array<Codeword, 5> packDigits(const std::int32_t* digits) {
         std::int32_t number = 0;
-        for (std::size_t k = 0; k < 9; ++k) number = number * 10 + (byteAt(lane, pos + k) - '0');
+        for (std::size_t k = 0; k < 9; ++k) number = number * 10 + (digits[k] - '0');
         std::array<Codeword, 5> out{};
         for (std::size_t k = 5; k-- > 0;) {
             out[k] = static_cast<Codeword>(number & 0x3F);
             number >>= 6;
         }
         return out;
-    }
-
-    void putDesignator(std::int32_t eci) {
-        const std::vector<Codeword> d = eciDesignator(eci);
-        for (auto it = d.rbegin(); it != d.rend(); ++it) w_.path.push_back(*it);
     }
 
     // The character that starts at `pos` of `lane`.
@@ -289,89 +467,21 @@ class Search {
         return static_cast<std::size_t>(found - first);
     }
 
-    // The sets each byte has a value in, and the digits that run from it within its lane.
-    void classify() {
-        const std::size_t all = w_.bytes.size();
-        w_.sets.resize(all);
-        w_.digits.resize(all);
-        const ValueTable& values = valueTable();
-        for (std::size_t i = 0; i < all; ++i) {
-            const std::int32_t b = w_.bytes[i];
-            std::uint8_t mask = 0;
-            if (b >= 0) {
-                for (std::size_t s = 0; s < kSets; ++s) {
-                    if (values[static_cast<std::size_t>(b)][s] >= 0) mask = static_cast<std::uint8_t>(mask | 1U << s);
-                }
-            }
-            w_.sets[i] = mask;
-        }
-        for (std::size_t l = 0; l < lanes_; ++l) {
-            std::uint8_t run = 0;
-            for (std::size_t p = laneSize(l); p-- > 0;) {
-                const std::int32_t b = byteAt(l, p);
-                run = b >= '0' && b <= '9' ? static_cast<std::uint8_t>(std::min(9, run + 1)) : std::uint8_t{0};
-                w_.digits[static_cast<std::size_t>(w_.laneAt[l]) + p] = run;
-            }
-        }
-    }
-
-    void advanceFrom(std::size_t lane, std::size_t p) {
-        const std::size_t n = node(lane, p);
-        std::int32_t* const cost = &w_.cost[n * kSets];
-        std::int32_t arrived[kSets];
-        bool any = false;
-        for (int s = 0; s < kSets; ++s) {
-            arrived[s] = cost[s];
-            any = any || cost[s] < kUnreached;
-        }
-        if (!any) return;
-        // The latches here: each set from the cheapest other by one latch (two latches in a row
-        // are never shorter than one).
-        for (int to = 0; to < kSets; ++to) {
-            for (int from = 0; from < kSets; ++from) {
-                if (from == to || arrived[from] >= kUnreached) continue;
-                const std::int32_t c = arrived[from] + latchOf(from, to).count;
-                if (c < cost[to]) {
-                    cost[to] = c;
-                    w_.latched[n * kSets + static_cast<std::size_t>(to)] = static_cast<std::uint8_t>(from);
-                }
-            }
-        }
-        const std::size_t at = static_cast<std::size_t>(w_.laneAt[lane]) + p;
-        const std::int32_t b = w_.bytes[at];
-        if (b < kGap) { // an ECI designator
-            const auto length = static_cast<std::int32_t>(designatorLength(-b - kDesignator));
-            for (int s = 0; s < kSets; ++s) {
-                if (cost[s] < kUnreached) reach(n + 1, s, cost[s] + length, step(kEci));
-            }
-            return;
-        }
-        const unsigned mask = w_.sets[at];
-        if (mask == 0) return;
-        const std::size_t size = laneSize(lane);
-        const bool nine = w_.digits[at] >= 9;
-        const unsigned next = p + 1 < size ? w_.sets[at + 1] : 0U;
-        const unsigned third = p + 2 < size ? w_.sets[at + 2] : 0U;
-        for (int s = 0; s < kSets; ++s) {
-            const std::int32_t c = cost[s];
-            if (c >= kUnreached) continue;
-            if (mask & (1U << s)) reach(n + 1, s, c + 1, step(kValue));
-            if (nine) reach(n + 9, s, c + 6, step(kNumeric));
-            for (int x = 0; x < kSets; ++x) {
-                if ((mask & (1U << x)) && shiftCodeword(s, x) >= 0) {
-                    reach(n + 1, s, c + 2, step(kShift, static_cast<std::uint32_t>(x)));
-                }
-            }
-            if (s == kB && (mask & next & 1U)) {
-                reach(n + 2, s, c + 3, step(kTwoA));
-                if (third & 1U) reach(n + 3, s, c + 4, step(kThreeA));
-            }
-        }
+    // The latches at a node: each set from the cheapest, one latch (two latches in a row are
+    // never shorter than one, and the cheapest set gains nothing by one).
+    static void latch(const Costs& c, Costs& l) {
+        Cost least = c[0];
+        for (std::size_t s = 1; s < kSets; ++s) least = std::min(least, c[s]);
+        Costs from{};
+        from.fill(least);
+        l = c;
+        addMin(from, kLatchCost<Cost>, l);
     }
 
     ShortestWorkspace& w_;
     std::size_t lanes_;
     std::size_t count_;
+    const ValueTable& values_ = valueTable();
 };
 
 void checkLength(std::size_t size) {
@@ -458,75 +568,99 @@ struct Found {
     int set;
 };
 
-// The one lane's shortest path, read back into the workspace's path when asked.
-Found searchLane(std::size_t count, ShortestWorkspace& w, bool readBack) {
-    Search search(w, count);
+// The message of a path of `length` codewords ending in `set`, once its codewords are in
+// front: pads after them, one latch to A first when the message ends in C, D or E.
+void layOut(std::int32_t length, int set, SecondaryMessage& out) {
+    auto j = static_cast<std::size_t>(length);
+    if (j < out.codewords.size() && isExtended(set)) out.codewords[j++] = cw::kLatchA;
+    std::fill(out.codewords.begin() + static_cast<std::ptrdiff_t>(j), out.codewords.end(), cw::kPad);
+    out.length = static_cast<std::int16_t>(length);
+    out.codeSet = static_cast<char>('A' + set);
+}
+
+// The end of a search, its codewords read back into `out` when given. Error 9 for a message
+// over 143 codewords.
+template <class Cost> std::int32_t finish(Search<Cost>& search, SecondaryMessage* out) {
+    const typename Search<Cost>::End e = search.end();
+    if (e.cost >= kUnreachedAs<Cost>) throw Error::internal("the shortest path found no way through the message");
+    if (out) {
+        if (e.cost > static_cast<std::int32_t>(kMaxMessageCodewords)) {
+            throw Error::subscriptOutOfRange("message needs more than 143 codewords");
+        }
+        search.readBack(e, out->codewords);
+        layOut(e.cost, e.set, *out);
+    }
+    return e.cost;
+}
+
+// The one lane's shortest path.
+template <class Cost> std::int32_t searchLaneAs(std::size_t count, ShortestWorkspace& w, SecondaryMessage* out) {
+    Search<Cost> search(w, count);
     search.start(0, false);
     search.advance(0, 0, count);
-    const Search::End e = search.end();
-    if (readBack) search.readBack(e);
-    return {e.cost, e.set};
+    return finish(search, out);
+}
+
+std::int32_t searchLane(std::size_t count, ShortestWorkspace& w, SecondaryMessage* out) {
+    return w.bytes.size() <= kShortMessage ? searchLaneAs<std::int16_t>(count, w, out)
+                                           : searchLaneAs<std::int32_t>(count, w, out);
 }
 
 // ISO-8859-1 is in force at the start: its lane starts without a designator, the others with
 // theirs. With `split` false the text stays in the set it starts in.
-Found searchText(std::u32string_view text, ShortestWorkspace& w, bool split, bool readBack) {
-    const std::size_t count = lanesOfText(text, w);
-    Search search(w, count);
+template <class Cost>
+std::int32_t searchTextAs(std::size_t count, ShortestWorkspace& w, bool split, SecondaryMessage* out) {
+    Search<Cost> search(w, count);
     const std::size_t lanes = w.laneEci.size();
-    for (std::size_t l = 0; l < lanes; ++l) {
-        search.start(l, w.laneEci[l] != kLatin1Eci);
-    }
+    for (std::size_t l = 0; l < lanes; ++l) search.start(l, w.laneEci[l] != kLatin1Eci);
     for (std::size_t k = 0; k < count; ++k) {
         if (k > 0 && split) search.changeCharset(k);
         for (std::size_t l = 0; l < lanes; ++l) search.advance(l, search.startOf(l, k), search.startOf(l, k + 1));
     }
-    const Search::End e = search.end();
-    if (e.cost >= kUnreached) throw Error::internal("the shortest path found no way through the text");
-    if (readBack) search.readBack(e);
-    return {e.cost, e.set};
+    return finish(search, out);
 }
 
-// The path's codewords in the layout of encode: pads after them, one latch to A first when the
-// message ends in C, D or E.
-SecondaryMessage laidOut(const std::vector<Codeword>& path, int set) {
-    if (path.size() > kMaxMessageCodewords) throw Error::subscriptOutOfRange("message needs more than 143 codewords");
-    SecondaryMessage out;
-    std::copy(path.begin(), path.end(), out.codewords.begin());
-    std::size_t j = path.size();
-    if (isExtended(set)) out.codewords[j++] = cw::kLatchA;
-    std::fill(out.codewords.begin() + static_cast<std::ptrdiff_t>(j), out.codewords.end(), cw::kPad);
-    out.length = static_cast<std::int16_t>(path.size());
-    out.codeSet = static_cast<char>('A' + set);
-    return out;
+std::int32_t searchText(std::u32string_view text, ShortestWorkspace& w, bool split, SecondaryMessage* out) {
+    const std::size_t count = lanesOfText(text, w);
+    // A node's cost is at most five a position of its lane.
+    std::size_t longest = 0;
+    for (std::size_t l = 0; l + 1 < w.laneAt.size(); ++l) {
+        longest = std::max(longest, static_cast<std::size_t>(w.laneAt[l + 1] - w.laneAt[l]));
+    }
+    return longest <= kShortMessage ? searchTextAs<std::int16_t>(count, w, split, out)
+                                    : searchTextAs<std::int32_t>(count, w, split, out);
 }
 
 } // namespace
 
 SecondaryMessage encodeShortest(std::span<const Segment> segments, ShortestWorkspace& workspace) {
-    const Found f = searchLane(laneOfSegments(segments, workspace), workspace, true);
-    return laidOut(workspace.path, f.set);
+    SecondaryMessage out;
+    searchLane(laneOfSegments(segments, workspace), workspace, &out);
+    return out;
 }
 
 SecondaryMessage encodeShortest(std::string_view data, ShortestWorkspace& workspace) {
     checkLength(data.size());
-    workspace.bytes.clear();
-    for (const char c : data) workspace.bytes.push_back(static_cast<unsigned char>(c));
-    const Found f = searchLane(oneLane(workspace), workspace, true);
-    return laidOut(workspace.path, f.set);
+    workspace.bytes.resize(data.size());
+    std::transform(data.begin(), data.end(), workspace.bytes.begin(),
+                   [](char c) { return static_cast<std::int32_t>(static_cast<unsigned char>(c)); });
+    SecondaryMessage out;
+    searchLane(oneLane(workspace), workspace, &out);
+    return out;
 }
 
 std::size_t shortestLength(std::span<const Segment> segments, ShortestWorkspace& workspace) {
-    return static_cast<std::size_t>(searchLane(laneOfSegments(segments, workspace), workspace, false).length);
+    return static_cast<std::size_t>(searchLane(laneOfSegments(segments, workspace), workspace, nullptr));
 }
 
 SecondaryMessage encodeShortestText(std::u32string_view text, ShortestWorkspace& workspace, TextSplit split) {
-    const Found f = searchText(text, workspace, split == TextSplit::Any, true);
-    return laidOut(workspace.path, f.set);
+    SecondaryMessage out;
+    searchText(text, workspace, split == TextSplit::Any, &out);
+    return out;
 }
 
 std::size_t shortestTextLength(std::u32string_view text, ShortestWorkspace& workspace, TextSplit split) {
-    return static_cast<std::size_t>(searchText(text, workspace, split == TextSplit::Any, false).length);
+    return static_cast<std::size_t>(searchText(text, workspace, split == TextSplit::Any, nullptr));
 }
 
 } // namespace hexolan::encoding

@@ -81,6 +81,12 @@ inline constexpr std::int32_t kMaxEci = 999999;
 // after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
 // 0b111). Error 5 outside 0 to 999999.
 HEXOLAN_API std::vector<Codeword> eciDesignator(std::int32_t eci);
+// The same without allocating: the first `length` of `codewords`.
+struct HEXOLAN_API EciDesignator {
+    std::array<Codeword, 5> codewords;
+    std::size_t length;
+};
+HEXOLAN_API EciDesignator eciDesignatorCodewords(std::int32_t eci);
 // Its length, 2 to 5 codewords; error 5 as eciDesignator.
 HEXOLAN_API std::size_t eciDesignatorLength(std::int32_t eci);
 

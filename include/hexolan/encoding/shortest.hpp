@@ -4,6 +4,7 @@
 
 #include "hexolan/export.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,17 +32,16 @@ HEXOLAN_API std::optional<Encoder> encoderNamed(std::string_view name) noexcept;
 // Storage the shortest path reuses from call to call, so that encoding a message of a size met
 // before allocates nothing. Holds nothing a caller reads.
 struct HEXOLAN_API ShortestWorkspace {
-    std::vector<std::int32_t> bytes{};   // each character set's bytes of the message; below 0 none
-    std::vector<std::uint8_t> sets{};    // the code sets each byte has a value in
-    std::vector<std::uint8_t> digits{};  // how many digits run from each byte, at most nine
-    std::vector<std::int32_t> starts{};  // where each character starts in each set's bytes
-    std::vector<std::int32_t> laneAt{};  // where each set's bytes start
-    std::vector<std::int32_t> cost{};    // fewest codewords to each position in each code set
-    std::vector<std::uint32_t> step{};   // the move that reached it
-    std::vector<std::uint8_t> latched{}; // the code set a latch there came from
-    std::vector<Codeword> path{};        // the codewords, last first, as they are read back
+    std::vector<std::int32_t> bytes{};  // each character set's bytes of the message; below 0 none
+    std::vector<std::uint8_t> sets{};   // the code sets each byte has a value in
+    std::vector<std::uint8_t> digits{}; // how many digits run from each byte, at most nine
+    std::vector<std::int32_t> starts{}; // where each character starts in each set's bytes
+    std::vector<std::int32_t> laneAt{}; // where each set's bytes start
+    // The fewest codewords to each position in each code set, and the same once the latches
+    // there are taken: eight to a position, in 16 bits for most messages, in 32 for long ones.
+    std::vector<std::array<std::int16_t, 8>> cost16{}, latched16{};
+    std::vector<std::array<std::int32_t, 8>> cost32{}, latched32{};
     std::vector<std::int32_t> laneEci{}; // the character sets taking part, by ECI
-    std::vector<std::string> codes{};    // the bytes of one character in each of them
 };
 
 // The segments (each one's designator before its first character, as `encode(segments)`)
