@@ -179,6 +179,10 @@ TEST(Eci, CapacityCountsTheDesignators) {
     EXPECT_TRUE(
         raises([&] { makeSymbol(s); }, 9, "Subscript out of range: message needs 94 codewords; mode 4 holds 93"));
     s.message = letters(200);
+    EXPECT_TRUE(
+        raises([&] { makeSymbol(s); }, 9, "Subscript out of range: message needs 204 codewords; mode 4 holds 93"));
+    // The rule order's choice of sets counts only as far as 143.
+    s.encoder = encoding::Encoder::Rules;
     EXPECT_TRUE(raises([&] { makeSymbol(s); }, 9,
                        "Subscript out of range: message needs more than 143 codewords in every character set that "
                        "holds it"));

@@ -196,6 +196,8 @@ std::size_t indexOfEci(std::int32_t eci) noexcept {
     return kCharsetCount;
 }
 
+std::optional<std::string> readableCode(char32_t c, std::size_t charset) { return codeOf(c, charset); }
+
 // Remembered by each thread.
 Holders holdersOf(char32_t c) {
     thread_local std::unordered_map<char32_t, Holders> known;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "hexolan/encoding/utf8.hpp"
 
@@ -25,5 +27,12 @@ std::size_t indexOfEci(std::int32_t eci) noexcept;
 
 // A tilde escape's byte in a text of code points.
 inline bool isRaw(char32_t c) { return c >= kRawByte && c <= kRawByte + 0xFF; }
+
+} // namespace hexolan::encoding
+
+namespace hexolan::encoding {
+
+// The bytes of `c` in eciCharsets()[charset] that readers read back as `c`, or nullopt.
+std::optional<std::string> readableCode(char32_t c, std::size_t charset);
 
 } // namespace hexolan::encoding

@@ -277,29 +277,38 @@ std::optional<std::int16_t> messageLength(std::span<const Segment> segments) {
     return static_cast<std::int16_t>(e.needed());
 }
 
-std::vector<Codeword> eciDesignator(std::int32_t eci) {
+namespace {
+
+void checkEci(std::int32_t eci) {
     if (eci < 0 || eci > kMaxEci) {
         throw Error::invalidArgument("ECI " + std::to_string(eci) + "; an ECI number is 0 to " +
                                      std::to_string(kMaxEci));
     }
+}
+
+} // namespace
+
+std::size_t eciDesignatorLength(std::int32_t eci) {
+    checkEci(eci);
+    // The ECI codeword, then the number in one to four codewords.
+    return eci < 32 ? 2 : eci < 1024 ? 3 : eci < 32768 ? 4 : 5;
+}
+
+std::vector<Codeword> eciDesignator(std::int32_t eci) {
     // The number in 6, 12, 18 or 24 bits, its first bits saying how many codewords follow.
+    const std::size_t count = eciDesignatorLength(eci) - 1;
     BitPacker bits;
-    std::size_t count = 0;
-    if (eci < 32) {
+    if (count == 1) {
         bits.appendBits(eci, 6);
-        count = 1;
-    } else if (eci < 1024) {
+    } else if (count == 2) {
         bits.appendBits(0b10, 2);
         bits.appendBits(eci, 10);
-        count = 2;
-    } else if (eci < 32768) {
+    } else if (count == 3) {
         bits.appendBits(0b110, 3);
         bits.appendBits(eci, 15);
-        count = 3;
     } else {
         bits.appendBits(0b111, 3);
         bits.appendBits(eci, 21);
-        count = 4;
     }
     std::vector<Codeword> out{cw::kEci};
     for (std::size_t k = 0; k < count; ++k) out.push_back(bits.codeword(k));

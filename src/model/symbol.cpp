@@ -71,6 +71,12 @@ std::string carrierHeaderOf(const SymbolSettings& settings, bool startsWithHeade
     return header;
 }
 
+// A message too long for the mode: how many codewords it needs and how many the mode holds.
+[[noreturn]] void refuseTooLong(std::size_t needs, std::int16_t mode) {
+    throw Error::subscriptOutOfRange("message needs " + std::to_string(needs) + " codewords; mode " +
+                                     std::to_string(mode) + " holds " + std::to_string(messageCapacity(mode)));
+}
+
 // Composed in the mode the symbol carries: a mode-2 carrier message with letters in its
 // postal code is a mode-3 symbol, and a capacity error says so.
 void compose(const SymbolSettings& settings, const std::array<Codeword, 10>& primary,
@@ -80,26 +86,95 @@ void compose(const SymbolSettings& settings, const std::array<Codeword, 10>& pri
                                   structuredAppendCodeword(settings.numberOfCodes, settings.positionOfCode));
 }
 
-// A message too long for any symbol says how many codewords it needs and how many the mode
-// holds, as one that fits no mode of its size does: counted again, on this path alone.
-[[noreturn]] void refuseTooLong(const SymbolSettings& settings, std::span<const encoding::Segment> segments,
-                                std::int16_t mode) {
-    const std::size_t append = settings.numberOfCodes >= 2 ? 2 : 0;
-    throw Error::subscriptOutOfRange("message needs " + std::to_string(encoding::codewordsNeeded(segments) + append) +
-                                     " codewords; mode " + std::to_string(mode) + " holds " +
-                                     std::to_string(messageCapacity(mode)));
-}
+// The message as the encoders take it: ISO-8859-1 bytes without a designator, the segments of
+// an ECI, or text beyond ISO-8859-1 whose character sets are still to be chosen.
+struct Message {
+    std::string_view latin1{};
+    std::span<const encoding::Segment> segments{};
+    std::u32string_view text{};
+    enum Form { Latin1, Segments, Text } form = Latin1;
+    // Text in one character set: a carrier symbol's readers misplace a second designator once
+    // they have put the carrier fields in front.
+    encoding::TextSplit split = encoding::TextSplit::Any;
+};
 
-// The segments encoded and composed.
-void composeSegments(const SymbolSettings& settings, const std::array<Codeword, 10>& primary,
-                     std::span<const encoding::Segment> segments, EncodedSymbol& out) {
-    std::optional<encoding::SecondaryMessage> secondary;
+// The rule order's codewords, or nullopt when they pass 143; `count` gets how many it needs.
+std::optional<encoding::SecondaryMessage> byRules(const Message& m, std::size_t& count) {
+    std::vector<encoding::Segment> chosen;
+    std::span<const encoding::Segment> segments = m.segments;
+    if (m.form == Message::Text) {
+        // The sets chosen by the rule order's lengths; error 9 from it when none fits.
+        chosen = encoding::chooseSegments(m.text);
+        segments = chosen;
+    }
     try {
-        secondary = encoding::encode(segments);
+        encoding::SecondaryMessage secondary =
+            m.form == Message::Latin1 ? encoding::encode(m.latin1) : encoding::encode(segments);
+        count = static_cast<std::size_t>(secondary.length);
+        return secondary;
     } catch (const Error& e) {
         if (e.number() != Error::kSubscriptOutOfRange) throw;
-        refuseTooLong(settings, segments, out.mode);
     }
+    if (m.form == Message::Latin1) {
+        const encoding::Segment whole{std::nullopt, std::string(m.latin1)};
+        count = encoding::codewordsNeeded(std::span<const encoding::Segment>(&whole, 1));
+    } else {
+        count = encoding::codewordsNeeded(segments);
+    }
+    return std::nullopt;
+}
+
+// The shortest path's codewords, or nullopt when they pass 143; `count` gets how many it needs.
+std::optional<encoding::SecondaryMessage> byShortest(const Message& m, encoding::ShortestWorkspace& workspace,
+                                                     std::size_t& count) {
+    try {
+        encoding::SecondaryMessage secondary = m.form == Message::Latin1 ? encoding::encodeShortest(m.latin1, workspace)
+                                               : m.form == Message::Segments
+                                                   ? encoding::encodeShortest(m.segments, workspace)
+                                                   : encoding::encodeShortestText(m.text, workspace, m.split);
+        count = static_cast<std::size_t>(secondary.length);
+        return secondary;
+    } catch (const Error& e) {
+        if (e.number() != Error::kSubscriptOutOfRange) throw;
+    }
+    count = m.form == Message::Text ? encoding::shortestTextLength(m.text, workspace, m.split)
+            : m.form == Message::Segments
+                ? encoding::shortestLength(m.segments, workspace)
+                : [&] {
+                      const encoding::Segment whole{std::nullopt, std::string(m.latin1)};
+                      return encoding::shortestLength(std::span<const encoding::Segment>(&whole, 1), workspace);
+                  }();
+    return std::nullopt;
+}
+
+// The message encoded by the settings' encoder and composed. Without one, ISO-8859-1 bytes go
+// by the rule order, and by the shortest path when only that fits the mode; a message that
+// needs an ECI goes by the shortest path. A message that does not fit says how many codewords
+// it needs (the encoder's count, structured append included) and how many the mode holds.
+void composeMessage(const SymbolSettings& settings, const std::array<Codeword, 10>& primary, const Message& m,
+                    EncodedSymbol& out, SymbolWorkspace& workspace) {
+    const std::size_t append = settings.numberOfCodes >= 2 ? 2 : 0;
+    const auto holds = static_cast<std::size_t>(messageCapacity(out.mode));
+    const encoding::Encoder chosen =
+        settings.encoder.value_or(m.form == Message::Latin1 ? encoding::Encoder::Rules : encoding::Encoder::Shortest);
+    std::size_t count = 0;
+    std::optional<encoding::SecondaryMessage> secondary;
+    if (chosen == encoding::Encoder::Rules) {
+        secondary = byRules(m, count);
+        if (secondary && count + append <= holds) {
+            out.encoder = encoding::Encoder::Rules;
+            compose(settings, primary, *secondary, out);
+            return;
+        }
+        if (settings.encoder) refuseTooLong(count + append, out.mode);
+        const std::size_t ruleCount = count;
+        secondary = byShortest(m, workspace.shortest, count);
+        if (secondary && count + append <= holds) out.ruleOrderNeeds = ruleCount + append;
+    } else {
+        secondary = byShortest(m, workspace.shortest, count);
+    }
+    if (!secondary || count + append > holds) refuseTooLong(count + append, out.mode);
+    out.encoder = encoding::Encoder::Shortest;
     compose(settings, primary, *secondary, out);
 }
 
@@ -201,28 +276,24 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
     if (settings.eci) {
         // Checked to be text of the ECI's set where it is a set this encoder knows.
         const encoding::Segment whole = eciSegmentOf(message, *settings.eci, workspace);
-        composeSegments(settings, primary, std::span<const encoding::Segment>(&whole, 1), out);
+        Message m;
+        m.form = Message::Segments;
+        m.segments = std::span<const encoding::Segment>(&whole, 1);
+        composeMessage(settings, primary, m, out, workspace);
         return out;
     }
-    const std::string* const bytes = latin1BytesOf(message, workspace);
-    if constexpr (std::is_same_v<Char, char32_t>) {
-        if (!bytes) {
-            const std::vector<encoding::Segment> segments = encoding::chooseSegments(message);
-            composeSegments(settings, primary, segments, out);
-            return out;
+    Message m;
+    if (const std::string* const bytes = latin1BytesOf(message, workspace)) {
+        // Bytes are encoded where they stand.
+        m.latin1 = *bytes;
+    } else {
+        if constexpr (std::is_same_v<Char, char32_t>) {
+            m.form = Message::Text;
+            m.text = message;
+            if (out.mode == 2 || out.mode == 3) m.split = encoding::TextSplit::None;
         }
     }
-    // Bytes are encoded where they stand; only a message too long for any symbol is copied, to
-    // count what it needs.
-    std::optional<encoding::SecondaryMessage> secondary;
-    try {
-        secondary = encoding::encode(*bytes);
-    } catch (const Error& e) {
-        if (e.number() != Error::kSubscriptOutOfRange) throw;
-        const encoding::Segment whole{std::nullopt, *bytes};
-        refuseTooLong(settings, std::span<const encoding::Segment>(&whole, 1), out.mode);
-    }
-    compose(settings, primary, *secondary, out);
+    composeMessage(settings, primary, m, out, workspace);
     return out;
 }
 

@@ -81,6 +81,8 @@ inline constexpr std::int32_t kMaxEci = 999999;
 // after 0b10), three for 1024-32767 (15 bits after 0b110), four up to 999999 (21 bits after
 // 0b111). Error 5 outside 0 to 999999.
 HEXOLAN_API std::vector<Codeword> eciDesignator(std::int32_t eci);
+// Its length, 2 to 5 codewords; error 5 as eciDesignator.
+HEXOLAN_API std::size_t eciDesignatorLength(std::int32_t eci);
 
 // Packs nine digits (read by their numeric value) as a 30-bit number into five codewords,
 // most significant first. Text other than nine decimal digits raises error 5.

@@ -31,12 +31,17 @@ HEXOLAN_API std::optional<Encoder> encoderNamed(std::string_view name) noexcept;
 // Storage the shortest path reuses from call to call, so that encoding a message of a size met
 // before allocates nothing. Holds nothing a caller reads.
 struct HEXOLAN_API ShortestWorkspace {
-    std::vector<std::int16_t> bytes{};  // the message's bytes in each character set, -1 where it has none
-    std::vector<std::int32_t> starts{}; // where each character starts in each set's bytes
-    std::vector<std::int32_t> cost{};   // fewest codewords to each position and code set
-    std::vector<std::uint32_t> step{};  // how each was reached
-    std::vector<Codeword> path{};       // the codewords, last first, while they are read back
-    std::vector<std::int32_t> lanes{};  // the character sets taking part
+    std::vector<std::int32_t> bytes{};   // each character set's bytes of the message; below 0 none
+    std::vector<std::uint8_t> sets{};    // the code sets each byte has a value in
+    std::vector<std::uint8_t> digits{};  // how many digits run from each byte, at most nine
+    std::vector<std::int32_t> starts{};  // where each character starts in each set's bytes
+    std::vector<std::int32_t> laneAt{};  // where each set's bytes start
+    std::vector<std::int32_t> cost{};    // fewest codewords to each position in each code set
+    std::vector<std::uint32_t> step{};   // the move that reached it
+    std::vector<std::uint8_t> latched{}; // the code set a latch there came from
+    std::vector<Codeword> path{};        // the codewords, last first, as they are read back
+    std::vector<std::int32_t> laneEci{}; // the character sets taking part, by ECI
+    std::vector<std::string> codes{};    // the bytes of one character in each of them
 };
 
 // The segments (each one's designator before its first character, as `encode(segments)`)
@@ -53,11 +58,14 @@ HEXOLAN_API std::size_t shortestLength(std::span<const Segment> segments, Shorte
 // Text of code points beyond ISO-8859-1 (raw bytes of tilde escapes are the characters of
 // their codes) in the fewest codewords over every split into stretches of the character sets
 // of eciCharsets, each stretch's designator included (ISO-8859-1 in force at the start needs
-// none). `segments`, when given, receives the split chosen. Error 5 for a character no set
-// holds, 9 when the fewest need more than 143 codewords.
+// none). With TextSplit::None the whole text is in one set, the cheapest: a carrier symbol's
+// readers put the carrier fields in front of the text and then misplace a second designator.
+// Error 5 for a character no set holds, 9 when the fewest need more than 143 codewords.
+enum class TextSplit : std::uint8_t { Any, None };
 HEXOLAN_API SecondaryMessage encodeShortestText(std::u32string_view text, ShortestWorkspace& workspace,
-                                                std::vector<Segment>* segments = nullptr);
+                                                TextSplit split = TextSplit::Any);
 // Its length, however many codewords.
-HEXOLAN_API std::size_t shortestTextLength(std::u32string_view text, ShortestWorkspace& workspace);
+HEXOLAN_API std::size_t shortestTextLength(std::u32string_view text, ShortestWorkspace& workspace,
+                                           TextSplit split = TextSplit::Any);
 
 } // namespace hexolan::encoding
