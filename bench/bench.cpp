@@ -87,7 +87,6 @@ void Encode(benchmark::State& state) {
 }
 BENCHMARK(Encode);
 
-#ifdef HEXOLAN_BENCH_SHORTEST
 // The same message by the shortest path, its workspace reused as the paint reuses it.
 void EncodeShortest(benchmark::State& state) {
     hexolan::encoding::ShortestWorkspace workspace;
@@ -95,7 +94,6 @@ void EncodeShortest(benchmark::State& state) {
     state.SetLabel(std::to_string(kMessage.size()) + " characters");
 }
 BENCHMARK(EncodeShortest);
-#endif
 
 // The symbol's codewords with the encoder set to the shortest path and the workspace reused:
 // after the first call nothing is allocated. Arg 0: the shipping message; 1: text that needs

@@ -28,6 +28,9 @@
 #ifdef HEXOLAN_BENCH_PEER
 #include <zint.h>
 #endif
+#ifdef HEXOLAN_BENCH_READER
+#include "reader.hpp"
+#endif
 
 namespace hexolan::bench {
 
@@ -67,12 +70,41 @@ std::string shown(const CorpusMessage& m) {
     return out;
 }
 
+// What the real reader makes of a symbol: exactly the message (its bytes, or for text beyond
+// ISO-8859-1 its text through the designators); the message but for CRs read as LF (the
+// reader, zxing-cpp 1.4, takes set A's value 0, which every encoder here writes for CR, for
+// LF; a CR in set E it reads as CR); or something else.
+enum class Read : std::uint8_t { Exact, CrAsLf, Wrong };
+
+// nullopt without the reader.
+std::optional<Read> readsBack(const SymbolCodewords& codewords, const CorpusMessage& m) {
+#ifdef HEXOLAN_BENCH_READER
+    model::Symbol symbol;
+    symbol.codewords = codewords;
+    symbol.mode = static_cast<std::int16_t>(codewords[0] & 0x0F);
+    symbol.modules = model::ModuleMatrix(codewords, model::standardGrid());
+    const testkit::Decoded d = testkit::decode(symbol);
+    if (!d.valid) return Read::Wrong;
+    const std::string& read = m.unicode ? d.text : d.bytes;
+    if (read == m.bytes) return Read::Exact;
+    // A CR may be read as LF where its encoder wrote set A's value for it, and as itself elsewhere.
+    const bool crAsLf = std::equal(read.begin(), read.end(), m.bytes.begin(), m.bytes.end(),
+                                   [](char got, char sent) { return got == sent || (sent == '\r' && got == '\n'); });
+    return crAsLf ? Read::CrAsLf : Read::Wrong;
+#else
+    (void)codewords;
+    (void)m;
+    return std::nullopt;
+#endif
+}
+
 // ---- ours ----
 
 struct OurCount {
     Count length;               // counted from the symbol's codewords, as every encoder's
     Count ownLength;            // the encoder's own count of its message
     bool gridRoundTrip = false; // the modules read back through the grid are the codewords
+    std::optional<Read> read;   // what the reader reads
     std::string error;
 };
 
@@ -92,16 +124,11 @@ Count ownLength(const CorpusMessage& m, encoding::Encoder encoder, encoding::Sho
         const std::vector<encoding::Segment> segments = encoding::chooseSegments(encoding::decodeUtf8(m.bytes, "text"));
         return static_cast<std::size_t>(encoding::encode(segments).length);
     }
-#ifdef HEXOLAN_BENCH_SHORTEST
     if (!m.unicode) {
         const encoding::Segment whole{std::nullopt, m.bytes};
         return encoding::shortestLength(std::span<const encoding::Segment>(&whole, 1), workspace);
     }
     return encoding::shortestTextLength(encoding::decodeUtf8(m.bytes, "text"), workspace);
-#else
-    (void)workspace;
-    return std::nullopt;
-#endif
 }
 
 OurCount countOurs(const CorpusMessage& m, encoding::Encoder encoder, encoding::ShortestWorkspace& workspace) {
@@ -116,6 +143,7 @@ OurCount countOurs(const CorpusMessage& m, encoding::Encoder encoder, encoding::
         out.length = counted.length;
         if (!counted.length) out.error = counted.problem;
         out.ownLength = ownLength(m, encoder, workspace);
+        out.read = readsBack(back, m);
     } catch (const Error& e) {
         out.error = e.what();
     }
@@ -127,6 +155,8 @@ OurCount countOurs(const CorpusMessage& m, encoding::Encoder encoder, encoding::
 struct PeerCount {
     Count length;
     bool checksAgree = false; // the check codewords read back match the data read back
+    std::optional<SymbolCodewords> codewords;
+    std::optional<Read> read; // what the reader reads
     std::string error;
 };
 
@@ -146,6 +176,8 @@ PeerCount countZint(const CorpusMessage& m) {
             return ((z->encoded_data[r][static_cast<unsigned>(c) >> 3] >> (static_cast<unsigned>(c) & 7)) & 1) != 0;
         });
         out.checksAgree = checksAgree(back);
+        out.codewords = back;
+        out.read = readsBack(back, m);
         const MessageCount counted = messageLength(back);
         out.length = counted.length;
         if (!counted.length) out.error = counted.problem;
@@ -225,13 +257,6 @@ std::map<int, Capacity>& capacities() {
     return c;
 }
 
-constexpr bool kShortestBuilt =
-#ifdef HEXOLAN_BENCH_SHORTEST
-    true;
-#else
-    false;
-#endif
-
 constexpr bool kZintLinked =
 #ifdef HEXOLAN_BENCH_PEER
     true;
@@ -304,6 +329,7 @@ bool loadBwipjsResults(const std::string& path) {
                 [&](int row, int column) { return bits[static_cast<std::size_t>(row * 30 + column)] == '1'; });
             ++r.symbols;
             count.checksAgree = checksAgree(back);
+            count.codewords = back;
             if (!count.checksAgree) ++r.checkFailures;
             const MessageCount counted = messageLength(back);
             count.length = counted.length;
@@ -332,11 +358,14 @@ void PeerCodewords(benchmark::State& state) {
             Row row;
             row.index = i;
             row.rules = countOurs(m, encoding::Encoder::Rules, workspace);
-            if (kShortestBuilt) row.shortest = countOurs(m, encoding::Encoder::Shortest, workspace);
+            row.shortest = countOurs(m, encoding::Encoder::Shortest, workspace);
 #ifdef HEXOLAN_BENCH_PEER
             row.zint = countZint(m);
 #endif
-            if (const auto at = bwipjs().messages.find(i); at != bwipjs().messages.end()) row.bwip = at->second;
+            if (const auto at = bwipjs().messages.find(i); at != bwipjs().messages.end()) {
+                row.bwip = at->second;
+                if (row.bwip.codewords) row.bwip.read = readsBack(*row.bwip.codewords, m);
+            }
             c.rows.push_back(std::move(row));
         }
     }
@@ -393,12 +422,12 @@ void EciCapacity(benchmark::State& state) {
     Capacity capacity;
     for (auto _ : state) {
         capacity.rules = longest(ours(encoding::Encoder::Rules));
-        if (kShortestBuilt) capacity.shortest = longest(ours(encoding::Encoder::Shortest));
+        capacity.shortest = longest(ours(encoding::Encoder::Shortest));
         if (kZintLinked) capacity.zint = longest(zint);
     }
     capacities()[k] = capacity;
     state.counters["rules"] = static_cast<double>(capacity.rules);
-    if (kShortestBuilt) state.counters["shortest"] = static_cast<double>(capacity.shortest);
+    state.counters["shortest"] = static_cast<double>(capacity.shortest);
     if (kZintLinked) state.counters["zint"] = static_cast<double>(capacity.zint);
     if (const auto at = bwipjs().capacity.find(static_cast<std::size_t>(k)); at != bwipjs().capacity.end()) {
         state.counters["bwip-js"] = static_cast<double>(at->second);
@@ -416,7 +445,7 @@ struct Column {
 };
 
 const Column kColumns[] = {
-    {"ours, shortest", kShortestBuilt, [](const Row& r) { return r.shortest.length; }},
+    {"ours, shortest", true, [](const Row& r) { return r.shortest.length; }},
     {"ours, rules", true, [](const Row& r) { return r.rules.length; }},
     {"zint", kZintLinked, [](const Row& r) { return r.zint.length; }},
     {"bwip-js", false, [](const Row& r) { return r.bwip.length; }},
@@ -500,13 +529,15 @@ void printComparison() {
                 worst = std::max(worst, d);
                 (d > 0 ? more : d == 0 ? same : fewer) += 1;
             }
-            std::printf(" %+ld | %zu / %zu / %zu |", worst, more, same, fewer);
+            std::printf(" %s | %zu / %zu / %zu |",
+                        worst > 0 ? ("+" + std::to_string(worst)).c_str() : std::to_string(worst).c_str(), more, same,
+                        fewer);
         }
         std::printf("\n");
     }
 
     // The messages where the shortest path spends more than a peer: faults of the shortest path.
-    if (kShortestBuilt) {
+    {
         std::size_t listed = 0;
         std::printf("\nMessages where ours (shortest) spends more than a peer:\n");
         for (const Row& r : c.rows) {
@@ -565,6 +596,34 @@ void printComparison() {
             }
         }
     }
+    std::printf("\nThe real reader (zxing-cpp) on the symbols, drawn from the codewords read back:\n");
+    struct Reads {
+        const char* name;
+        std::size_t exact = 0, crAsLf = 0, of = 0;
+    } reads[] = {{"ours, shortest"}, {"ours, rules"}, {"zint"}, {"bwip-js"}};
+    for (const Row& r : c.rows) {
+        const std::optional<Read> outcome[] = {r.shortest.read, r.rules.read, r.zint.read, r.bwip.read};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!outcome[k]) continue;
+            ++reads[k].of;
+            if (*outcome[k] == Read::Exact) {
+                ++reads[k].exact;
+            } else if (*outcome[k] == Read::CrAsLf) {
+                ++reads[k].crAsLf;
+            } else {
+                std::printf("  #%zu %s: %s not read as the message; \"%s\"\n", r.index,
+                            c.corpus[r.index].category.c_str(), reads[k].name, shown(c.corpus[r.index]).c_str());
+            }
+        }
+    }
+    for (const Reads& k : reads) {
+        if (k.of > 0) {
+            std::printf("  %s: %zu of %zu read as exactly the message, %zu more with CR read as LF\n", k.name, k.exact,
+                        k.of, k.crAsLf);
+        }
+    }
+    if (reads[0].of + reads[1].of == 0) std::printf("  (no reader in this build)\n");
+
     std::printf("\nReadings: our symbols whose modules read back through the grid to their codewords: %zu of %zu;\n"
                 "our counts from the modules equal to the encoder's own length: %zu of %zu;\n",
                 oursRoundTrip, ours, ownAgree, ownCompared);
@@ -579,7 +638,6 @@ void printComparison() {
                     "installed.\n",
                     bwipjs().path.empty() ? "no --bwipjs-results given" : bwipjs().path.c_str());
     }
-    if (!kShortestBuilt) std::printf("ours, shortest: encodeShortest is not in this build.\n");
     std::printf(
         "ECI text: ours chooses its character sets; zint one ECI of its own choice; bwip-js chooses none, so it\n"
         "is given each of our sets that holds the whole text and the fewest codewords are taken.\n");
@@ -588,13 +646,12 @@ void printComparison() {
 void printCapacity() {
     if (capacities().empty()) return;
     std::printf("\n### Characters of each script in one mode-4 symbol\n\n| text repeated |");
-    const bool shortest = kShortestBuilt, bwip = bwipjs().loaded;
+    const bool bwip = bwipjs().loaded;
     std::printf(" ours, shortest | ours, rules | zint |%s\n|---|", bwip ? " bwip-js |" : "");
     std::printf("---:|---:|---:|%s\n", bwip ? "---:|" : "");
     for (const auto& [k, cap] : capacities()) {
         std::string stretch = kStretches[k];
-        std::printf("| \"%s\" | %s | %zu | %s |", stretch.c_str(),
-                    shortest ? std::to_string(cap.shortest).c_str() : "—", cap.rules,
+        std::printf("| \"%s\" | %zu | %zu | %s |", stretch.c_str(), cap.shortest, cap.rules,
                     kZintLinked ? std::to_string(cap.zint).c_str() : "—");
         if (bwip) {
             const auto at = bwipjs().capacity.find(static_cast<std::size_t>(k));
