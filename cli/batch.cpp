@@ -22,8 +22,8 @@ namespace hexolan::cli {
 
 namespace {
 
-const char* const kColumns[] = {"data",     "mode", "zip",  "country",  "service",       "codes",
-                                "position", "eci",  "name", "zip_fill", "carrier_header"};
+const char* const kColumns[] = {"data",     "mode", "zip",  "country",  "service",        "codes",
+                                "position", "eci",  "name", "zip_fill", "carrier_header", "encoder"};
 
 } // namespace
 
@@ -291,6 +291,12 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
             }
         }
     }
+    if (const std::string* v = field("encoder")) {
+        if (!trimmed(*v).empty()) {
+            o.encoder = encoding::encoderNamed(trimmed(*v));
+            if (!o.encoder) throw Error::invalidArgument("encoder: \"" + *v + "\" is not rules or shortest");
+        }
+    }
     if (const std::string* v = field("codes")) o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
     if (const std::string* v = field("position")) {
         const std::int16_t codes = std::max<std::int16_t>(o.codes.value_or(1), 1);
@@ -483,6 +489,9 @@ class Batch {
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
             canvas.apply(settings);
+            for (const std::string& warning : strictly(encodingWarnings(canvas), options_.strict)) {
+                report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
+            }
             writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files);
             ++written_;
         } catch (const Error& e) {

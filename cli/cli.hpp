@@ -81,6 +81,8 @@ struct ControlSettings {
     // Five-digit US postal codes get "0000"; the transportation header's year in front.
     bool zipFill = false;
     std::optional<std::int16_t> carrierHeader;
+    // The rule order or the shortest path; unset, the automatic choice.
+    std::optional<encoding::Encoder> encoder;
 };
 
 // Values the user gave (on the command line or in a batch record); unset ones keep the base.
@@ -91,6 +93,7 @@ struct Overrides {
     std::optional<std::int32_t> eci;
     std::optional<bool> zipFill;
     std::optional<std::int16_t> carrierHeader;
+    std::optional<encoding::Encoder> encoder;
     bool latin1 = false;
     // With none of mode, zip, country and service given, the symbol is mode 4; a carrier
     // field without a mode is mode 3; with mode 2 or 3 and no zip, the postal code is empty
@@ -124,6 +127,12 @@ bool validCarrierNumber(std::string_view text);
 
 // The transportation header's year as typed (encoding::parseCarrierYear).
 using encoding::parseCarrierYear;
+
+struct Canvas;
+// What the encoding of the canvas's symbol reports: a message the rule order does not fit in the
+// mode, encoded by the shortest path. Nothing when the symbol cannot be made: that error comes
+// when it is drawn.
+std::vector<std::string> encodingWarnings(Canvas& canvas);
 
 // Warnings become errors with --strict: raises error 5 with the first warning's text when
 // `strict`, else returns the warnings.

@@ -25,7 +25,7 @@ struct CommandLine {
         batch, batchFormat;
     std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
-    std::optional<std::string> carrierHeader;
+    std::optional<std::string> carrierHeader, encoder;
     bool noTilde = false, latin1 = false, zipFill = false, strict = false;
 };
 
@@ -84,6 +84,10 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
                  "Carry a 5-digit US postal code (mode 2, country 840) as 9 digits, adding 0000 for the +4");
     app.add_option("--carrier-header", c.carrierHeader,
                    "Put the transportation header [)> RS 01 GS YY in front of a mode-2/3 message (YY: 00-99)");
+    app.add_option("--encoder", c.encoder,
+                   "rules: the symbology's rule order; shortest: the fewest codewords (default: rules for "
+                   "ISO-8859-1 text, shortest where it alone fits or for text that needs ECI)")
+        ->check(CLI::IsMember({"rules", "shortest"}));
     app.add_option("--codes", c.codes, "Symbols in a structured-append set, 2-8 (e.g. --codes 3)");
     app.add_option("--position", c.position, "This symbol's position in the set, 1 to --codes (e.g. --position 2)");
     app.add_flag("--no-tilde", c.noTilde, "Take '~' literally instead of as an escape (~d029 is code 29)");
@@ -212,6 +216,7 @@ Overrides overridesOf(const CommandLine& c) {
         o.position = static_cast<std::int16_t>(*number(c.position, "--position", 1, 8, "a position 1 to 8"));
     }
     if (c.zipFill) o.zipFill = true;
+    if (c.encoder) o.encoder = encoding::encoderNamed(*c.encoder);
     if (c.carrierHeader) {
         o.carrierHeader = parseCarrierYear(*c.carrierHeader);
         if (!o.carrierHeader) {
@@ -305,6 +310,7 @@ int run(const CommandLine& c) {
     }
     std::vector<std::string> warnings = carrierWarnings(settings);
     canvas.apply(settings);
+    for (std::string& warning : encodingWarnings(canvas)) warnings.push_back(std::move(warning));
     if (c.output) {
         for (const std::string& warning : outputWarnings(layoutOf(canvas, files), formatFor(*c.output, files))) {
             warnings.push_back(warning);

@@ -40,6 +40,7 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
     if (o.eci) base.eci = o.eci;
     if (o.zipFill) base.zipFill = *o.zipFill;
     if (o.carrierHeader) base.carrierHeader = o.carrierHeader;
+    if (o.encoder) base.encoder = o.encoder;
     if (o.codes) base.codes = *o.codes;
     if (o.position) base.position = *o.position;
     return base;
@@ -127,6 +128,20 @@ bool validCarrierNumber(std::string_view text) {
     }
 }
 
+std::vector<std::string> encodingWarnings(Canvas& canvas) {
+    try {
+        SymbolWorkspace workspace;
+        const EncodedSymbol symbol = encodeSymbol(canvas.control.symbolSettings(), workspace);
+        if (symbol.ruleOrderNeeds) {
+            return {"encoded by the shortest path: the rule order needs " + std::to_string(*symbol.ruleOrderNeeds) +
+                    " codewords"};
+        }
+    } catch (const Error&) {
+        // Refused when the symbol is drawn.
+    }
+    return {};
+}
+
 std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
     if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
     return warnings;
@@ -209,6 +224,7 @@ void Canvas::apply(const ControlSettings& settings) {
     control.setEci(settings.eci);
     control.setZipFill(settings.zipFill);
     control.setCarrierHeader(settings.carrierHeader);
+    control.setEncoder(settings.encoder);
     control.setStandAlone(settings.standAlone);
 }
 
@@ -229,6 +245,7 @@ ControlSettings Canvas::read() {
     s.eci = control.Eci();
     s.zipFill = control.ZipFill();
     s.carrierHeader = control.CarrierHeader();
+    s.encoder = control.Encoder();
     return s;
 }
 

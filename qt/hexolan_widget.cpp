@@ -159,6 +159,20 @@ void HexolanWidget::setNumberOfCodes(int v) {
 void HexolanWidget::setPositionOfCode(int v) {
     guarded([&] { control_->setPositionOfCode(checked16(v)); });
 }
+QString HexolanWidget::encoder() const {
+    const auto e = control_->Encoder();
+    return e ? QString::fromLatin1(encoding::encoderName(*e).data()) : QString();
+}
+
+void HexolanWidget::setEncoder(const QString& v) {
+    guarded([&] {
+        if (v.isEmpty()) return control_->setEncoder(std::nullopt);
+        const auto e = encoding::encoderNamed(v.toStdString());
+        if (!e) throw Error::invalidArgument("Encoder \"" + v.toStdString() + "\" is not rules or shortest");
+        control_->setEncoder(e);
+    });
+}
+
 void HexolanWidget::setAutoResize(bool v) {
     guarded([&] { control_->setAutoResize(v); });
 }

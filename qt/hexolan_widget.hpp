@@ -42,6 +42,8 @@ class HexolanWidget : public QWidget {
     Q_PROPERTY(QColor bcBarColor READ bcBarColor WRITE setBcBarColor)
     Q_PROPERTY(bool standAlone READ standAlone WRITE setStandAlone)
     Q_PROPERTY(bool userProvidedPattern READ userProvidedPattern WRITE setUserProvidedPattern)
+    // "rules", "shortest", or empty for the automatic choice (the control's Encoder).
+    Q_PROPERTY(QString Encoder READ encoder WRITE setEncoder)
     // True while Qt Designer hosts the widget (the ambient UserMode is then false).
     Q_PROPERTY(bool designerHosted READ designerHosted STORED false DESIGNABLE false)
 
@@ -98,6 +100,9 @@ class HexolanWidget : public QWidget {
     void setStandAlone(bool v) { control_->setStandAlone(v); }
     bool userProvidedPattern() const { return control_->userProvidedPattern(); }
     void setUserProvidedPattern(bool v) { control_->setUserProvidedPattern(v); }
+    // A name other than "rules", "shortest" or empty is refused with error 5.
+    QString encoder() const;
+    void setEncoder(const QString& v);
 
     QSize sizeHint() const override;
 

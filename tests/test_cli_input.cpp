@@ -414,3 +414,62 @@ TEST_F(Cli, CarrierFieldsAsCarriersTakeThem) {
               0);
     EXPECT_EQ(slurp(dir / "a.png"), slurp(dir / "b.png"));
 }
+
+TEST_F(Cli, TheEncoderIsTheRuleOrderUntilOnlyTheShortestPathFits) {
+    // 94 codewords by the rule order, 93 by the shortest path; mode 4 holds 93.
+    const std::string tight = "ab1ab1a,a 112345678a1b2c3a1b2c3a11a\xc3\x80"
+                              "a\xc3\x80"
+                              "aBab1aB\xc3\xa9"
+                              "1a1b2c3\xc3\xa9"
+                              "1aBAb12345678\xc3\x80"
+                              "a\xc3\x80";
+    const std::string fallback = "encoded by the shortest path: the rule order needs 94 codewords";
+    const Refusal refused[] = {
+        {"the rule order asked for",
+         {"-d", tight, "--encoder", "rules", "-o", "x"},
+         1,
+         "hexolan: error 9: message needs 94 codewords; mode 4 holds 93\n"},
+        {"strict: the shortest path only where asked for",
+         {"-d", tight, "--strict", "-o", "x"},
+         1,
+         "hexolan: error 5: " + fallback + "\n"},
+    };
+    for (const Refusal& c : refused) {
+        expectRefused(c);
+        EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+    }
+    EXPECT_EQ(run({"-d", tight, "--encoder", "fewest", "-o", "x"}).status, 2);
+
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"falls back with a warning", {"-d", tight, "-o", "x"}, "hexolan: warning: " + fallback + "\n"},
+        {"the shortest path asked for", {"-d", tight, "--encoder", "shortest", "--strict", "-o", "x"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(decodeBmp("x.bmp").text, tight);
+        fs::remove(dir / "x.bmp");
+    }
+    // Saved with the settings, and a batch column.
+    ASSERT_EQ(run({"-d", "X", "--encoder", "rules", "--save-settings", "rules.json"}).status, 0);
+    EXPECT_EQ(run({"--settings", "rules.json", "-d", tight, "-o", "x"}).err,
+              "hexolan: error 9: message needs 94 codewords; mode 4 holds 93\n");
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "in.jsonl") << "{\"data\": \"" << tight << "\", \"name\": \"auto\"}\n"
+                                    << "{\"data\": \"" << tight << "\", \"name\": \"rules\", \"encoder\": \"rules\"}\n"
+                                    << "{\"data\": \"X\", \"name\": \"bad\", \"encoder\": \"fewest\"}\n";
+    const Outcome r = run({"--batch", "in.jsonl", "-o", "out", "--jobs", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hexolan: in.jsonl:1: warning: " + fallback + "\n" +
+                         "hexolan: in.jsonl:2: error 9: message needs 94 codewords; mode 4 holds 93\n" +
+                         "hexolan: in.jsonl:3: error 5: encoder: \"fewest\" is not rules or shortest\n" +
+                         "hexolan: 1 symbols written, 2 failed\n");
+    EXPECT_EQ(decodeBmp("out/auto.bmp").text, tight);
+}

@@ -106,6 +106,10 @@ class HEXOLAN_API Hexolan {
     void setZipFill(bool value);
     std::optional<std::int16_t> CarrierHeader() const noexcept { return settings_.carrierHeader; }
     void setCarrierHeader(std::optional<std::int16_t> value);
+    // Encoder: the rule order or the shortest path for every message, or unset for the
+    // automatic choice (SymbolSettings::encoder).
+    std::optional<encoding::Encoder> Encoder() const noexcept { return settings_.encoder; }
+    void setEncoder(std::optional<encoding::Encoder> value);
     // Stores a copy of `p` as the host-supplied pattern; no repaint.
     void setHexagonPattern(const drawing::HexagonPattern& p);
     std::int16_t WHexagon() const noexcept { return geometry_.moduleWidth; }

@@ -38,6 +38,7 @@ enum class Persisted {
     Eci,
     ZipFill,
     CarrierHeader,
+    Encoder,
     Format, // not a member: the format of a host's settings (kFormatSetting)
 };
 
@@ -67,12 +68,14 @@ inline constexpr std::array<PersistedSetting, 13> kPersistedSettings{{
 
 // Settings beyond the thirteen, saved only when they are set, so that settings without them
 // keep their meaning: the message is UTF-8 text (Unicode), its one ECI (Eci), the US postal
-// code fill (ZipFill) and the transportation header's year (CarrierHeader).
-inline constexpr std::array<PersistedSetting, 4> kExtensionSettings{{
+// code fill (ZipFill), the transportation header's year (CarrierHeader) and the encoder,
+// "rules" or "shortest" (Encoder).
+inline constexpr std::array<PersistedSetting, 5> kExtensionSettings{{
     {"bcUnicode", PersistedKind::Boolean, Persisted::Unicode},
     {"bcEci", PersistedKind::Int32, Persisted::Eci},
     {"bcZipFill", PersistedKind::Boolean, Persisted::ZipFill},
     {"bcCarrierHeader", PersistedKind::Int16, Persisted::CarrierHeader},
+    {"bcEncoder", PersistedKind::Text, Persisted::Encoder},
 }};
 
 // The format of the settings a host saves in its own files (the tool's JSON files, the Qt

@@ -159,6 +159,7 @@ TEST(Widget, SettingsRoundTripThroughQSettings) {
     a.setPositionOfCode(2);
     a.setProcessTilde(false);
     a.setBcBarColor(QColor(0x12, 0x34, 0x56));
+    a.setEncoder(QStringLiteral("shortest"));
     {
         QSettings settings(path, QSettings::IniFormat);
         a.writeSettings(settings);
@@ -167,7 +168,7 @@ TEST(Widget, SettingsRoundTripThroughQSettings) {
     QSettings settings(path, QSettings::IniFormat);
     b.readSettings(settings);
     for (const char* name : {"Mode", "data", "Resolution", "NumberOfCodes", "PositionOfCode", "ProcessTilde",
-                             "bcBarColor", "ZipCode", "Country"}) {
+                             "bcBarColor", "ZipCode", "Country", "Encoder"}) {
         EXPECT_EQ(b.property(name), a.property(name)) << name;
     }
 }
@@ -236,6 +237,12 @@ TEST(Widget, RefusedPropertiesAreReportedAndTheApplicationGoesOn) {
         QVariant kept;
     };
     const Case cases[] = {
+        {.note = "an encoder of no name",
+         .property = "Encoder",
+         .value = QStringLiteral("fewest"),
+         .number = 5,
+         .description = "Invalid procedure call or argument: Encoder \"fewest\" is not rules or shortest",
+         .kept = QString()},
         {.note = "Resolution 0",
          .property = "Resolution",
          .value = 0,

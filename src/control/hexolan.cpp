@@ -68,6 +68,11 @@ void Hexolan::setCarrierHeader(std::optional<std::int16_t> value) {
     requestRepaint();
 }
 
+void Hexolan::setEncoder(std::optional<encoding::Encoder> value) {
+    settings_.encoder = value;
+    requestRepaint();
+}
+
 void Hexolan::setHexagonPattern(const drawing::HexagonPattern& p) { userPattern_ = p; }
 
 void Hexolan::setMode(std::int16_t value) {

@@ -46,6 +46,9 @@ void Hexolan::WriteProperties(host::PropertyBag& bag) const {
     if (settings_.eci) bag.WriteProperty(keyOf(Persisted::Eci), *settings_.eci);
     if (settings_.zipFill) bag.WriteProperty(keyOf(Persisted::ZipFill), true);
     if (settings_.carrierHeader) bag.WriteProperty(keyOf(Persisted::CarrierHeader), *settings_.carrierHeader);
+    if (settings_.encoder) {
+        bag.WriteProperty(keyOf(Persisted::Encoder), std::string(encoding::encoderName(*settings_.encoder)));
+    }
 }
 
 void Hexolan::ReadProperties(host::PropertyBag& bag) {
@@ -95,6 +98,11 @@ void Hexolan::ReadProperties(host::PropertyBag& bag) {
         throw Error::invalidArgument("bcCarrierHeader " + std::to_string(year) +
                                      " is not a year of two digits, 0 to 99");
     settings_.carrierHeader = year >= 0 ? std::optional<std::int16_t>(year) : std::nullopt;
+    const std::string encoder = std::get<std::string>(read(Persisted::Encoder, std::string()));
+    if (!encoder.empty() && !encoding::encoderNamed(encoder)) {
+        throw Error::invalidArgument("bcEncoder \"" + encoder + "\" is not rules or shortest");
+    }
+    settings_.encoder = encoder.empty() ? std::nullopt : encoding::encoderNamed(encoder);
     // A restored resolution whose geometry cannot be drawn is not kept: the control stays at
     // the resolution its geometry was made for, as the Resolution setter leaves it.
     try {
