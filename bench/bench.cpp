@@ -140,6 +140,27 @@ void Paint(benchmark::State& state) {
 }
 BENCHMARK(Paint)->Arg(200)->Arg(300)->Arg(600);
 
+// A paint with the control's Encoder set to the shortest path: after the first, nothing is
+// allocated. Arg 0: the shipping message; 1: a Greek address (Unicode, ECI designators).
+void PaintShortest(benchmark::State& state) {
+    Bench b(200);
+    b.control.setEncoder(hexolan::Encoder::Shortest);
+    if (state.range(0) == 1) {
+        b.control.setUnicode(true);
+        b.control.setData("Γιώργος Παπαδόπουλος, Οδός Ερμού 25, 105 63 Αθήνα");
+    }
+    b.control.paintBarcode();
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        b.control.paintBarcode();
+        benchmark::DoNotOptimize(b.surface.Image().pixels);
+    }
+    state.counters["allocs/paint"] =
+        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.SetLabel(state.range(0) == 0 ? "shipping message" : "ECI text");
+}
+BENCHMARK(PaintShortest)->Arg(0)->Arg(1);
+
 // The floor: filling every pixel of a surface of the same size once.
 void Clear(benchmark::State& state) {
     Bench b(static_cast<std::int16_t>(state.range(0)));
