@@ -23,20 +23,20 @@ if (!requests || !results) {
     process.exit(2);
 }
 
-// bwip-js reads "^ECInnnnnn" as an ECI designator when parsefnc is on and "^nnn" as a byte
-// when parse is on; a caret of the message itself is written as "^094". binarytext: the
-// characters are the bytes themselves (by default bwip-js would write them as UTF-8).
+// bwip-js reads "^ECInnnnnn" as an ECI designator when parsefnc is on, and then "^^" as a caret
+// of the message itself. binarytext: the characters are the bytes themselves (by default
+// bwip-js would write them as UTF-8).
 function input(eci, hex) {
     let s = eci === '-' ? '' : '^ECI' + eci.padStart(6, '0');
     for (let i = 0; i < hex.length; i += 2) {
         const b = parseInt(hex.substr(i, 2), 16);
-        s += b === 0x5e ? '^094' : String.fromCharCode(b);
+        s += b === 0x5e ? '^^' : String.fromCharCode(b);
     }
     return s;
 }
 
 function modules(eci, hex) {
-    const raw = bwipjs.raw('maxicode', input(eci, hex), {mode: 4, parse: true, parsefnc: true, binarytext: true});
+    const raw = bwipjs.raw('maxicode', input(eci, hex), {mode: 4, parsefnc: true, binarytext: true});
     const bits = new Array(33 * 30).fill('0');
     for (const p of raw[0].pixs) bits[p] = '1';
     return bits.join('');
