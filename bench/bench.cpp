@@ -26,6 +26,7 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/output.hpp"
+#include "peers.hpp"
 
 #ifdef HEXOLAN_BENCH_PEER
 #include <zint.h>
@@ -86,6 +87,37 @@ void Encode(benchmark::State& state) {
 }
 BENCHMARK(Encode);
 
+// The same message by the shortest path, its workspace reused as the paint reuses it.
+void EncodeShortest(benchmark::State& state) {
+    hexolan::encoding::ShortestWorkspace workspace;
+    for (auto _ : state) benchmark::DoNotOptimize(hexolan::encoding::encodeShortest(kMessage, workspace));
+    state.SetLabel(std::to_string(kMessage.size()) + " characters");
+}
+BENCHMARK(EncodeShortest);
+
+// The symbol's codewords with the encoder set to the shortest path and the workspace reused:
+// after the first call nothing is allocated. Arg 0: the shipping message; 1: text that needs
+// ECI designators (a Greek address).
+void EncodeSymbolShortest(benchmark::State& state) {
+    hexolan::SymbolSettings settings;
+    settings.mode = 4;
+    settings.encoder = hexolan::Encoder::Shortest;
+    if (state.range(0) == 0) {
+        settings.message = kMessage;
+    } else {
+        settings.unicode = true;
+        settings.message = "Γιώργος Παπαδόπουλος, Οδός Ερμού 25, 105 63 Αθήνα";
+    }
+    hexolan::SymbolWorkspace workspace;
+    benchmark::DoNotOptimize(hexolan::encodeSymbol(settings, workspace));
+    const std::size_t before = allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(hexolan::encodeSymbol(settings, workspace));
+    state.counters["allocs/encode"] =
+        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.SetLabel(state.range(0) == 0 ? "shipping message" : "ECI text");
+}
+BENCHMARK(EncodeSymbolShortest)->Arg(0)->Arg(1);
+
 // Everything but the pixels: tilde escapes, primary, encoding, structured append, error correction.
 void SymbolCodewords(benchmark::State& state) {
     Bench b(200);
@@ -107,6 +139,27 @@ void Paint(benchmark::State& state) {
     state.counters["pixels"] = static_cast<double>(b.surface.pixelWidth()) * b.surface.pixelHeight();
 }
 BENCHMARK(Paint)->Arg(200)->Arg(300)->Arg(600);
+
+// A paint with the control's Encoder set to the shortest path: after the first, nothing is
+// allocated. Arg 0: the shipping message; 1: a Greek address (Unicode, ECI designators).
+void PaintShortest(benchmark::State& state) {
+    Bench b(200);
+    b.control.setEncoder(hexolan::Encoder::Shortest);
+    if (state.range(0) == 1) {
+        b.control.setUnicode(true);
+        b.control.setData("Γιώργος Παπαδόπουλος, Οδός Ερμού 25, 105 63 Αθήνα");
+    }
+    b.control.paintBarcode();
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        b.control.paintBarcode();
+        benchmark::DoNotOptimize(b.surface.Image().pixels);
+    }
+    state.counters["allocs/paint"] =
+        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.SetLabel(state.range(0) == 0 ? "shipping message" : "ECI text");
+}
+BENCHMARK(PaintShortest)->Arg(0)->Arg(1);
 
 // The floor: filling every pixel of a surface of the same size once.
 void Clear(benchmark::State& state) {
@@ -364,63 +417,6 @@ void PeerBatch(benchmark::State& state) {
 BENCHMARK(PeerBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-#ifdef HEXOLAN_BENCH_PEER
-// How many characters of each script fit one mode-4 symbol, ours and the peer's, each with
-// its automatic choice of character sets: the stretch is repeated until it no longer fits.
-void EciCapacity(benchmark::State& state) {
-    static const char* const kStretches[] = {"Zażółć gęślą jaźń ", "Příliš žluťoučký kůň ", "Καλημέρα κόσμε ",
-                                             "Привет мир ",        "Şişli İstanbul ",       "שלום עולם ",
-                                             "مرحبا بالعالم ",     "สวัสดีชาวโลก ",           "你好世界",
-                                             "こんにちは世界",     "안녕하세요 ",           "📦🍷 ",
-                                             "12,50 € ",           "Łódź Москва "};
-    const std::string stretch = kStretches[state.range(0)];
-    const auto ours = [](const std::string& text) {
-        hexolan::SymbolSettings s;
-        s.unicode = true;
-        s.message = text;
-        try {
-            hexolan::makeSymbol(s);
-            return true;
-        } catch (const hexolan::Error&) {
-            return false;
-        }
-    };
-    const auto peer = [](const std::string& text) {
-        zint_symbol* z = ZBarcode_Create();
-        z->symbology = BARCODE_MAXICODE;
-        z->option_1 = 4;
-        z->input_mode = UNICODE_MODE;
-        const int status =
-            ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        ZBarcode_Delete(z);
-        return status < 5;
-    };
-    const auto characters = [](const std::string& utf8) {
-        return static_cast<double>(hexolan::encoding::decodeUtf8(utf8, "text").size());
-    };
-    const auto longest = [&](const auto& fits) {
-        std::string text, best;
-        for (int k = 0; k < 200; ++k) {
-            for (const char32_t c : hexolan::encoding::decodeUtf8(stretch, "text")) {
-                text += hexolan::encoding::utf8Of(c);
-                if (!fits(text)) return best;
-                best = text;
-            }
-        }
-        return best;
-    };
-    std::string ourLongest, peerLongest;
-    for (auto _ : state) {
-        ourLongest = longest(ours);
-        peerLongest = longest(peer);
-    }
-    state.counters["ours"] = characters(ourLongest);
-    state.counters["peer"] = characters(peerLongest);
-    state.SetLabel(stretch);
-}
-BENCHMARK(EciCapacity)->DenseRange(0, 13)->Iterations(1)->Unit(benchmark::kMillisecond);
-#endif
-
 // Prints the usual table, then the ratios the targets are stated in.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -436,6 +432,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nRatios (real time; higher is better for us):\n");
+        ratio("EncodeShortest", "Encode",
+              "encodeShortest / encode, the 83-character shipping message (target: at most 3; lower is better)");
         for (const char* dpi : {"200", "300", "600"}) {
             ratio(std::string("PeerEncodeAndBuffer/") + dpi, std::string("Paint/") + dpi,
                   std::string("peer encode-and-buffer / our paint at ") + dpi + " dpi");
@@ -452,6 +450,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
               "our --batch on all cores / writing the same files on all cores, PNG (the floor is 1)");
         ratio("Batch/0/1/real_time", "FileFloor/0/1/real_time",
               "our --batch --jobs 1 / writing the same files on one thread, PNG");
+        hexolan::bench::printPeerTables();
     }
 
   private:
@@ -465,7 +464,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 } // namespace
 
+// Besides Google Benchmark's flags: --write-bwipjs-input=FILE writes the requests of
+// bench/bwipjs.js and exits; --bwipjs-results=FILE reads what it wrote for the comparison.
 int main(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](const std::string& flag) {
+            return arg.rfind(flag + "=", 0) == 0 ? arg.substr(flag.size() + 1) : std::string();
+        };
+        if (const std::string path = value("--write-bwipjs-input"); !path.empty()) {
+            hexolan::bench::writeBwipjsRequests(path);
+            return 0;
+        }
+        if (const std::string path = value("--bwipjs-results"); !path.empty()) {
+            if (!hexolan::bench::loadBwipjsResults(path))
+                std::fprintf(stderr, "hexolan_bench: cannot read %s\n", path.c_str());
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
