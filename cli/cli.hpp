@@ -196,9 +196,8 @@ output::Layout layoutOf(Canvas& canvas, const FileOptions& options);
 // white paper under a transparent background. Empty when there is nothing to say.
 std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format);
 
-// A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
-// the file named in front ("out/x.bmp: Path not found"); any other error as it is.
-Error namingFile(const Error& e, const std::string& path);
+// A file error with the file named in front (host::namingFile).
+using host::namingFile;
 
 // ---- Settings files ----
 
