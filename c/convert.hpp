@@ -16,7 +16,7 @@ void requireArgument(const void* pointer, const char* what);
 // The settings of a hexolan_settings. Raises error 5 for a NULL pointer, a size this library
 // does not take, a NULL message with a length, an unknown encoder; error 6 for a number
 // beyond 16 bits. The values themselves are checked when the symbol is made.
-SymbolSettings settingsOf(const hexolan_settings* settings);
+SymbolSettings settingsOf(const hexolan_settings* c);
 
 // The layout and format of a hexolan_output. Raises error 5 for a NULL pointer, a size this
 // library does not take, an unknown format. The layout is checked when the file is drawn.
@@ -24,7 +24,7 @@ struct FileOf {
     output::Layout layout;
     output::Format format;
 };
-FileOf fileOf(const hexolan_output* output);
+FileOf fileOf(const hexolan_output* c);
 
 // HEXOLAN_FORMAT_... of a format, HEXOLAN_ENCODER_... of an encoder.
 int formatNumber(output::Format format) noexcept;

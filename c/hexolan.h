@@ -28,10 +28,11 @@
  * Memory: every pointer the library hands over (file bytes, messages) is freed with
  * hexolan_free; a symbol with hexolan_symbol_free. Both accept NULL.
  *
- * Threads: the library keeps no mutable global state. Any function may be called from many
- * threads at once; a symbol is never changed after hexolan_symbol_create, so one symbol may
- * be read by many threads at once. Freeing a symbol while another thread reads it is the
- * caller's race.
+ * Threads: the library shares no mutable state between threads (what it keeps, character-set
+ * converters and a PNG compressor, it keeps per thread, freed when the thread ends). Any
+ * function may be called from many threads at once; a symbol is never changed after
+ * hexolan_symbol_create, so one symbol may be read by many threads at once. Freeing a symbol
+ * while another thread reads it is the caller's race.
  *
  * No C++ exception ever leaves a function of this interface.
  */
