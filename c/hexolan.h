@@ -13,7 +13,8 @@
  * Structs: both option structs start with their size in bytes. Fill one with its _init
  * function, which sets the size and the library's defaults, then change the fields wanted.
  * Later releases only add fields at the end; a caller built against an older header passes
- * its smaller size, and the fields it does not know keep their defaults.
+ * its smaller size, and the fields it does not know keep their defaults. A size larger than
+ * the linked library knows (a caller built against a newer header) is refused with error 5.
  *
  * Errors: every function that can fail returns 0 on success or a stable error number:
  *    5 invalid argument, 6 overflow (a number beyond 16 bits), 7 out of memory,

@@ -17,6 +17,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/drawing/geometry.hpp"
+#include "hexolan/encoding/utf8.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/model/symbol.hpp"
@@ -44,8 +45,15 @@ char* copyOut(const std::string& text) noexcept {
     return out;
 }
 
+// The description in UTF-8, though it quote a field of ISO-8859-1 bytes.
 int fail(const Error& e, char** message) noexcept {
-    if (message != nullptr) *message = copyOut(e.description());
+    if (message != nullptr) {
+        try {
+            *message = copyOut(hexolan::encoding::printable(e.description()));
+        } catch (...) {
+            *message = nullptr; // no memory for the description
+        }
+    }
     return e.number();
 }
 

@@ -32,10 +32,9 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what);
 using encoding::latin1ToUtf8;
 // Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
 void checkUtf8(std::string_view text, std::string_view what);
-// A library message for the terminal: as it is when it is UTF-8, else its ISO-8859-1 bytes
-// (a field as the symbol carries it) in UTF-8.
-std::string printable(std::string_view text);
+// A library message for the terminal (encoding::printable).
 using encoding::holdsLatin1;
+using encoding::printable;
 
 // ---- Input files ----
 
