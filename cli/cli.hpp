@@ -32,10 +32,9 @@ std::string utf8ToLatin1(std::string_view text, std::string_view what);
 using encoding::latin1ToUtf8;
 // Raises error 5 as utf8ToLatin1 does for text that is not valid UTF-8.
 void checkUtf8(std::string_view text, std::string_view what);
-// A library message for the terminal: as it is when it is UTF-8, else its ISO-8859-1 bytes
-// (a field as the symbol carries it) in UTF-8.
-std::string printable(std::string_view text);
+// A library message for the terminal (encoding::printable).
 using encoding::holdsLatin1;
+using encoding::printable;
 
 // ---- Input files ----
 
@@ -205,9 +204,8 @@ output::Layout layoutOf(Canvas& canvas, const FileOptions& options);
 // white paper under a transparent background. Empty when there is nothing to say.
 std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format);
 
-// A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
-// the file named in front ("out/x.bmp: Path not found"); any other error as it is.
-Error namingFile(const Error& e, const std::string& path);
+// A file error with the file named in front (host::namingFile).
+using host::namingFile;
 
 // ---- Settings files ----
 

@@ -249,13 +249,6 @@ ControlSettings Canvas::read() {
     return s;
 }
 
-Error namingFile(const Error& e, const std::string& path) {
-    const std::int32_t n = e.number();
-    const bool fileError = n == Error::kBadFileName || n == Error::kDiskFull || n == Error::kPermissionDenied ||
-                           n == Error::kPathFileAccess || n == Error::kPathNotFound;
-    return fileError ? Error(n, path + ": " + e.description()) : e;
-}
-
 namespace {
 
 void writeToStandardOutput(const std::vector<std::uint8_t>& bytes) {

@@ -65,15 +65,6 @@ void checkUtf8(std::string_view text, std::string_view what) {
     }
 }
 
-std::string printable(std::string_view text) {
-    try {
-        encoding::decodeUtf8(text, "text");
-        return std::string(text);
-    } catch (const Error&) {
-        return latin1ToUtf8(text);
-    }
-}
-
 std::optional<Colour> parseColour(std::string_view text) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     if (text.size() != 6) return std::nullopt;

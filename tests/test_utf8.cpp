@@ -33,6 +33,25 @@ TEST(Utf8, Latin1BytesAsUtf8) {
     }
 }
 
+TEST(Utf8, MessagesMadePrintable) {
+    struct Case {
+        const char* note;
+        std::string text, printable;
+    };
+    const Case cases[] = {
+        {.note = "UTF-8 stays",
+         .text = "Country \"\u00C9\u20AC\" is wrong",
+         .printable = "Country \"\u00C9\u20AC\" is wrong"},
+        {.note = "an ISO-8859-1 field quoted", .text = "Country \"8\xE9\"", .printable = "Country \"8\u00E9\""},
+        {.note = "a lone continuation byte", .text = "A\x80", .printable = "A\u0080"},
+        {.note = "empty", .text = "", .printable = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(encoding::printable(c.text), c.printable);
+    }
+}
+
 TEST(Utf8, WhetherTextsNeedUnicode) {
     struct Case {
         const char* note;

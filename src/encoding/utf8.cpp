@@ -85,6 +85,15 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string printable(std::string_view text) {
+    try {
+        decodeUtf8(text, "text");
+        return std::string(text);
+    } catch (const Error&) {
+        return latin1ToUtf8(text);
+    }
+}
+
 bool holdsLatin1(std::string_view text) {
     const std::u32string points = decodeUtf8(text, "text");
     return std::all_of(points.begin(), points.end(), [](char32_t c) { return c <= 0xFF; });

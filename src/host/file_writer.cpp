@@ -211,4 +211,11 @@ std::size_t removeStaleTemporaries(const std::string& directory) {
     return removed;
 }
 
+Error namingFile(const Error& e, const std::string& path) {
+    const std::int32_t n = e.number();
+    const bool fileError = n == Error::kBadFileName || n == Error::kDiskFull || n == Error::kPermissionDenied ||
+                           n == Error::kPathFileAccess || n == Error::kPathNotFound;
+    return fileError ? Error(n, path + ": " + e.description()) : e;
+}
+
 } // namespace hexolan::host

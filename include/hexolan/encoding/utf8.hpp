@@ -27,6 +27,10 @@ HEXOLAN_API std::string utf8Of(char32_t c);
 // UTF-8 of ISO-8859-1 bytes: each byte is the character U+0000 to U+00FF of its code.
 HEXOLAN_API std::string latin1ToUtf8(std::string_view bytes);
 
+// A library message for a person: as it is when it is UTF-8, else its ISO-8859-1 bytes (a
+// field quoted as the symbol carries it) in UTF-8.
+HEXOLAN_API std::string printable(std::string_view text);
+
 // True when UTF-8 `text` holds only characters U+0000 to U+00FF, the ones ISO-8859-1 has.
 // Raises error 5 as decodeUtf8 does (naming "text") for text that is not UTF-8.
 HEXOLAN_API bool holdsLatin1(std::string_view text);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "hexolan/error.hpp"
+
 namespace hexolan::host {
 
 // Writes `bytes` to `path` so that the name only ever shows a complete file: into an
@@ -32,6 +34,10 @@ HEXOLAN_API void writeFileByRename(const std::string& path, std::span<const std:
 // to it and write another file. Both writers call it before they touch the file system; a
 // host that hands names to its own writer calls it too.
 HEXOLAN_API void checkFileName(std::string_view path);
+
+// A file error (52, 61, 70, 75, 76) carries the runtime's own words only: the same error with
+// the file named in front ("out/x.bmp: Path not found"); any other error as it is.
+HEXOLAN_API Error namingFile(const Error& e, const std::string& path);
 
 // Removes the temporary files that writers which no longer run left in `directory` (a
 // process killed while writing); returns how many. Those of running processes stay.
