@@ -1,5 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Bash completion for hexolan.
+# Bash completion for hexolan. Words come from compgen one a line (mapfile), so a file name
+# with blanks stays one word; complete -o filenames quotes it and puts a slash after a folder.
+_hexolan_words() {
+    mapfile -t COMPREPLY < <(compgen "$@")
+}
 _hexolan() {
     local cur prev
     cur="${COMP_WORDS[COMP_CWORD]}"
@@ -9,18 +13,18 @@ _hexolan() {
         --zip-fill --carrier-header --encoder --strict --settings --save-settings --dump --batch --batch-format --jobs
         --version"
     case "$prev" in
-        --format) COMPREPLY=($(compgen -W "png bmp svg eps pdf" -- "$cur")); return ;;
-        --dump) COMPREPLY=($(compgen -W "codewords grid geometry" -- "$cur")); return ;;
-        --batch-format) COMPREPLY=($(compgen -W "csv jsonl" -- "$cur")); return ;;
-        --encoder) COMPREPLY=($(compgen -W "rules shortest" -- "$cur")); return ;;
-        --mode) COMPREPLY=($(compgen -W "2 3 4 5 6" -- "$cur")); return ;;
-        --rotate) COMPREPLY=($(compgen -W "0 90 180 270" -- "$cur")); return ;;
-        --bg) COMPREPLY=($(compgen -W "none" -- "$cur")); return ;;
+        --format) _hexolan_words -W "png bmp svg eps pdf" -- "$cur"; return ;;
+        --dump) _hexolan_words -W "codewords grid geometry" -- "$cur"; return ;;
+        --batch-format) _hexolan_words -W "csv jsonl" -- "$cur"; return ;;
+        --encoder) _hexolan_words -W "rules shortest" -- "$cur"; return ;;
+        --mode) _hexolan_words -W "2 3 4 5 6" -- "$cur"; return ;;
+        --rotate) _hexolan_words -W "0 90 180 270" -- "$cur"; return ;;
+        --bg) _hexolan_words -W "none" -- "$cur"; return ;;
         --data-file | -o | --output | --settings | --save-settings | --batch)
-            COMPREPLY=($(compgen -f -- "$cur")); return ;;
+            _hexolan_words -f -- "$cur"; return ;;
         -d | --data | --zip | --country | --service | --codes | --position | --dpi | --fg | --quiet-zone | \
-            --module-mm | --eci | --jobs | --carrier-header) return ;;
+            --module-mm | --eci | --jobs | --carrier-header) COMPREPLY=(); return ;;
     esac
-    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    _hexolan_words -W "$options" -- "$cur"
 }
-complete -F _hexolan hexolan
+complete -o filenames -F _hexolan hexolan

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hexolan_widget.hpp"
+#include "hexolan/qt/hexolan_widget.hpp"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>

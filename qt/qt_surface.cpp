@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "qt_surface.hpp"
+#include "hexolan/qt/qt_surface.hpp"
 
 #include <QPainter>
 

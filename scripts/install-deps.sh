@@ -10,7 +10,7 @@ for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --package) packages+=(pkg-config dpkg-dev file) ;;
+    --package) packages+=(pkg-config dpkg-dev file lintian binutils) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
     --qt) packages+=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev libqt6uitools6 libxkbcommon-dev
                      libgl-dev xvfb xauth) ;;

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "form_loader.hpp"
+#include "hexolan/qt/form_loader.hpp"
 
 using hexolan::qt::HexolanWidget;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hexolan_plugin.hpp"
 
-#include "hexolan_widget.hpp"
+#include "hexolan/qt/hexolan_widget.hpp"
 
 QWidget* HexolanDesignerPlugin::createWidget(QWidget* parent) {
     auto* widget = new hexolan::qt::HexolanWidget(parent);

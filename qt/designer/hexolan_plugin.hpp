@@ -18,7 +18,7 @@ class HexolanDesignerPlugin : public QObject, public QDesignerCustomWidgetInterf
     QString whatsThis() const override {
         return QStringLiteral("Draws a MaxiCode symbol (ISO/IEC 16023) of its data, mode and carrier fields.");
     }
-    QString includeFile() const override { return QStringLiteral("hexolan_widget.hpp"); }
+    QString includeFile() const override { return QStringLiteral("hexolan/qt/hexolan_widget.hpp"); }
     QIcon icon() const override { return {}; }
     bool isContainer() const override { return false; }
     QWidget* createWidget(QWidget* parent) override;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fakes.hpp"
-#include "form_loader.hpp"
-#include "hexolan_widget.hpp"
+#include "hexolan/qt/form_loader.hpp"
+#include "hexolan/qt/hexolan_widget.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -215,8 +215,10 @@ TEST(Widget, TheDesignerPluginMakesWidgetsThatRepaintInTheDesigner) {
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->name(), QStringLiteral("hexolan::qt::HexolanWidget"));
     EXPECT_TRUE(custom->domXml().contains(QStringLiteral("HELLO WORLD")));
-    // The plugin has its own copy of the widget's class, so the widget is reached through
-    // its properties, as Designer reaches it.
+    // The code Designer's forms generate includes the header where Hexolan installs it.
+    EXPECT_EQ(custom->includeFile(), QStringLiteral("hexolan/qt/hexolan_widget.hpp"));
+    // The plugin may have its own copy of the widget's class (a static widget library), so the
+    // widget is reached through its properties, as Designer reaches it.
     std::unique_ptr<QWidget> made(custom->createWidget(nullptr));
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->metaObject()->className(), "hexolan::qt::HexolanWidget");

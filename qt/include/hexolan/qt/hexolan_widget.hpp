@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "hexolan/hexolan.hpp"
-#include "qt_surface.hpp"
+#include "hexolan/qt/qt_surface.hpp"
 
 namespace hexolan::qt {
 

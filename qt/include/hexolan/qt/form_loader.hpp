@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-#include "hexolan_widget.hpp"
+#include "hexolan/qt/hexolan_widget.hpp"
 
 namespace hexolan::qt {
 

@@ -1,0 +1,60 @@
+# SPDX-License-Identifier: MIT
+# Run by CPack after it has made the Debian packages (CPACK_POST_BUILD_SCRIPTS, with
+# CPACK_PACKAGE_FILES naming them): each package is unpacked, finished as dpkg's packaging
+# helpers finish a package, and packed again.
+# - The postinst and postrm CPack writes for a shared library only run ldconfig; the library
+#   packages have the ldconfig trigger instead (cmake/HexolanPackages.cmake), so they go.
+# - ELF files lose the .comment and .note sections, which nothing reads at run time.
+# - A -dbgsym package's documentation is its package's: its doc folder is a link to that one.
+# - Debug files are not executable, and md5sums is written anew with paths inside the
+#   package (CPack writes the build tree's paths into a -dbgsym package's md5sums).
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+find_program(OBJCOPY objcopy REQUIRED)
+set(ldconfig_only "^#!/bin/sh\n\nset -e\n\nif \\[ \"\\$1\" = \"(configure|remove)\" \\]; then\n\tldconfig\nfi\n$")
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.d?deb$")
+    continue()
+  endif()
+  set(root ${deb}.root)
+  file(REMOVE_RECURSE ${root})
+  execute_process(COMMAND ${DPKG_DEB} -R ${deb} ${root} COMMAND_ERROR_IS_FATAL ANY)
+  foreach(script postinst postrm)
+    if(EXISTS ${root}/DEBIAN/${script})
+      file(READ ${root}/DEBIAN/${script} text)
+      if(text MATCHES "${ldconfig_only}")
+        file(REMOVE ${root}/DEBIAN/${script})
+      endif()
+    endif()
+  endforeach()
+  if(deb MATCHES "\\.ddeb$")
+    file(STRINGS ${root}/DEBIAN/control package REGEX "^Package: ")
+    string(REGEX REPLACE "^Package: (.*)-dbgsym$" "\\1" of "${package}")
+    file(MAKE_DIRECTORY ${root}/usr/share/doc)
+    file(CREATE_LINK ${of} ${root}/usr/share/doc/${of}-dbgsym SYMBOLIC)
+  endif()
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
+  list(FILTER files EXCLUDE REGEX "^DEBIAN/")
+  list(SORT files)
+  set(md5sums "")
+  foreach(f IN LISTS files)
+    if(IS_SYMLINK ${root}/${f})
+      continue()
+    endif()
+    if(f MATCHES "^usr/lib/debug/")
+      file(CHMOD ${root}/${f} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    else()
+      file(READ ${root}/${f} magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46")
+        execute_process(COMMAND ${OBJCOPY} --remove-section=.comment --remove-section=.note ${root}/${f}
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endif()
+    file(MD5 ${root}/${f} sum)
+    string(APPEND md5sums "${sum}  ${f}\n")
+  endforeach()
+  file(WRITE ${root}/DEBIAN/md5sums "${md5sums}")
+  file(CHMOD ${root}/DEBIAN/md5sums PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(REMOVE ${deb})
+  execute_process(COMMAND ${DPKG_DEB} --root-owner-group -b ${root} ${deb} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE ${root})
+endforeach()
