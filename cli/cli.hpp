@@ -61,7 +61,7 @@ inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxMessageBytes;
 std::optional<long long> parseDecimal(std::string_view text);
 
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
-std::optional<Colour> parseColour(std::string_view text);
+using output::parseColour;
 
 // ---- What one symbol is made of ----
 
