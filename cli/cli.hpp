@@ -124,9 +124,8 @@ bool validCarrierNumber(std::string_view text);
 // The transportation header's year as typed (encoding::parseCarrierYear).
 using encoding::parseCarrierYear;
 
-// Warnings become errors with --strict: raises error 5 with the first warning's text when
-// `strict`, else returns the warnings.
-std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict);
+// Warnings become errors with --strict (model::strictly).
+using model::strictly;
 
 // Said once for a whole batch, not for each record.
 inline const std::string kUsPostalCodeWarning = model::usPostalCodeWarning("--zip-fill");

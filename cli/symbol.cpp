@@ -76,11 +76,6 @@ bool validCarrierNumber(std::string_view text) {
     }
 }
 
-std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
-    if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
-    return warnings;
-}
-
 std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16_t dpi) {
     const double pl = canvas.control.geometry().nominalWidthMm;
     try {

@@ -88,4 +88,9 @@ std::vector<std::string> carrierWarnings(const SymbolSettings& settings, std::st
     return out;
 }
 
+std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict) {
+    if (strict && !warnings.empty()) throw Error::invalidArgument(warnings.front());
+    return warnings;
+}
+
 } // namespace hexolan::model

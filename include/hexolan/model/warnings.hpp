@@ -23,4 +23,8 @@ HEXOLAN_API std::string usPostalCodeWarning(std::string_view zipFillOption);
 // give none either: making the symbol fails with the library's error.
 HEXOLAN_API std::vector<std::string> carrierWarnings(const SymbolSettings& settings, std::string_view zipFillOption);
 
+// Warnings made errors, as a strict host has them: raises error 5 with the first warning's
+// text when `strict`, else returns the warnings.
+HEXOLAN_API std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict);
+
 } // namespace hexolan::model
