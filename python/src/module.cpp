@@ -18,6 +18,7 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/model/symbology.hpp"
+#include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/version.hpp"
@@ -171,29 +172,96 @@ dispatch::Variant fromPython(const py::handle& value) {
     cannotPass(value);
 }
 
-output::Layout layoutOf(const py::object& dpiValue, double quietZone, const py::object& rotate, double moduleMm) {
+// A colour argument: "#RRGGBB" (or "RRGGBB") as the tool takes it, or (red, green, blue) of
+// 0 to 255 each. `what` names the argument.
+Colour colourOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        if (const std::optional<Colour> c = output::parseColour(text)) return *c;
+        throw Error::invalidArgument(std::string(what) + " \"" + text +
+                                     "\" is not a colour: give \"#RRGGBB\" or (red, green, blue) of 0 to 255");
+    }
+    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+        const auto items = value.cast<py::sequence>();
+        if (items.size() == 3) {
+            std::uint32_t rgb[3] = {};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const py::handle item = items[k];
+                if (py::isinstance<py::bool_>(item) || !py::isinstance<py::int_>(item)) {
+                    throw py::type_error(std::string(what) + " takes ints for red, green and blue, not " +
+                                         typeName(item));
+                }
+                const long long v = wholeOf(item, what);
+                if (v < 0 || v > 255) {
+                    throw Error::invalidArgument(std::string(what) + " " + std::string(py::repr(value)) +
+                                                 ": red, green and blue are 0 to 255 each");
+                }
+                rgb[k] = static_cast<std::uint32_t>(v);
+            }
+            return (rgb[2] << 16) | (rgb[1] << 8) | rgb[0];
+        }
+        throw Error::invalidArgument(std::string(what) + " " + std::string(py::repr(value)) +
+                                     " is not a colour: give \"#RRGGBB\" or (red, green, blue) of 0 to 255");
+    }
+    throw py::type_error(std::string(what) + " must be a str \"#RRGGBB\" or a tuple (red, green, blue), not " +
+                         typeName(value));
+}
+
+// A number of module widths or millimetres: an int or a float, not a bool or a text.
+double realOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))) {
+        throw py::type_error(std::string(what) + " must be an int or a float, not " + typeName(value));
+    }
+    return value.cast<double>();
+}
+
+// The layout of every output: the resolution (rasters only), the quiet zone, the rotation, the
+// module width and the colours, `bg` None for a transparent background. The library checks
+// the ranges when it draws.
+output::Layout layoutOf(const py::object& dpiValue, const py::object& quietZone, const py::object& rotate,
+                        const py::object& moduleMm, const py::object& fg, const py::object& bg) {
     output::Layout layout;
     const long long dpi = wholeOf(dpiValue, "dpi");
     if (dpi < 1 || dpi > 32767) throw Error::invalidArgument("dpi " + std::to_string(dpi) + "; it must be 1 to 32767");
     layout.dpi = static_cast<int>(dpi);
-    layout.quietZone = quietZone;
+    layout.quietZone = realOf(quietZone, "quiet_zone");
     layout.rotation = int32Of(rotate, "rotate");
-    layout.moduleMm = moduleMm;
+    layout.moduleMm = realOf(moduleMm, "module_mm");
+    layout.bar = colourOf(fg, "fg");
+    if (bg.is_none()) {
+        layout.transparent = true;
+    } else {
+        layout.background = colourOf(bg, "bg");
+    }
     return layout;
 }
 
-// hexolan.Symbol: the settings and the symbol they make.
+// A country or class of service: its digits as text, or an int (840 for "840").
+Text carrierNumberOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+        return {std::string(py::str(value)), false};
+    }
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) return textOf(value, what);
+    throw py::type_error(std::string(what) + " must be an int, str or bytes, not " + typeName(value));
+}
+
+// A file and what the user should hear about it.
+struct Drawn {
+    py::bytes bytes;
+    std::vector<std::string> warnings;
+};
+
+// hexolan.Symbol: the settings, the symbol they make, and the warnings the settings give.
+// Encoding and drawing run without the interpreter's lock: threads make symbols in parallel.
 class PySymbol {
   public:
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, bool tilde,
-             const py::object& eci, bool zipFill, const py::object& carrierHeader) {
-        std::vector<Text> texts{textOf(data, "data")};
-        const std::pair<const py::object*, const char*> fields[] = {
-            {&zip, "zip"}, {&country, "country"}, {&service, "service"}};
-        for (const auto& [field, name] : fields) {
-            texts.push_back(field->is_none() ? Text{} : textOf(*field, name));
-        }
+             const py::object& eci, bool zipFill, const py::object& carrierHeader, bool strict)
+        : strict_(strict) {
+        std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
+                                country.is_none() ? Text{} : carrierNumberOf(country, "country"),
+                                service.is_none() ? Text{} : carrierNumberOf(service, "service")};
         const std::int16_t mode = int16Of(modeValue, "mode");
         settings_.numberOfCodes = int16Of(codes, "codes");
         settings_.positionOfCode = int16Of(position, "position");
@@ -224,6 +292,8 @@ class PySymbol {
         settings_.processTilde = tilde;
         settings_.zipFill = zipFill;
         settings_.carrierHeader = carrierYearOf(carrierHeader);
+        py::gil_scoped_release unlocked;
+        warnings_ = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
         symbol_ = makeSymbol(settings_);
     }
 
@@ -236,16 +306,48 @@ class PySymbol {
                 rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = symbol_.modules.dark(r, c);
         return rows;
     }
-    py::bytes file(output::Format format, const output::Layout& layout) const {
-        const std::vector<std::uint8_t> bytes = output::encode(symbol_, layout, format);
-        return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // The warnings of the settings (none left with strict: they were refused).
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    bool operator==(const PySymbol& other) const { return settings_ == other.settings_ && strict_ == other.strict_; }
+
+    // The file's bytes and the warnings about it; with strict, a warning refuses the file.
+    py::tuple file(output::Format format, const output::Layout& layout) const {
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict_);
+            bytes = output::encode(symbol_, layout, format);
+        }
+        return py::make_tuple(py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()), warnings);
     }
-    // `path` is the name's bytes, as the file system takes them (os.fsencode).
-    void save(const py::bytes& name, const output::Layout& layout) const {
-        const std::string path = name;
-        const std::optional<output::Format> format = output::formatOfFile(path);
-        if (!format) throw Error::invalidArgument(path + ": the name ends in none of .png, .bmp, .svg, .eps, .pdf");
-        output::save(symbol_, layout, *format, path);
+
+    // Writes the file `name` (the name's bytes, as os.fsencode has them) in the format of
+    // output::outputFileOf: `formatName` when given, else the extension's, else BMP.
+    // `dpiGiven`: a resolution asked for, which only rasters have. Returns the path written
+    // and the warnings about the file.
+    py::tuple save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
+                   bool dpiGiven) const {
+        std::optional<output::Format> format;
+        if (!formatName.is_none()) {
+            const std::string text = textOf(formatName, "format").bytes;
+            format = output::formatNamed(text);
+            if (!format) {
+                throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
+            }
+        }
+        const output::OutputFile file = output::outputFileOf(std::string(name), format, "format=");
+        if (dpiGiven && file.format != output::Format::Png && file.format != output::Format::Bmp) {
+            throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(file.format) +
+                                         " is drawn at module_mm, without pixels");
+        }
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(output::outputWarnings(layout, file.format, "bg=None"), strict_);
+            output::save(symbol_, layout, file.format, file.path);
+        }
+        return py::make_tuple(py::bytes(file.path), warnings);
     }
 
     std::pair<double, double> sizeMm(const output::Layout& layout) const {
@@ -266,6 +368,8 @@ class PySymbol {
     }
 
     SymbolSettings settings_;
+    bool strict_ = false;
+    std::vector<std::string> warnings_;
     Symbol symbol_;
 };
 
@@ -345,14 +449,17 @@ PYBIND11_MODULE(_hexolan, m) {
         .value("eps", output::Format::Eps)
         .value("pdf", output::Format::Pdf);
     py::class_<output::Layout>(m, "_Layout");
-    m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"));
+    m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"),
+          py::arg("fg"), py::arg("bg"));
 
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, bool, const py::object&, bool, const py::object&>())
+                      const py::object&, const py::object&, bool, const py::object&, bool, const py::object&, bool>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
+        .def_property_readonly("warnings", &PySymbol::warnings)
+        .def("__eq__", [](const PySymbol& a, const PySymbol& b) { return a == b; })
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
         .def("save", &PySymbol::save);
@@ -365,7 +472,8 @@ PYBIND11_MODULE(_hexolan, m) {
 
     py::list members;
     for (const dispatch::Member& member : dispatch::members()) {
-        members.append(py::make_tuple(std::string(member.name), kindName(member.kind), member.dispid, member.arity));
+        members.append(py::make_tuple(std::string(member.name), kindName(member.kind), member.dispid, member.arity,
+                                      std::string(member.parameters)));
     }
     m.attr("_members") = members;
 }
