@@ -17,7 +17,6 @@ parallel.
 
 import builtins
 import os
-import warnings as _warnings
 
 from . import _hexolan
 
@@ -45,22 +44,17 @@ class HexolanWarning(UserWarning):
     same texts as the tool's "warning:" lines. Symbol(..., strict=True) makes them errors."""
 
 
-_hexolan._set_error_class(Error)
+_hexolan._set_classes(Error, HexolanWarning)
 
 # The symbology's nominal module width (X), in millimetres: the default of every file.
 _MODULE_MM = _hexolan._nominal_module_mm
 
-_FORMATS = {"png": _hexolan._Format.png, "bmp": _hexolan._Format.bmp, "svg": _hexolan._Format.svg,
-            "eps": _hexolan._Format.eps, "pdf": _hexolan._Format.pdf}
+_PNG, _BMP, _SVG, _EPS, _PDF = (_hexolan._Format.png, _hexolan._Format.bmp, _hexolan._Format.svg,
+                                _hexolan._Format.eps, _hexolan._Format.pdf)
 
 # The constructor's parameters in order, with their defaults: the settings a Symbol is made of.
 _SETTINGS = (("mode", 4), ("zip", None), ("country", None), ("service", None), ("codes", 0), ("position", 1),
              ("tilde", True), ("eci", None), ("zip_fill", False), ("carrier_header", None), ("strict", False))
-
-
-def _warn(texts, stacklevel):
-    for text in texts:
-        _warnings.warn(text, HexolanWarning, stacklevel=stacklevel + 1)
 
 
 def _symbol_of(data, settings):
@@ -98,12 +92,10 @@ class Symbol:
         front of a mode-2/3 message, as if typed there.
         `strict`: what would be a HexolanWarning, here or when a file is drawn, raises
         hexolan.Error 5 instead."""
-        given = (mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header, strict)
-        self._data = data
-        self._settings = {name: value for (name, _), value in builtins.zip(_SETTINGS, given)}
-        self._symbol = _hexolan._Symbol(data, mode, zip, country, service, codes, position, bool(tilde), eci,
-                                        bool(zip_fill), carrier_header, bool(strict))
-        _warn(self._symbol.warnings, 2)
+        # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
+        self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
+                       strict)
+        self._symbol = _hexolan._Symbol(*self._given)
 
     @property
     def codewords(self):
@@ -123,15 +115,16 @@ class Symbol:
     @property
     def data(self):
         """The message as it was given (str or bytes)."""
-        return self._data
+        return self._given[0]
 
     def settings(self):
         """The keyword arguments the symbol was made with, defaults included."""
-        return dict(self._settings)
+        return {name: value for (name, _), value in builtins.zip(_SETTINGS, self._given[1:])}
 
     def __repr__(self):
-        given = [repr(self._data)]
-        given += [f"{name}={self._settings[name]!r}" for name, default in _SETTINGS if self._settings[name] != default]
+        settings = self.settings()
+        given = [repr(self.data)]
+        given += [f"{name}={settings[name]!r}" for name, default in _SETTINGS if settings[name] != default]
         return f"hexolan.Symbol({', '.join(given)})"
 
     def __eq__(self, other):
@@ -143,7 +136,7 @@ class Symbol:
         return hash(tuple(self._symbol.codewords))
 
     def __reduce__(self):
-        return (_symbol_of, (self._data, self._settings))
+        return (_symbol_of, (self.data, self.settings()))
 
     def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
         """(width, height) in millimetres of the PNG or BMP drawn at `dpi`, as printed: its
@@ -151,31 +144,26 @@ class Symbol:
         layout = _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF")
         return self._symbol.size_mm(layout)
 
-    def _file(self, fmt, dpi, quiet_zone, rotate, module_mm, fg, bg):
-        data, texts = self._symbol.file(_FORMATS[fmt], _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
-        _warn(texts, 3)
-        return data
-
     def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
         """The PNG file's bytes, `dpi` dots per inch (stored in the file)."""
-        return self._file("png", dpi, quiet_zone, rotate, module_mm, fg, bg)
+        return self._symbol.file(_PNG, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
 
     def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
         """The BMP file's bytes, `dpi` dots per inch. BMP has no transparency: with bg=None the
         background is painted white and a HexolanWarning says so."""
-        return self._file("bmp", dpi, quiet_zone, rotate, module_mm, fg, bg)
+        return self._symbol.file(_BMP, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
 
     def svg(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
         """The SVG document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._file("svg", 200, quiet_zone, rotate, module_mm, fg, bg).decode("utf-8")
+        return self._symbol.file(_SVG, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("utf-8")
 
     def eps(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
         """The EPS document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._file("eps", 200, quiet_zone, rotate, module_mm, fg, bg).decode("ascii")
+        return self._symbol.file(_EPS, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("ascii")
 
     def pdf(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
         """The PDF file's bytes, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._file("pdf", 200, quiet_zone, rotate, module_mm, fg, bg)
+        return self._symbol.file(_PDF, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg))
 
     def save(self, path, dpi=None, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF",
              format=None):
@@ -188,8 +176,7 @@ class Symbol:
         kind as str or bytes. `dpi` (default 200) is for PNG and BMP: a vector refuses it."""
         name = os.fsencode(path)
         layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
-        written, texts = self._symbol.save(name, format, layout, dpi is not None)
-        _warn(texts, 2)
+        written = self._symbol.save(name, format, layout, dpi is not None)
         return written if isinstance(path, bytes) else os.fsdecode(written)
 
 

@@ -28,8 +28,9 @@ using namespace hexolan;
 
 namespace {
 
-// The Python class hexolan.Error, handed over when the package is imported.
-py::object errorClass;
+// The Python classes hexolan.Error and hexolan.HexolanWarning, handed over when the package
+// is imported.
+py::object errorClass, warningClass;
 
 // A text of the library (an error's description, a message) as a str: UTF-8 where it is,
 // else the ISO-8859-1 bytes of a control's texts as the characters they stand for.
@@ -245,20 +246,31 @@ Text carrierNumberOf(const py::handle& value, const char* what) {
     throw py::type_error(std::string(what) + " must be an int, str or bytes, not " + typeName(value));
 }
 
-// A file and what the user should hear about it.
-struct Drawn {
-    py::bytes bytes;
-    std::vector<std::string> warnings;
-};
+// Each text as a hexolan.HexolanWarning, attributed to the caller of the Python method that
+// called here (stack level 2). A warning filter that makes it an error raises that error.
+void warn(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        if (PyErr_WarnEx(warningClass.ptr(), text.c_str(), 2) != 0) throw py::error_already_set();
+    }
+}
+
+bool truthOf(const py::handle& value) {
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0) throw py::error_already_set();
+    return truth != 0;
+}
 
 // hexolan.Symbol: the settings, the symbol they make, and the warnings the settings give.
-// Encoding and drawing run without the interpreter's lock: threads make symbols in parallel.
+// Encoding and drawing run without the interpreter's lock, so that threads make symbols in
+// parallel; what runs with it is kept short, since a thread that waits for the lock waits far
+// longer than it is held (python/bench/threads.py measures it).
 class PySymbol {
   public:
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
-             const py::object& service, const py::object& codes, const py::object& position, bool tilde,
-             const py::object& eci, bool zipFill, const py::object& carrierHeader, bool strict)
-        : strict_(strict) {
+             const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
+             const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
+             const py::object& strict)
+        : strict_(truthOf(strict)) {
         std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
                                 country.is_none() ? Text{} : carrierNumberOf(country, "country"),
                                 service.is_none() ? Text{} : carrierNumberOf(service, "service")};
@@ -289,12 +301,16 @@ class PySymbol {
         }
         settings_.unicode = unicode;
         settings_.mode = mode;
-        settings_.processTilde = tilde;
-        settings_.zipFill = zipFill;
+        settings_.processTilde = truthOf(tilde);
+        settings_.zipFill = truthOf(zipFill);
         settings_.carrierHeader = carrierYearOf(carrierHeader);
-        py::gil_scoped_release unlocked;
-        warnings_ = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
-        symbol_ = makeSymbol(settings_);
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
+            symbol_ = makeSymbol(settings_);
+        }
+        warn(warnings);
     }
 
     std::vector<int> codewords() const { return {symbol_.codewords.begin(), symbol_.codewords.end()}; }
@@ -306,12 +322,10 @@ class PySymbol {
                 rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = symbol_.modules.dark(r, c);
         return rows;
     }
-    // The warnings of the settings (none left with strict: they were refused).
-    const std::vector<std::string>& warnings() const { return warnings_; }
     bool operator==(const PySymbol& other) const { return settings_ == other.settings_ && strict_ == other.strict_; }
 
-    // The file's bytes and the warnings about it; with strict, a warning refuses the file.
-    py::tuple file(output::Format format, const output::Layout& layout) const {
+    // The file's bytes, its warnings issued; with strict, a warning refuses the file.
+    py::bytes file(output::Format format, const output::Layout& layout) const {
         std::vector<std::uint8_t> bytes;
         std::vector<std::string> warnings;
         {
@@ -319,14 +333,15 @@ class PySymbol {
             warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict_);
             bytes = output::encode(symbol_, layout, format);
         }
-        return py::make_tuple(py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()), warnings);
+        warn(warnings);
+        return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
     // Writes the file `name` (the name's bytes, as os.fsencode has them) in the format of
     // output::outputFileOf: `formatName` when given, else the extension's, else BMP.
-    // `dpiGiven`: a resolution asked for, which only rasters have. Returns the path written
-    // and the warnings about the file.
-    py::tuple save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
+    // `dpiGiven`: a resolution asked for, which only rasters have. Issues the warnings about
+    // the file and returns the path written.
+    py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
                    bool dpiGiven) const {
         std::optional<output::Format> format;
         if (!formatName.is_none()) {
@@ -347,7 +362,8 @@ class PySymbol {
             warnings = model::strictly(output::outputWarnings(layout, file.format, "bg=None"), strict_);
             output::save(symbol_, layout, file.format, file.path);
         }
-        return py::make_tuple(py::bytes(file.path), warnings);
+        warn(warnings);
+        return py::bytes(file.path);
     }
 
     std::pair<double, double> sizeMm(const output::Layout& layout) const {
@@ -369,7 +385,6 @@ class PySymbol {
 
     SymbolSettings settings_;
     bool strict_ = false;
-    std::vector<std::string> warnings_;
     Symbol symbol_;
 };
 
@@ -431,7 +446,10 @@ PYBIND11_MODULE(_hexolan, m) {
     m.doc() = "MaxiCode symbols: the native part of the hexolan package";
     m.attr("__version__") = hexolan::version();
     m.attr("_nominal_module_mm") = symbology::kNominalModuleMm;
-    m.def("_set_error_class", [](py::object cls) { errorClass = std::move(cls); });
+    m.def("_set_classes", [](py::object error, py::object warning) {
+        errorClass = std::move(error);
+        warningClass = std::move(warning);
+    });
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
@@ -454,11 +472,11 @@ PYBIND11_MODULE(_hexolan, m) {
 
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, bool, const py::object&, bool, const py::object&, bool>())
+                      const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                      const py::object&, const py::object&>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
-        .def_property_readonly("warnings", &PySymbol::warnings)
         .def("__eq__", [](const PySymbol& a, const PySymbol& b) { return a == b; })
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
