@@ -68,7 +68,7 @@ class Symbol:
 
         s = hexolan.Symbol("PARCEL", mode=2, zip="152382802", country=840, service=1)
         s.save("label.png", dpi=300)   # the format from the extension, as the tool has it
-        s.svg(module_mm=1.0, bg=None)  # a transparent SVG of 1 mm modules
+        s.svg(module_mm=0.9, bg=None)  # a transparent SVG of 0.9 mm modules
 
     Every output takes the layout the tool has: quiet_zone (module widths on every side,
     default 1), rotate (0, 90, 180 or 270, clockwise), module_mm (the module width in mm),
@@ -122,20 +122,25 @@ class Symbol:
         return {name: value for (name, _), value in builtins.zip(_SETTINGS, self._given[1:])}
 
     def __repr__(self):
+        """hexolan.Symbol(...) with the data and the settings that are not the defaults."""
         settings = self.settings()
         given = [repr(self.data)]
         given += [f"{name}={settings[name]!r}" for name, default in _SETTINGS if settings[name] != default]
         return f"hexolan.Symbol({', '.join(given)})"
 
     def __eq__(self, other):
+        """Symbols are equal when they are made of the same settings (country=840 is
+        country="840")."""
         if not isinstance(other, Symbol):
             return NotImplemented
         return self._symbol == other._symbol
 
     def __hash__(self):
+        """The hash of the codewords, alike for equal symbols."""
         return hash(tuple(self._symbol.codewords))
 
     def __reduce__(self):
+        """Pickled as the data and settings it is made again from."""
         return (_symbol_of, (self.data, self.settings()))
 
     def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
