@@ -249,7 +249,7 @@ TEST(CarrierWarnings, SayWhatTheSymbolWillCarry) {
     struct Case {
         const char* note;
         SymbolSettings settings;
-        std::vector<std::string> warnings;
+        std::vector<std::string> warnings{};
     };
     const std::string us = "a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill=True adds 0000";
     const Case cases[] = {

@@ -499,8 +499,8 @@ TEST(OutputFiles, TheNameChoosesTheFormatAndTheRefusalNamesTheCallersOption) {
     struct Case {
         const char* note;
         std::string name;
-        std::optional<Format> format;
-        std::string path;
+        std::optional<Format> format{};
+        std::string path{};
         Format written = Format::Bmp;
         const char* description = nullptr; // set: refused
     };
