@@ -418,3 +418,20 @@ def test_threads_make_the_same_symbols_as_one():
     assert failures == []
     assert got == expected
     assert read(got[texts[5]]).text == texts[5]
+
+
+def test_the_controls_members_in_any_letter_case_are_the_class_members():
+    c = hexolan.Hexolan()
+    assert c.preferredwidth == c.PreferredWidth > 0
+    assert c.paintbarcode.__name__ == "paintBarcode"
+    c.setsize(c.PreferredWidth, c.PreferredHeight)
+    c.MODE = 4
+    c.data = "ANY CASE"
+    c.PAINTBARCODE()
+    width, height, rgb = c.picture()
+    result = zxingcpp.read_barcode(Image.frombytes("RGB", (width, height), rgb),
+                                   formats=zxingcpp.BarcodeFormat.MaxiCode, is_pure=True)
+    assert result.valid and result.text == "ANY CASE"
+    with pytest.raises(AttributeError) as e:
+        c.PreferredWidth = 3
+    assert str(e.value) == "Hexolan has no property PreferredWidth to write"
