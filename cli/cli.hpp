@@ -20,6 +20,7 @@
 #include "hexolan/host/file_writer.hpp"
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbology.hpp"
+#include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
 
 namespace hexolan::cli {
@@ -59,7 +60,7 @@ inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxMessageBytes;
 std::optional<long long> parseDecimal(std::string_view text);
 
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
-std::optional<Colour> parseColour(std::string_view text);
+using output::parseColour;
 
 // ---- What one symbol is made of ----
 
@@ -114,10 +115,8 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
 // dropped). Field names are `prefix` + "zip", "country", "service" ("--" on the command line).
 std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
                                                const std::string& prefix);
-// What the carrier message will make of the carrier fields that a user should hear about: a
-// mode-2 postal code with a character that is not a digit makes a mode-3 symbol (the
-// character named); a five-digit US postal code without zipFill; ECI in a carrier symbol.
-// Fields the library refuses give no warning here: the symbol fails with the library's error.
+// What the carrier message will make of the carrier fields that a user should hear about
+// (model::carrierWarnings, the fill called --zip-fill).
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
 
 // A country or class of service as typed, checked by the library's rule (encoding::carrierNumber);
@@ -128,18 +127,15 @@ bool validCarrierNumber(std::string_view text);
 using encoding::parseCarrierYear;
 
 struct Canvas;
-// What the encoding of the canvas's symbol reports: a message the rule order does not fit in the
-// mode, encoded by the shortest path. Nothing when the symbol cannot be made: that error comes
-// when it is drawn.
+// What the encoding of the canvas's symbol reports (model::encodingWarnings). Nothing when the
+// symbol cannot be made: that error comes when it is drawn.
 std::vector<std::string> encodingWarnings(Canvas& canvas);
 
-// Warnings become errors with --strict: raises error 5 with the first warning's text when
-// `strict`, else returns the warnings.
-std::vector<std::string> strictly(std::vector<std::string> warnings, bool strict);
+// Warnings become errors with --strict (model::strictly).
+using model::strictly;
 
 // Said once for a whole batch, not for each record.
-inline constexpr std::string_view kUsPostalCodeWarning =
-    "a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000";
+inline const std::string kUsPostalCodeWarning = model::usPostalCodeWarning("--zip-fill");
 // A control on an in-memory surface: the tool's settings go through its properties, as a
 // host's would. Files come from the output module, so the surface is never painted and
 // stays empty.
@@ -170,18 +166,9 @@ struct FileOptions {
     bool transparent = false; // --bg none
 };
 
-// Where a symbol called `name` is written, and in which format. The extension of a name is
-// what follows the last dot of its file name part, unless that dot is the part's first
-// character: "label.v2" has the extension "v2"; "out/v1.2/label" and ".label" have none.
-// With `format` (--format) any name is taken: NAME when its extension names that format,
-// else NAME + "." + the format's extension. Without it the extension chooses the format
-// (.png, .bmp, .svg, .eps, .pdf in any letter case; the name is kept), and a name without
-// one is BMP, written to NAME.bmp. Raises error 5 for any other extension, saying what to
-// give instead.
-struct OutputFile {
-    std::string path;
-    output::Format format;
-};
+// Where a symbol called `name` is written, and in which format (output::outputFileOf; the
+// refusal of an unknown extension points to --format).
+using output::OutputFile;
 OutputFile outputFileOf(const std::string& name, std::optional<output::Format> format);
 
 // Writes the symbol of the control's settings through the output module: to the file of
@@ -198,10 +185,8 @@ output::Format formatFor(const std::string& name, const FileOptions& options);
 // The layout of the tool's files: the control's resolution and colours, the file options.
 output::Layout layoutOf(Canvas& canvas, const FileOptions& options);
 
-// What to tell the user about a file of `layout` in `format` that is still drawn: a symbol
-// outside the size tolerance of the symbology (its size in mm as that format prints it), a BMP
-// asked for with a transparent background (BMP paints it), and bars too light to show on
-// white paper under a transparent background. Empty when there is nothing to say.
+// What to tell the user about a file of `layout` in `format` (output::outputWarnings, the
+// transparent background called --bg none).
 std::vector<std::string> outputWarnings(const output::Layout& layout, output::Format format);
 
 // A file error with the file named in front (host::namingFile).

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "expect_error.hpp"
 #include "fakes.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/model/warnings.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -230,4 +232,59 @@ TEST(Carrier, CountryAndClassFollowOneRule) {
             EXPECT_EQ(encoding::carrierNumber(c.text, "Country"), c.value);
         }
     }
+}
+
+// The warnings a host shows before it draws: what the carrier message makes of the fields,
+// in the words of the option the host's user has for the fill.
+TEST(CarrierWarnings, SayWhatTheSymbolWillCarry) {
+    SymbolSettings fromMessage;
+    fromMessage.mode = 2;
+    fromMessage.message = "12345" + GS + "840" + GS + "001" + GS + "PARCEL";
+    SymbolSettings unicode = carrier(2, "152382802", "840", "001", "Доставка");
+    unicode.unicode = true;
+    SymbolSettings withEci = carrier(3, "K1A0B1", "124", "001");
+    withEci.eci = 3;
+    SymbolSettings filled = carrier(2, "12345");
+    filled.zipFill = true;
+    struct Case {
+        const char* note;
+        SymbolSettings settings;
+        std::vector<std::string> warnings{};
+    };
+    const std::string us = "a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill=True adds 0000";
+    const Case cases[] = {
+        {.note = "letters in a mode-2 postal code",
+         .settings = carrier(2, "AB12"),
+         .warnings = {"postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"}},
+        {.note = "a blank in a mode-2 postal code",
+         .settings = carrier(2, "12 34"),
+         .warnings = {"postal code \"12 34\": a blank (character 3) is not a digit, so the symbol is mode 3"}},
+        {.note = "a five-digit US postal code", .settings = carrier(2, "12345"), .warnings = {us}},
+        {.note = "the same taken from the message", .settings = fromMessage, .warnings = {us}},
+        {.note = "the same filled", .settings = filled, .warnings = {}},
+        {.note = "a nine-digit US postal code", .settings = carrier(2, "152382802"), .warnings = {}},
+        {.note = "text beyond ISO-8859-1 in mode 2",
+         .settings = unicode,
+         .warnings = {"the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no ECI "
+                      "there"}},
+        {.note = "an ECI in mode 3",
+         .settings = withEci,
+         .warnings = {"the message is carried with ECI in a mode-3 symbol: some carriers' readers expect no ECI "
+                      "there"}},
+        {.note = "a country the library refuses gives no warning",
+         .settings = carrier(2, "12345", "1024"),
+         .warnings = {}},
+        {.note = "mode 4 has no carrier fields", .settings = carrier(4, "AB12"), .warnings = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(model::carrierWarnings(c.settings, "zip_fill=True"), c.warnings);
+    }
+    EXPECT_EQ(
+        model::carrierWarnings(carrier(2, "12345"), "--zip-fill"),
+        std::vector<std::string>{"a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000"});
+    EXPECT_TRUE(raises([&] { model::strictly(model::carrierWarnings(carrier(2, "AB12"), "--zip-fill"), true); }, 5,
+                       kInvalid + "postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"));
+    EXPECT_EQ(model::strictly({"a", "b"}, false), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(model::strictly({}, true).empty());
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -490,5 +491,72 @@ TEST_F(Output, PrintedSizeOfTheRasterAtCommonResolutions) {
         const output::SizeMm turned = output::printedSizeMm(layout);
         EXPECT_DOUBLE_EQ(turned.width, size.height);
         EXPECT_DOUBLE_EQ(turned.height, size.width);
+    }
+}
+
+// Where a file goes and what a host says about it, in the words of the host's own options.
+TEST(OutputFiles, TheNameChoosesTheFormatAndTheRefusalNamesTheCallersOption) {
+    struct Case {
+        const char* note;
+        std::string name;
+        std::optional<Format> format{};
+        std::string path{};
+        Format written = Format::Bmp;
+        const char* description = nullptr; // set: refused
+    };
+    const Case cases[] = {
+        {.note = "no extension", .name = "label", .path = "label.bmp"},
+        {.note = "capitals", .name = "label.PNG", .path = "label.PNG", .written = Format::Png},
+        {.note = "a dot in a folder", .name = "v1.2/label", .path = "v1.2/label.bmp"},
+        {.note = "a leading dot", .name = "out/.label", .path = "out/.label.bmp"},
+        {.note = "the format given",
+         .name = "label.v2",
+         .format = Format::Pdf,
+         .path = "label.v2.pdf",
+         .written = Format::Pdf},
+        {.note = "the format the name has",
+         .name = "a.svg",
+         .format = Format::Svg,
+         .path = "a.svg",
+         .written = Format::Svg},
+        {.note = "an unknown extension",
+         .name = "label.gif",
+         .description = "Invalid procedure call or argument: the extension \".gif\" is none of .png, .bmp, .svg, "
+                        ".eps, .pdf: end the name in one of them, give no extension for .bmp, or choose the format "
+                        "with format="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        if (c.description) {
+            EXPECT_TRUE(raises([&] { output::outputFileOf(c.name, c.format, "format="); }, 5, c.description));
+            continue;
+        }
+        const output::OutputFile file = output::outputFileOf(c.name, c.format, "format=");
+        EXPECT_EQ(file.path, c.path);
+        EXPECT_EQ(file.format, c.written);
+    }
+    Layout transparent;
+    transparent.transparent = true;
+    EXPECT_EQ(output::outputWarnings(transparent, Format::Bmp, "bg=None"),
+              std::vector<std::string>{"BMP has no transparency: the background is painted #FFFFFF (bg=None is for "
+                                       "PNG, SVG, EPS and PDF)"});
+    EXPECT_TRUE(output::outputWarnings(transparent, Format::Png, "bg=None").empty());
+    Layout large;
+    large.moduleMm = 1.2;
+    EXPECT_EQ(output::outputWarnings(large, Format::Svg, "bg=None"),
+              std::vector<std::string>{"drawn at this module width the symbol is 34.8 x 33.3 mm, outside the 24-27 x "
+                                       "22.9-25.8 mm of the symbology"});
+}
+
+TEST(OutputFiles, ColoursAreReadAsTheyAreWritten) {
+    for (const Colour c : {0x000000u, 0xFFFFFFu, 0x800000u, 0x00FFFFu, 0x123456u}) {
+        SCOPED_TRACE(output::hexColour(c));
+        EXPECT_EQ(output::parseColour(output::hexColour(c)), c);
+    }
+    EXPECT_EQ(output::parseColour("000080"), 0x800000u);
+    EXPECT_EQ(output::parseColour("#00008a"), 0x8A0000u);
+    for (const char* bad : {"", "#", "#1234", "#1234567", "#GG0000", "0x0000FF", " #000000"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(output::parseColour(bad).has_value());
     }
 }

@@ -6,45 +6,96 @@
 
 Texts are str (UTF-8; text beyond ISO-8859-1 is carried with ECI) or bytes (ISO-8859-1); file
 names are str, bytes or os.PathLike. Failures raise hexolan.Error with the library's .number and
-.description; an argument of the wrong type raises TypeError.
+.description; an argument of the wrong type raises TypeError. What the settings or a file's
+layout make that a user should hear about (a mode-2 postal code with letters made mode 3, a
+symbol outside the size tolerance, ECI in a carrier symbol) is a hexolan.HexolanWarning, or an
+error with strict=True.
+
+Symbols are encoded and drawn without the interpreter's lock, so threads make them in
+parallel.
 """
 
+import builtins
 import os
 
 from . import _hexolan
 
 __version__ = _hexolan.__version__
-__all__ = ["Error", "Symbol", "Hexolan"]
+__all__ = ["Error", "HexolanWarning", "Symbol", "Hexolan"]
 
 
 class Error(Exception):
-    """A numbered error of the library: .number and .description (the standard text first)."""
+    """A numbered error of the library: .number and .description (the standard text first).
+
+    The numbers are stable: 5 an invalid argument, 6 a number beyond its range, 9 a message
+    too long for the symbol, 13 a value of the wrong type, 52 to 76 file errors."""
 
     def __init__(self, number: int, description: str):
         super().__init__(f"error {number}: {description}")
         self.number = number
         self.description = description
 
+    def __reduce__(self):
+        return (type(self), (self.number, self.description))
 
-_hexolan._set_error_class(Error)
+
+class HexolanWarning(UserWarning):
+    """What the library tells a user about settings or a layout that still make a symbol: the
+    same texts as the tool's "warning:" lines. Symbol(..., strict=True) makes them errors."""
+
+
+_hexolan._set_classes(Error, HexolanWarning)
 
 # The symbology's nominal module width (X), in millimetres: the default of every file.
 _MODULE_MM = _hexolan._nominal_module_mm
 
-_FORMATS = {"png": _hexolan._Format.png, "bmp": _hexolan._Format.bmp, "svg": _hexolan._Format.svg,
-            "eps": _hexolan._Format.eps, "pdf": _hexolan._Format.pdf}
+_PNG, _BMP, _SVG, _EPS, _PDF = (_hexolan._Format.png, _hexolan._Format.bmp, _hexolan._Format.svg,
+                                _hexolan._Format.eps, _hexolan._Format.pdf)
+
+# The constructor's parameters in order, with their defaults: the settings a Symbol is made of.
+_SETTINGS = (("mode", 4), ("zip", None), ("country", None), ("service", None), ("codes", 0), ("position", 1),
+             ("tilde", True), ("eci", None), ("zip_fill", False), ("carrier_header", None), ("strict", False))
+
+
+def _symbol_of(data, settings):
+    """A Symbol from its settings, as pickle restores one."""
+    return Symbol(data, **settings)
 
 
 class Symbol:
-    """One symbol, from its settings: the pure model, no host needed."""
+    """One MaxiCode symbol, made from its settings when it is created; it holds nothing else
+    and is never changed. Needs no host.
+
+        s = hexolan.Symbol("PARCEL", mode=2, zip="152382802", country=840, service=1)
+        s.save("label.png", dpi=300)   # the format from the extension, as the tool has it
+        s.svg(module_mm=0.9, bg=None)  # a transparent SVG of 0.9 mm modules
+
+    Every output takes the layout the tool has: quiet_zone (module widths on every side,
+    default 1), rotate (0, 90, 180 or 270, clockwise), module_mm (the module width in mm),
+    fg and bg ("#RRGGBB" or (red, green, blue); bg=None for a transparent background) and,
+    for the rasters PNG and BMP only, dpi.
+
+    Symbols with the same settings are equal and hash alike; they pickle and copy by their
+    settings."""
 
     def __init__(self, data, mode=4, zip=None, country=None, service=None, codes=0, position=1, tilde=True,
-                 eci=None, zip_fill=False, carrier_header=None):
-        """`zip_fill`: a five-digit US postal code (mode 2, country 840) gets 0000 for the +4.
+                 eci=None, zip_fill=False, carrier_header=None, strict=False):
+        """Encodes `data` (str or bytes) in `mode` 2 to 6.
+
+        Modes 2 and 3 carry a postal code (`zip`), a `country` and a class of `service`
+        (ints, or their digits as text); without a zip they come from the front of the
+        message. `codes` and `position`: this symbol is number `position` of a structured
+        append set of `codes` (2 to 8). `tilde`: "~d029" is the character 29 and "~~" a "~".
+        `eci`: the ECI the whole message is carried in (26 for UTF-8).
+        `zip_fill`: a five-digit US postal code (mode 2, country 840) gets 0000 for the +4.
         `carrier_header`: the year (0 to 99, or "96") of a "[)>" RS "01" GS YY header put in
-        front of a mode-2/3 message, as if typed there."""
-        self._symbol = _hexolan._Symbol(data, mode, zip, country, service, codes, position, tilde, eci,
-                                        bool(zip_fill), carrier_header)
+        front of a mode-2/3 message, as if typed there.
+        `strict`: what would be a HexolanWarning, here or when a file is drawn, raises
+        hexolan.Error 5 instead."""
+        # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
+        self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
+                       strict)
+        self._symbol = _hexolan._Symbol(*self._given)
 
     @property
     def codewords(self):
@@ -61,32 +112,77 @@ class Symbol:
         """The mode the symbol carries (a mode-2 postal code with letters makes a mode-3 symbol)."""
         return self._symbol.mode
 
+    @property
+    def data(self):
+        """The message as it was given (str or bytes)."""
+        return self._given[0]
+
+    def settings(self):
+        """The keyword arguments the symbol was made with, defaults included."""
+        return {name: value for (name, _), value in builtins.zip(_SETTINGS, self._given[1:])}
+
+    def __repr__(self):
+        """hexolan.Symbol(...) with the data and the settings that are not the defaults."""
+        settings = self.settings()
+        given = [repr(self.data)]
+        given += [f"{name}={settings[name]!r}" for name, default in _SETTINGS if settings[name] != default]
+        return f"hexolan.Symbol({', '.join(given)})"
+
+    def __eq__(self, other):
+        """Symbols are equal when they are made of the same settings (country=840 is
+        country="840")."""
+        if not isinstance(other, Symbol):
+            return NotImplemented
+        return self._symbol == other._symbol
+
+    def __hash__(self):
+        """The hash of the codewords, alike for equal symbols."""
+        return hash(tuple(self._symbol.codewords))
+
+    def __reduce__(self):
+        """Pickled as the data and settings it is made again from."""
+        return (_symbol_of, (self.data, self.settings()))
+
     def size_mm(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        """(width, height) in millimetres of the PNG or BMP drawn at `dpi`, as printed."""
-        return self._symbol.size_mm(_hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+        """(width, height) in millimetres of the PNG or BMP drawn at `dpi`, as printed: its
+        whole pixels at that resolution, quiet zone included."""
+        layout = _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF")
+        return self._symbol.size_mm(layout)
 
-    def _file(self, fmt, dpi, quiet_zone, rotate, module_mm):
-        return self._symbol.file(_FORMATS[fmt], _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+        """The PNG file's bytes, `dpi` dots per inch (stored in the file)."""
+        return self._symbol.file(_PNG, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
 
-    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        return self._file("png", dpi, quiet_zone, rotate, module_mm)
+    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+        """The BMP file's bytes, `dpi` dots per inch. BMP has no transparency: with bg=None the
+        background is painted white and a HexolanWarning says so."""
+        return self._symbol.file(_BMP, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
 
-    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        return self._file("bmp", dpi, quiet_zone, rotate, module_mm)
+    def svg(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+        """The SVG document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
+        return self._symbol.file(_SVG, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("utf-8")
 
-    def svg(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        return self._file("svg", dpi, quiet_zone, rotate, module_mm).decode("utf-8")
+    def eps(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+        """The EPS document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
+        return self._symbol.file(_EPS, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("ascii")
 
-    def eps(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        return self._file("eps", dpi, quiet_zone, rotate, module_mm).decode("ascii")
+    def pdf(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+        """The PDF file's bytes, drawn at exactly `module_mm` (a vector has no dpi)."""
+        return self._symbol.file(_PDF, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg))
 
-    def pdf(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        return self._file("pdf", dpi, quiet_zone, rotate, module_mm)
+    def save(self, path, dpi=None, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF",
+             format=None):
+        """Writes the file, whole or not at all, and returns the name it was written to.
 
-    def save(self, path, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM):
-        """Writes the file whose format the name's extension says, whole or not at all. `path` is
-        str, bytes or os.PathLike."""
-        self._symbol.save(os.fsencode(path), _hexolan._layout(dpi, quiet_zone, rotate, module_mm))
+        The format is `format` ("png", "bmp", "svg", "eps" or "pdf") when given, else that of
+        the name's extension (.png, .bmp, .svg, .eps, .pdf in any letter case), else BMP, as
+        the tool has it: save("label") writes label.bmp, and any other extension is refused
+        (hexolan.Error 5). `path` is str, bytes or os.PathLike; the name returned is of the same
+        kind as str or bytes. `dpi` (default 200) is for PNG and BMP: a vector refuses it."""
+        name = os.fsencode(path)
+        layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
+        written = self._symbol.save(name, format, layout, dpi is not None)
+        return written if isinstance(path, bytes) else os.fsdecode(written)
 
 
 class _Messages:
@@ -118,15 +214,30 @@ class Hexolan:
     interface, reached by name in any letter case: properties read and written as attributes
     (c.Mode = 2, c.data), methods called (c.paintBarcode(), c.saveToBMP("label")). Texts are
     ISO-8859-1: str with only such characters, or bytes; saveToBMP's name is a file name (str,
-    bytes or os.PathLike).
+    bytes or os.PathLike). Colours (bcBarColor, bcBackColor) are ints 0x00BBGGRR.
 
-    The control's messages (saveToBMP reports a failure by its result and a message) are never
-    printed: each goes to on_message(text) when given, and the last is kept in last_message."""
+        c = hexolan.Hexolan()
+        c.data = "HELLO"
+        c.setSize(c.PreferredWidth, c.PreferredHeight)
+        c.paintBarcode()
+        width, height, rgb = c.picture()
+
+    Hexolan.members() lists every member; help(hexolan.Hexolan) shows each with its
+    parameters. The control's messages (saveToBMP reports a failure by its result and a
+    message) are never printed: each goes to on_message(text) when given, and the last is kept
+    in last_message."""
 
     def __init__(self, on_message=None):
+        """A control with its creation defaults; `on_message(text)` hears its messages."""
         messages = _Messages(on_message)
         object.__setattr__(self, "_messages", messages)
         object.__setattr__(self, "_control", _hexolan._Control(messages))
+
+    def __repr__(self):
+        return f"<hexolan.Hexolan Mode={self.Mode} data={self.data!r}>"
+
+    def __reduce__(self):
+        raise TypeError("a hexolan.Hexolan holds a drawing surface and is not pickled; pickle a hexolan.Symbol")
 
     @property
     def last_message(self):
@@ -135,12 +246,13 @@ class Hexolan:
 
     @staticmethod
     def members():
-        """(name, kind, dispatch identifier) of every member, in interface order."""
-        return [(name, kind, dispid) for name, kind, dispid, _ in _hexolan._members]
+        """(name, kind, dispatch identifier) of every member, in interface order; kind is
+        "get", "let" or "method"."""
+        return [(name, kind, dispid) for name, kind, dispid, _, _ in _hexolan._members]
 
     @staticmethod
     def _find(name, kind):
-        for member, k, _, arity in _hexolan._members:
+        for member, k, _, arity, _ in _hexolan._members:
             if k == kind and member.lower() == name.lower():
                 return member, arity
         return None
@@ -153,13 +265,7 @@ class Hexolan:
             return self._control.invoke(getter[0], "get", [])[0]
         method = self._find(name, "method")
         if method:
-            member = method[0]
-
-            def call(*args):
-                return self._control.invoke(member, "method", _arguments(member, args))[0]
-
-            call.__name__ = member
-            return call
+            return getattr(self, method[0])
         raise AttributeError(f"Hexolan has no member {name}")
 
     def __setattr__(self, name, value):
@@ -177,6 +283,38 @@ class Hexolan:
         return self._control.invoke(method[0], "method", _arguments(method[0], args))
 
     def picture(self):
-        """The surface as (width, height, RGB bytes)."""
+        """The surface as (width, height, RGB bytes), row by row from the top."""
         width, height = self._control.size()
         return width, height, self._control.picture()
+
+
+def _property(name, parameters):
+    def get(self):
+        return self._control.invoke(name, "get", [])[0]
+
+    return property(get, None, None, f"The control's {name} ({parameters}); assign to write it where it can be.")
+
+
+def _method(name, parameters):
+    def call(self, *args):
+        return self._control.invoke(name, "method", _arguments(name, args))[0]
+
+    call.__name__ = call.__qualname__ = name
+    call.__doc__ = f"The control's method {name}: {parameters}. Hexolan.call({name!r}, ...) also returns " \
+                   "the arguments after the call."
+    return call
+
+
+def _add_members():
+    """Each member of the interface as a property or a method of Hexolan under its own name,
+    so that help() lists it; other letter cases go through __getattr__."""
+    lets = {name for name, kind, _, _, _ in _hexolan._members if kind == "let"}
+    for name, kind, _, _, parameters in _hexolan._members:
+        if kind == "get":
+            writes = "read and written" if name in lets else "read only"
+            setattr(Hexolan, name, _property(name, f"{parameters}; {writes}"))
+        elif kind == "method":
+            setattr(Hexolan, name, _method(name, parameters))
+
+
+_add_members()

@@ -18,6 +18,7 @@
 #include "hexolan/host/raster_surface.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/model/symbology.hpp"
+#include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/version.hpp"
@@ -27,8 +28,9 @@ using namespace hexolan;
 
 namespace {
 
-// The Python class hexolan.Error, handed over when the package is imported.
-py::object errorClass;
+// The Python classes hexolan.Error and hexolan.HexolanWarning, handed over when the package
+// is imported.
+py::object errorClass, warningClass;
 
 // A text of the library (an error's description, a message) as a str: UTF-8 where it is,
 // else the ISO-8859-1 bytes of a control's texts as the characters they stand for.
@@ -171,29 +173,107 @@ dispatch::Variant fromPython(const py::handle& value) {
     cannotPass(value);
 }
 
-output::Layout layoutOf(const py::object& dpiValue, double quietZone, const py::object& rotate, double moduleMm) {
+// A colour argument: "#RRGGBB" (or "RRGGBB") as the tool takes it, or (red, green, blue) of
+// 0 to 255 each. `what` names the argument.
+Colour colourOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        if (const std::optional<Colour> c = output::parseColour(text)) return *c;
+        throw Error::invalidArgument(std::string(what) + " \"" + text +
+                                     "\" is not a colour: give \"#RRGGBB\" or (red, green, blue) of 0 to 255");
+    }
+    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+        const auto items = value.cast<py::sequence>();
+        if (items.size() == 3) {
+            std::uint32_t rgb[3] = {};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const py::handle item = items[k];
+                if (py::isinstance<py::bool_>(item) || !py::isinstance<py::int_>(item)) {
+                    throw py::type_error(std::string(what) + " takes ints for red, green and blue, not " +
+                                         typeName(item));
+                }
+                const long long v = wholeOf(item, what);
+                if (v < 0 || v > 255) {
+                    throw Error::invalidArgument(std::string(what) + " " + std::string(py::repr(value)) +
+                                                 ": red, green and blue are 0 to 255 each");
+                }
+                rgb[k] = static_cast<std::uint32_t>(v);
+            }
+            return (rgb[2] << 16) | (rgb[1] << 8) | rgb[0];
+        }
+        throw Error::invalidArgument(std::string(what) + " " + std::string(py::repr(value)) +
+                                     " is not a colour: give \"#RRGGBB\" or (red, green, blue) of 0 to 255");
+    }
+    throw py::type_error(std::string(what) + " must be a str \"#RRGGBB\" or a tuple (red, green, blue), not " +
+                         typeName(value));
+}
+
+// A number of module widths or millimetres: an int or a float, not a bool or a text.
+double realOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::bool_>(value) || !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value))) {
+        throw py::type_error(std::string(what) + " must be an int or a float, not " + typeName(value));
+    }
+    return value.cast<double>();
+}
+
+// The layout of every output: the resolution (rasters only), the quiet zone, the rotation, the
+// module width and the colours, `bg` None for a transparent background. The library checks
+// the ranges when it draws.
+output::Layout layoutOf(const py::object& dpiValue, const py::object& quietZone, const py::object& rotate,
+                        const py::object& moduleMm, const py::object& fg, const py::object& bg) {
     output::Layout layout;
     const long long dpi = wholeOf(dpiValue, "dpi");
     if (dpi < 1 || dpi > 32767) throw Error::invalidArgument("dpi " + std::to_string(dpi) + "; it must be 1 to 32767");
     layout.dpi = static_cast<int>(dpi);
-    layout.quietZone = quietZone;
+    layout.quietZone = realOf(quietZone, "quiet_zone");
     layout.rotation = int32Of(rotate, "rotate");
-    layout.moduleMm = moduleMm;
+    layout.moduleMm = realOf(moduleMm, "module_mm");
+    layout.bar = colourOf(fg, "fg");
+    if (bg.is_none()) {
+        layout.transparent = true;
+    } else {
+        layout.background = colourOf(bg, "bg");
+    }
     return layout;
 }
 
-// hexolan.Symbol: the settings and the symbol they make.
+// A country or class of service: its digits as text, or an int (840 for "840").
+Text carrierNumberOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+        return {std::string(py::str(value)), false};
+    }
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) return textOf(value, what);
+    throw py::type_error(std::string(what) + " must be an int, str or bytes, not " + typeName(value));
+}
+
+// Each text as a hexolan.HexolanWarning, attributed to the caller of the Python method that
+// called here (stack level 2). A warning filter that makes it an error raises that error.
+void warn(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        if (PyErr_WarnEx(warningClass.ptr(), text.c_str(), 2) != 0) throw py::error_already_set();
+    }
+}
+
+bool truthOf(const py::handle& value) {
+    const int truth = PyObject_IsTrue(value.ptr());
+    if (truth < 0) throw py::error_already_set();
+    return truth != 0;
+}
+
+// hexolan.Symbol: the settings, the symbol they make, and the warnings the settings give.
+// Encoding and drawing run without the interpreter's lock, so that threads make symbols in
+// parallel; what runs with it is kept short, since a thread that waits for the lock waits far
+// longer than it is held (python/bench/threads.py measures it).
 class PySymbol {
   public:
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
-             const py::object& service, const py::object& codes, const py::object& position, bool tilde,
-             const py::object& eci, bool zipFill, const py::object& carrierHeader) {
-        std::vector<Text> texts{textOf(data, "data")};
-        const std::pair<const py::object*, const char*> fields[] = {
-            {&zip, "zip"}, {&country, "country"}, {&service, "service"}};
-        for (const auto& [field, name] : fields) {
-            texts.push_back(field->is_none() ? Text{} : textOf(*field, name));
-        }
+             const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
+             const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
+             const py::object& strict)
+        : strict_(truthOf(strict)) {
+        std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
+                                country.is_none() ? Text{} : carrierNumberOf(country, "country"),
+                                service.is_none() ? Text{} : carrierNumberOf(service, "service")};
         const std::int16_t mode = int16Of(modeValue, "mode");
         settings_.numberOfCodes = int16Of(codes, "codes");
         settings_.positionOfCode = int16Of(position, "position");
@@ -221,10 +301,16 @@ class PySymbol {
         }
         settings_.unicode = unicode;
         settings_.mode = mode;
-        settings_.processTilde = tilde;
-        settings_.zipFill = zipFill;
+        settings_.processTilde = truthOf(tilde);
+        settings_.zipFill = truthOf(zipFill);
         settings_.carrierHeader = carrierYearOf(carrierHeader);
-        symbol_ = makeSymbol(settings_);
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
+            symbol_ = makeSymbol(settings_);
+        }
+        warn(warnings);
     }
 
     std::vector<int> codewords() const { return {symbol_.codewords.begin(), symbol_.codewords.end()}; }
@@ -236,16 +322,48 @@ class PySymbol {
                 rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = symbol_.modules.dark(r, c);
         return rows;
     }
+    bool operator==(const PySymbol& other) const { return settings_ == other.settings_ && strict_ == other.strict_; }
+
+    // The file's bytes, its warnings issued; with strict, a warning refuses the file.
     py::bytes file(output::Format format, const output::Layout& layout) const {
-        const std::vector<std::uint8_t> bytes = output::encode(symbol_, layout, format);
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict_);
+            bytes = output::encode(symbol_, layout, format);
+        }
+        warn(warnings);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    // `path` is the name's bytes, as the file system takes them (os.fsencode).
-    void save(const py::bytes& name, const output::Layout& layout) const {
-        const std::string path = name;
-        const std::optional<output::Format> format = output::formatOfFile(path);
-        if (!format) throw Error::invalidArgument(path + ": the name ends in none of .png, .bmp, .svg, .eps, .pdf");
-        output::save(symbol_, layout, *format, path);
+
+    // Writes the file `name` (the name's bytes, as os.fsencode has them) in the format of
+    // output::outputFileOf: `formatName` when given, else the extension's, else BMP.
+    // `dpiGiven`: a resolution asked for, which only rasters have. Issues the warnings about
+    // the file and returns the path written.
+    py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
+                   bool dpiGiven) const {
+        std::optional<output::Format> format;
+        if (!formatName.is_none()) {
+            const std::string text = textOf(formatName, "format").bytes;
+            format = output::formatNamed(text);
+            if (!format) {
+                throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
+            }
+        }
+        const output::OutputFile file = output::outputFileOf(std::string(name), format, "format=");
+        if (dpiGiven && file.format != output::Format::Png && file.format != output::Format::Bmp) {
+            throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(file.format) +
+                                         " is drawn at module_mm, without pixels");
+        }
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(output::outputWarnings(layout, file.format, "bg=None"), strict_);
+            output::save(symbol_, layout, file.format, file.path);
+        }
+        warn(warnings);
+        return py::bytes(file.path);
     }
 
     std::pair<double, double> sizeMm(const output::Layout& layout) const {
@@ -266,6 +384,7 @@ class PySymbol {
     }
 
     SymbolSettings settings_;
+    bool strict_ = false;
     Symbol symbol_;
 };
 
@@ -327,7 +446,10 @@ PYBIND11_MODULE(_hexolan, m) {
     m.doc() = "MaxiCode symbols: the native part of the hexolan package";
     m.attr("__version__") = hexolan::version();
     m.attr("_nominal_module_mm") = symbology::kNominalModuleMm;
-    m.def("_set_error_class", [](py::object cls) { errorClass = std::move(cls); });
+    m.def("_set_classes", [](py::object error, py::object warning) {
+        errorClass = std::move(error);
+        warningClass = std::move(warning);
+    });
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
@@ -345,14 +467,17 @@ PYBIND11_MODULE(_hexolan, m) {
         .value("eps", output::Format::Eps)
         .value("pdf", output::Format::Pdf);
     py::class_<output::Layout>(m, "_Layout");
-    m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"));
+    m.def("_layout", &layoutOf, py::arg("dpi"), py::arg("quiet_zone"), py::arg("rotate"), py::arg("module_mm"),
+          py::arg("fg"), py::arg("bg"));
 
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, bool, const py::object&, bool, const py::object&>())
+                      const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                      const py::object&, const py::object&>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
+        .def("__eq__", [](const PySymbol& a, const PySymbol& b) { return a == b; })
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
         .def("save", &PySymbol::save);
@@ -365,7 +490,8 @@ PYBIND11_MODULE(_hexolan, m) {
 
     py::list members;
     for (const dispatch::Member& member : dispatch::members()) {
-        members.append(py::make_tuple(std::string(member.name), kindName(member.kind), member.dispid, member.arity));
+        members.append(py::make_tuple(std::string(member.name), kindName(member.kind), member.dispid, member.arity,
+                                      std::string(member.parameters)));
     }
     m.attr("_members") = members;
 }

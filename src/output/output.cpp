@@ -107,4 +107,58 @@ void save(const Symbol& symbol, const Layout& layout, Format format, const std::
     host::writeFileAtomically(path, encode(symbol, layout, format));
 }
 
+OutputFile outputFileOf(const std::string& name, std::optional<Format> format, std::string_view formatOption) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > start;
+    const std::optional<Format> named =
+        hasExtension ? formatNamed(std::string_view(name).substr(dot + 1)) : std::nullopt;
+    if (format) {
+        return {named == format ? name : name + "." + extensionOf(*format), *format};
+    }
+    if (!hasExtension) return {name + ".bmp", Format::Bmp};
+    if (!named) {
+        throw Error::invalidArgument("the extension \"" + name.substr(dot) +
+                                     "\" is none of .png, .bmp, .svg, .eps, .pdf: end the name in one of them, "
+                                     "give no extension for .bmp, or choose the format with " +
+                                     std::string(formatOption));
+    }
+    return {name, *named};
+}
+
+std::vector<std::string> outputWarnings(const Layout& layout, Format format, std::string_view transparentOption) {
+    std::vector<std::string> out;
+    const bool raster = format == Format::Png || format == Format::Bmp;
+    try {
+        const SizeMm size = symbolSizeMm(layout, format);
+        if (!drawing::withinSizeTolerance(size.width, size.height)) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s the symbol is %.1f x %.1f mm, outside the %g-%g x %g-%g mm of the symbology",
+                          raster ? ("at " + std::to_string(layout.dpi) + " dpi").c_str() : "drawn at this module width",
+                          size.width, size.height, symbology::kMinWidthMm, symbology::kMaxWidthMm,
+                          symbology::kMinHeightMm, symbology::kMaxHeightMm);
+            out.emplace_back(text);
+        }
+    } catch (const Error&) {
+        // A layout that cannot be drawn is refused when it is drawn, with its own message.
+    }
+    if (layout.transparent && format == Format::Bmp) {
+        out.push_back("BMP has no transparency: the background is painted " + hexColour(layout.background) + " (" +
+                      std::string(transparentOption) + " is for PNG, SVG, EPS and PDF)");
+    } else if (layout.transparent) {
+        const double onWhite = luminanceContrast(layout.bar, 0xFFFFFF);
+        if (onWhite < kMinContrastPercent) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "the bars (%s) differ from white by %.1f %% in luminance: on a transparent background the "
+                          "symbol shows only where it is laid on a dark colour",
+                          hexColour(layout.bar).c_str(), std::floor(onWhite * 10) / 10);
+            out.emplace_back(text);
+        }
+    }
+    return out;
+}
+
 } // namespace hexolan::output

@@ -34,6 +34,26 @@ std::string hexColour(Colour c) {
     return text;
 }
 
+std::optional<Colour> parseColour(std::string_view text) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    if (text.size() != 6) return std::nullopt;
+    std::uint32_t rgb = 0;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            return std::nullopt;
+        rgb = (rgb << 4) | static_cast<std::uint32_t>(v);
+    }
+    const std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return (b << 16) | (g << 8) | r;
+}
+
 VectorSymbol vectorize(const Symbol& symbol, const Layout& layout) {
     checkLayout(layout);
     const double w = layout.moduleMm;

@@ -5,7 +5,9 @@
 #include "hexolan/export.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/model/symbology.hpp"
@@ -33,6 +35,9 @@ struct HEXOLAN_API Layout {
 
 // "#RRGGBB" of a colour 0x00BBGGRR, as files and messages give it.
 HEXOLAN_API std::string hexColour(Colour c);
+// The colour 0x00BBGGRR of "#RRGGBB" (or "RRGGBB", hex digits in either case); nothing when
+// the text is anything else.
+HEXOLAN_API std::optional<Colour> parseColour(std::string_view text);
 
 // Scanners need the bars and the background to differ in luminance by at least this much, in
 // percent of the range from black to white (the lowest symbol contrast print grading passes).

@@ -46,4 +46,28 @@ HEXOLAN_API SizeMm symbolSizeMm(const Layout& layout, Format format);
 // Writes the file atomically (see host::writeFileAtomically): complete or not at all.
 HEXOLAN_API void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);
 
+// Where a symbol asked for as `name` is written, and in which format. The extension of a
+// name is what follows the last dot of its file name part, unless that dot is the part's
+// first character: "label.v2" has the extension "v2"; "out/v1.2/label" and ".label" have
+// none. With `format` any name is taken: NAME when its extension names that format, else
+// NAME + "." + the format's extension. Without it the extension chooses the format (.png,
+// .bmp, .svg, .eps, .pdf in any letter case; the name is kept), and a name without one is
+// BMP, written to NAME.bmp. Raises error 5 for any other extension, saying what to give
+// instead; `formatOption` is how the caller's user chooses a format ("--format").
+struct HEXOLAN_API OutputFile {
+    std::string path;
+    Format format;
+};
+HEXOLAN_API OutputFile outputFileOf(const std::string& name, std::optional<Format> format,
+                                    std::string_view formatOption);
+
+// What to tell the user about a file of `layout` in `format` that is still drawn: a symbol
+// outside the size tolerance of the symbology (its size in mm as that format prints it), a
+// BMP asked for with a transparent background (BMP paints it), and bars too light to show on
+// white paper under a transparent background. Empty when there is nothing to say; a layout
+// that cannot be drawn gives no warning (drawing it raises). `transparentOption` is how the
+// caller's user asks for the transparent background ("--bg none").
+HEXOLAN_API std::vector<std::string> outputWarnings(const Layout& layout, Format format,
+                                                    std::string_view transparentOption);
+
 } // namespace hexolan::output
