@@ -54,7 +54,8 @@ _PNG, _BMP, _SVG, _EPS, _PDF = (_hexolan._Format.png, _hexolan._Format.bmp, _hex
 
 # The constructor's parameters in order, with their defaults: the settings a Symbol is made of.
 _SETTINGS = (("mode", 4), ("zip", None), ("country", None), ("service", None), ("codes", 0), ("position", 1),
-             ("tilde", True), ("eci", None), ("zip_fill", False), ("carrier_header", None), ("strict", False))
+             ("tilde", True), ("eci", None), ("zip_fill", False), ("carrier_header", None), ("encoder", None),
+             ("strict", False))
 
 
 def _symbol_of(data, settings):
@@ -79,7 +80,7 @@ class Symbol:
     settings."""
 
     def __init__(self, data, mode=4, zip=None, country=None, service=None, codes=0, position=1, tilde=True,
-                 eci=None, zip_fill=False, carrier_header=None, strict=False):
+                 eci=None, zip_fill=False, carrier_header=None, encoder=None, strict=False):
         """Encodes `data` (str or bytes) in `mode` 2 to 6.
 
         Modes 2 and 3 carry a postal code (`zip`), a `country` and a class of `service`
@@ -90,11 +91,14 @@ class Symbol:
         `zip_fill`: a five-digit US postal code (mode 2, country 840) gets 0000 for the +4.
         `carrier_header`: the year (0 to 99, or "96") of a "[)>" RS "01" GS YY header put in
         front of a mode-2/3 message, as if typed there.
+        `encoder`: "rules" (the symbology's rule order) or "shortest" (the fewest codewords);
+        None: the rule order for text ISO-8859-1 holds, and the shortest path where only it
+        fits the mode (a HexolanWarning says so) or for text that needs ECI.
         `strict`: what would be a HexolanWarning, here or when a file is drawn, raises
         hexolan.Error 5 instead."""
         # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
         self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
-                       strict)
+                       encoder, strict)
         self._symbol = _hexolan._Symbol(*self._given)
 
     @property
@@ -111,6 +115,11 @@ class Symbol:
     def mode(self):
         """The mode the symbol carries (a mode-2 postal code with letters makes a mode-3 symbol)."""
         return self._symbol.mode
+
+    @property
+    def encoder(self):
+        """The encoder that made the message's codewords: "rules" or "shortest"."""
+        return self._symbol.encoder
 
     @property
     def data(self):

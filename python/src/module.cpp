@@ -269,7 +269,7 @@ class PySymbol {
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
              const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
-             const py::object& strict)
+             const py::object& encoder, const py::object& strict)
         : strict_(truthOf(strict)) {
         std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
                                 country.is_none() ? Text{} : carrierNumberOf(country, "country"),
@@ -304,17 +304,29 @@ class PySymbol {
         settings_.processTilde = truthOf(tilde);
         settings_.zipFill = truthOf(zipFill);
         settings_.carrierHeader = carrierYearOf(carrierHeader);
+        if (!encoder.is_none()) {
+            const std::string name = py::str(encoder);
+            settings_.encoder = encoding::encoderNamed(name);
+            if (!py::isinstance<py::str>(encoder) || !settings_.encoder) {
+                throw Error::invalidArgument("encoder " + std::string(py::repr(encoder)) +
+                                             " is not \"rules\" or \"shortest\"");
+            }
+        }
         std::vector<std::string> warnings;
         {
             py::gil_scoped_release unlocked;
             warnings = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
             symbol_ = makeSymbol(settings_);
+            for (std::string& w : model::strictly(model::encodingWarnings(symbol_), strict_)) {
+                warnings.push_back(std::move(w));
+            }
         }
         warn(warnings);
     }
 
     std::vector<int> codewords() const { return {symbol_.codewords.begin(), symbol_.codewords.end()}; }
     int mode() const { return symbol_.mode; }
+    std::string encoder() const { return std::string(encoding::encoderName(symbol_.encoder)); }
     std::vector<std::vector<bool>> modules() const {
         std::vector<std::vector<bool>> rows(33, std::vector<bool>(30));
         for (std::int16_t r = 0; r < 33; ++r)
@@ -473,10 +485,11 @@ PYBIND11_MODULE(_hexolan, m) {
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                       const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&>())
+                      const py::object&, const py::object&, const py::object&>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
+        .def_property_readonly("encoder", &PySymbol::encoder)
         .def("__eq__", [](const PySymbol& a, const PySymbol& b) { return a == b; })
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)

@@ -201,11 +201,36 @@ def test_save_returns_the_kind_of_name_it_was_given(tmp_path):
 
 # ---- Warnings ----
 
+# 94 codewords by the rule order, 93 by the shortest path; mode 4 holds 93.
+TIGHT = "ab1ab1a,a 112345678a1b2c3a1b2c3a11aÀaÀaBab1aBé1a1b2c3é1aBAb12345678ÀaÀ"
+
+
+@pytest.mark.parametrize("note,encoder,used,error", [
+    ("the rule order where it fits", None, "rules", None),
+    ("the rule order asked for", "rules", None, (9, "Subscript out of range: message needs 94 codewords; mode 4 holds 93")),
+    ("the shortest path asked for", "shortest", "shortest", None),
+    ("a name of no encoder", "fewest", None,
+     (5, "Invalid procedure call or argument: encoder 'fewest' is not \"rules\" or \"shortest\"")),
+])
+def test_the_encoder_is_chosen_or_automatic(note, encoder, used, error):
+    text = "HELLO" if note.startswith("the rule order where") else TIGHT
+    if error:
+        with pytest.raises(hexolan.Error) as e:
+            hexolan.Symbol(text, encoder=encoder)
+        assert (e.value.number, e.value.description) == error, note
+        return
+    s = hexolan.Symbol(text, encoder=encoder)
+    assert s.encoder == used, note
+    assert read(s.png()).text == text, note
+    assert s.settings()["encoder"] == encoder
+
 @pytest.mark.parametrize("note,make,text", [
     ("mode 2 made mode 3", lambda: hexolan.Symbol("PARCEL", mode=2, zip="AB12", country=840, service=1),
      "postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"),
     ("a US postal code of five digits", lambda: hexolan.Symbol("PARCEL", mode=2, zip="12345", country=840, service=1),
      "a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill=True adds 0000"),
+    ("only the shortest path fits", lambda: hexolan.Symbol(TIGHT),
+     "encoded by the shortest path: the rule order needs 94 codewords"),
     ("ECI in a carrier symbol",
      lambda: hexolan.Symbol("Доставка", mode=2, zip="152382802", country=840, service=1),
      "the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no ECI there"),
@@ -229,6 +254,8 @@ def test_warnings_are_the_tools_and_strict_makes_them_errors(tmp_path, note, mak
 @pytest.mark.parametrize("note,make,text", [
     ("mode 2 made mode 3", lambda: hexolan.Symbol("PARCEL", mode=2, zip="AB12", country=840, service=1, strict=True),
      "postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"),
+    ("only the shortest path fits", lambda: hexolan.Symbol(TIGHT, strict=True),
+     "encoded by the shortest path: the rule order needs 94 codewords"),
     ("a symbol drawn too small", lambda: hexolan.Symbol("SMALL", strict=True).png(module_mm=0.6),
      "at 200 dpi the symbol is 17.4 x 16.6 mm, outside the 24-27 x 22.9-25.8 mm of the symbology"),
     ("a transparent BMP saved", lambda: hexolan.Symbol("BMP", strict=True).save("strict.bmp", bg=None),
