@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes.hpp"
@@ -42,6 +43,42 @@ TEST(Pattern, BuiltinsInTheirFixedOrder) {
     EXPECT_EQ(builtinPattern(7, 8), &p[3]);
     EXPECT_EQ(builtinPattern(17, 20), &p[2]);
     EXPECT_EQ(builtinPattern(9, 10), nullptr);
+}
+
+// Each built-in pattern is made when it is first asked for, by size or with the others:
+// either way the same cells and the same element of builtinPatterns, whichever thread asks
+// first.
+TEST(Pattern, BuiltinsAskedForBySizeAreTheArraysElements) {
+    struct Case {
+        const char* note;
+        std::int16_t width, height;
+        std::size_t index;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {.note = "7 x 8",
+         .width = 7,
+         .height = 8,
+         .index = 3,
+         .rows = {"0000000", "0001100", "0011110", "0111111", "0111111", "0111111", "0011110", "0001100"}},
+        {.note = "10 x 12",
+         .width = 10,
+         .height = 12,
+         .index = 0,
+         .rows = {"0000000000", "0000111000", "0001111100", "0011111110", "0111111111", "0111111111", "0111111111",
+                  "0111111111", "0011111110", "0001111100", "0000111000", "0000000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<const HexagonPattern*> seen(8, nullptr);
+        std::vector<std::thread> askers;
+        for (std::size_t t = 0; t < seen.size(); ++t)
+            askers.emplace_back([&seen, &c, t] { seen[t] = builtinPattern(c.width, c.height); });
+        for (std::thread& a : askers) a.join();
+        for (const HexagonPattern* p : seen) EXPECT_EQ(p, &builtinPatterns()[c.index]);
+        ASSERT_NE(seen.front(), nullptr);
+        EXPECT_EQ(text(*seen.front()), c.rows);
+    }
 }
 
 TEST(Pattern, CreatePatternExamples) {

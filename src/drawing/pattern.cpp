@@ -2,6 +2,7 @@
 #include "hexolan/drawing/pattern.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -23,23 +24,36 @@ HexagonPattern fromRows(const detail::BuiltinHexagon& hexagon) {
     return p;
 }
 
-std::array<HexagonPattern, 4> makeBuiltins() {
-    std::array<HexagonPattern, 4> out;
-    for (std::size_t k = 0; k < out.size(); ++k) out[k] = fromRows(detail::kBuiltinHexagons[k]);
-    return out;
+// The patterns as cells, each made when it is first asked for: a symbol is drawn with one
+// of them, and a one-off call of the tool need not make the other three.
+struct Builtins {
+    std::array<HexagonPattern, 4> patterns;
+    std::array<std::once_flag, 4> made;
+};
+
+Builtins& builtins() {
+    static Builtins b;
+    return b;
+}
+
+const HexagonPattern& builtinAt(std::size_t k) {
+    Builtins& b = builtins();
+    std::call_once(b.made[k], [&b, k] { b.patterns[k] = fromRows(detail::kBuiltinHexagons[k]); });
+    return b.patterns[k];
 }
 
 } // namespace
 
 const std::array<HexagonPattern, 4>& builtinPatterns() {
-    static const std::array<HexagonPattern, 4> patterns = makeBuiltins();
-    return patterns;
+    for (std::size_t k = 0; k < detail::kBuiltinHexagons.size(); ++k) builtinAt(k);
+    return builtins().patterns;
 }
 
 const HexagonPattern* builtinPattern(std::int16_t width, std::int16_t height) {
-    for (const HexagonPattern& p : builtinPatterns()) {
-        if (static_cast<std::size_t>(height) == p.size() && static_cast<std::size_t>(width) == p.front().size())
-            return &p;
+    for (std::size_t k = 0; k < detail::kBuiltinHexagons.size(); ++k) {
+        const detail::BuiltinHexagon& h = detail::kBuiltinHexagons[k];
+        if (static_cast<std::size_t>(height) == h.height && static_cast<std::size_t>(width) == h.width)
+            return &builtinAt(k);
     }
     return nullptr;
 }

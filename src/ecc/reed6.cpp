@@ -24,10 +24,16 @@ Reed6::Reed6() {
         if (x & 64) x ^= 67; // reduce by x^6 + x + 1
     }
     expTable_[63] = 0;
+    // The products by logarithms, as mult forms them, without its checks: the tables are made
+    // at the first symbol of a process, and a one-off call of the tool waits for them.
     auto products = [&](std::span<const std::int16_t> g, ProductTable& out) {
-        for (std::size_t f = 0; f < 64; ++f) {
-            for (std::size_t d = 0; d < g.size(); ++d) {
-                const auto p = static_cast<std::uint64_t>(mult(static_cast<std::int16_t>(f), g[d]));
+        for (std::size_t d = 0; d < g.size(); ++d) {
+            if (g[d] == 0) continue;
+            const int logG = logTable_[static_cast<std::size_t>(g[d])];
+            for (std::size_t f = 1; f < 64; ++f) {
+                int e = logTable_[f] + logG;
+                if (e >= logModulus_) e -= logModulus_;
+                const auto p = static_cast<std::uint64_t>(expTable_[static_cast<std::size_t>(e)]);
                 out[f][d / 8] |= p << (8 * (d % 8));
             }
         }

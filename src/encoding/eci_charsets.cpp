@@ -80,7 +80,9 @@ std::optional<std::string> iconvCodeOf(char32_t c, std::size_t charset) {
 
 // The sets whose readers take iconv's bytes of a character for another character (or for
 // none), from the table scripts/eci_misread.py makes by reading iconv's bytes of every
-// character of every set with two independent decoders. Built once.
+// character of every set with two independent decoders. The table is a few dozen ranges, so
+// a scan of it costs less than building a map of its code points, which a one-off call of
+// the tool would pay for in full; characters below the lowest range (ASCII) skip the scan.
 Holders misreadIn(char32_t c) {
     struct Range {
         std::int32_t eci;
@@ -89,15 +91,13 @@ Holders misreadIn(char32_t c) {
     static constexpr Range kMisread[] = {
 #include "eci_misread.inc"
     };
-    static const std::unordered_map<char32_t, Holders> table = [] {
-        std::unordered_map<char32_t, Holders> out;
-        for (const Range& r : kMisread) {
-            for (char32_t point = r.first; point <= r.last; ++point) out[point] |= Holders{1} << indexOfEci(r.eci);
-        }
-        return out;
-    }();
-    const auto found = table.find(c);
-    return found == table.end() ? 0 : found->second;
+    static constexpr char32_t kLowest = std::ranges::min(kMisread, {}, &Range::first).first;
+    if (c < kLowest) return 0;
+    Holders out = 0;
+    for (const Range& r : kMisread) {
+        if (c >= r.first && c <= r.last) out |= Holders{1} << indexOfEci(r.eci);
+    }
+    return out;
 }
 
 enum class Code { Readable, Missing, Misread };
