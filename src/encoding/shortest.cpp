@@ -44,6 +44,10 @@ namespace {
 
 constexpr int kSets = 5; // A to E
 constexpr int kA = 0, kB = 1;
+// Beside the five sets, a node's costs hold three states of the reader in set B in the middle of
+// a shift to A: one, two or three values of A still to come (after 56 or 57 and the values
+// before). They advance only over a byte of set A, and the last one returns to B.
+constexpr std::size_t kPending1 = 5, kPending2 = 6, kPending3 = 7;
 // Costs are kept for eight sets so that a node's costs are one short vector; the last three
 // are never reached. A message of up to kShortMessage positions counts in 16 bits, whose
 // vector of eight is one machine register; longer ones in 32.
@@ -110,11 +114,7 @@ constexpr std::array<Moves, 32> makeMoves() {
 }
 constexpr std::array<Moves, 32> kMoves = makeMoves();
 
-// What a latch to each set costs from the cheapest other: unreached beyond E.
-template <class Cost>
-constexpr CostsOf<Cost> kLatchCost = {1, 1, 2, 2, 2, kUnreachedAs<Cost>, kUnreachedAs<Cost>, kUnreachedAs<Cost>};
-
-// The byte moves' costs in the type of the search.
+// The byte moves' costs in the type of the search; the pending lanes are unreached.
 template <class Cost> constexpr std::array<CostsOf<Cost>, 32> movesAs() {
     std::array<CostsOf<Cost>, 32> out{};
     for (std::size_t mask = 0; mask < 32; ++mask) {
@@ -127,18 +127,51 @@ template <class Cost> constexpr std::array<CostsOf<Cost>, 32> movesAs() {
 }
 template <class Cost> constexpr std::array<CostsOf<Cost>, 32> kMoveCost = movesAs<Cost>();
 
-// out = min(a + b, unreached), element by element: for 16 bits one vector instruction each.
-template <class Cost> void addCapped(const CostsOf<Cost>& a, const CostsOf<Cost>& b, CostsOf<Cost>& out) {
+template <class Cost> constexpr Cost kNo = kUnreachedAs<Cost>;
+// What a latch to each set costs from the cheapest: one codeword to A and B, two to C, D, E.
+template <class Cost> constexpr CostsOf<Cost> kLatchCost = {1, 1, 2, 2, 2, kNo<Cost>, kNo<Cost>, kNo<Cost>};
+// Nine digits in numeric compaction, and a designator: in the sets, never within a shift.
+template <class Cost> constexpr CostsOf<Cost> kNumericCost = {6, 6, 6, 6, 6, kNo<Cost>, kNo<Cost>, kNo<Cost>};
+template <class Cost> CostsOf<Cost> designatorCosts(std::int32_t length) {
+    const auto l = static_cast<Cost>(length);
+    return {l, l, l, l, l, kNo<Cost>, kNo<Cost>, kNo<Cost>};
+}
+
+// The costs at a position from the latched costs `before` of the position before, whose byte
+// has a value in the sets `in`: a value of the set or one after a shift (`moves`), and a pending
+// value of A, taken from the pending lane above.
+template <class Cost>
+void arrive(const CostsOf<Cost>& before, const CostsOf<Cost>& moves, bool inA, CostsOf<Cost>& out) {
     for (std::size_t s = 0; s < kWidth; ++s) {
-        out[s] = static_cast<Cost>(std::min<std::int32_t>(a[s] + b[s], kUnreachedAs<Cost>));
+        out[s] = static_cast<Cost>(std::min<std::int32_t>(before[s] + moves[s], kNo<Cost>));
+    }
+    if (inA) {
+        out[kB] = std::min<Cost>(out[kB], static_cast<Cost>(before[kPending1] + 1));
+        out[kPending1] = std::min<Cost>(static_cast<Cost>(before[kPending2] + 1), kNo<Cost>);
+        out[kPending2] = std::min<Cost>(static_cast<Cost>(before[kPending3] + 1), kNo<Cost>);
     }
 }
-// out = min(out, a + b).
+// out = min(out, a + b), for the lanes of the sets and the pending lanes alike.
 template <class Cost> void addMin(const CostsOf<Cost>& a, const CostsOf<Cost>& b, CostsOf<Cost>& out) {
-    for (std::size_t s = 0; s < kWidth; ++s) out[s] = static_cast<Cost>(std::min<std::int32_t>(out[s], a[s] + b[s]));
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        out[s] = static_cast<Cost>(std::min<std::int32_t>({out[s], a[s] + b[s], kNo<Cost>}));
+    }
+}
+// The latches at a position: each set from the cheapest set, one latch (two latches in a row are
+// never shorter than one, and the cheapest gains nothing by one); then 56 or 57 from set B
+// (latched or not) into two or three pending values of A.
+template <class Cost> void close(const CostsOf<Cost>& c, CostsOf<Cost>& out) {
+    Cost least = c[0];
+    for (std::size_t s = 1; s < kSets; ++s) least = std::min(least, c[s]);
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        out[s] = static_cast<Cost>(std::min<std::int32_t>(c[s], least + kLatchCost<Cost>[s]));
+    }
+    out[kPending2] = std::min<Cost>(out[kPending2], static_cast<Cost>(out[kB] + 1));
+    out[kPending3] = std::min<Cost>(out[kPending3], static_cast<Cost>(out[kB] + 1));
 }
 
 #if defined(__GNUC__)
+// The same over 16 bits, eight lanes in one vector register.
 using Vector16 = std::int16_t __attribute__((vector_size(16)));
 inline Vector16 load(const CostsOf<std::int16_t>& c) {
     Vector16 v;
@@ -146,20 +179,44 @@ inline Vector16 load(const CostsOf<std::int16_t>& c) {
     return v;
 }
 inline void store(Vector16 v, CostsOf<std::int16_t>& c) { std::memcpy(c.data(), &v, sizeof v); }
+inline Vector16 vmin(Vector16 a, Vector16 b) { return a < b ? a : b; }
+inline Vector16 broadcast(std::int16_t x) { return Vector16{} + x; }
+constexpr std::int16_t kNo16 = kNo<std::int16_t>;
+
 template <>
-inline void addCapped<std::int16_t>(const CostsOf<std::int16_t>& a, const CostsOf<std::int16_t>& b,
-                                    CostsOf<std::int16_t>& out) {
-    // Both below 8,192: the sum does not wrap.
-    const Vector16 sum = load(a) + load(b);
-    const Vector16 cap = Vector16{} + kUnreachedAs<std::int16_t>;
-    store(sum < cap ? sum : cap, out);
+inline void arrive<std::int16_t>(const CostsOf<std::int16_t>& before, const CostsOf<std::int16_t>& moves, bool inA,
+                                 CostsOf<std::int16_t>& out) {
+    // Both terms below 8,192: no sum wraps.
+    const Vector16 b = load(before);
+    Vector16 c = b + load(moves);
+    if (inA) {
+        // The pending lanes one down: the first into B (four lanes down), the second into the
+        // first and the third into the second (one lane down); the lanes a step does not
+        // reach are unreached.
+        const Vector16 four = __builtin_shufflevector(b, b, 4, 5, 6, 7, 4, 5, 6, 7);
+        const Vector16 one = __builtin_shufflevector(b, Vector16{}, 1, 2, 3, 4, 5, 6, 7, 8);
+        c = vmin(c, vmin(four + Vector16{kNo16, 1, kNo16, kNo16, kNo16, kNo16, kNo16, kNo16},
+                         one + Vector16{kNo16, kNo16, kNo16, kNo16, kNo16, 1, 1, kNo16}));
+    }
+    store(vmin(c, broadcast(kNo16)), out);
 }
 template <>
 inline void addMin<std::int16_t>(const CostsOf<std::int16_t>& a, const CostsOf<std::int16_t>& b,
                                  CostsOf<std::int16_t>& out) {
-    const Vector16 sum = load(a) + load(b);
-    const Vector16 now = load(out);
-    store(sum < now ? sum : now, out);
+    store(vmin(vmin(load(a) + load(b), load(out)), broadcast(kNo16)), out);
+}
+template <> inline void close<std::int16_t>(const CostsOf<std::int16_t>& costs, CostsOf<std::int16_t>& out) {
+    const Vector16 c = load(costs);
+    // The least of the five sets: the pending lanes raised out of the way, then halved thrice.
+    const Vector16 sets =
+        c > Vector16{0, 0, 0, 0, 0, kNo16, kNo16, kNo16} ? c : Vector16{0, 0, 0, 0, 0, kNo16, kNo16, kNo16};
+    Vector16 m = vmin(sets, __builtin_shufflevector(sets, sets, 4, 5, 6, 7, 0, 1, 2, 3));
+    m = vmin(m, __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5));
+    m = vmin(m, __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6));
+    const Vector16 latched = vmin(c, m + load(kLatchCost<std::int16_t>));
+    const Vector16 fromB = __builtin_shufflevector(latched, latched, 1, 1, 1, 1, 1, 1, 1, 1) +
+                           Vector16{kNo16, kNo16, kNo16, kNo16, kNo16, kNo16, 1, 1};
+    store(vmin(latched, fromB), out);
 }
 #endif
 
@@ -218,7 +275,8 @@ template <class Cost> class Search {
         std::uint8_t* const sets = w_.sets.data() + first;
         std::uint8_t* const digits = w_.digits.data() + first;
         const std::array<std::uint8_t, 256>& codes = setsOfCodes();
-        latch(cost[from], latched[from]);
+        int run = from > 0 ? digits[from - 1] : 0; // the digits that run up to the byte before
+        close(cost[from], latched[from]);
         for (std::size_t p = from + 1; p <= to; ++p) {
             // The fewest codewords to each set at p from the nodes before it (their latches
             // taken): the byte before as a value or after a shift, two or three values of A from
@@ -229,29 +287,21 @@ template <class Cost> class Search {
             if (b < kGap) { // an ECI designator
                 sets[i] = 0;
                 digits[i] = 0;
-                Costs add{};
-                add.fill(static_cast<Cost>(designatorLength(-b - kDesignator)));
-                addCapped(latched[i], add, c);
+                run = 0;
+                const Costs add = designatorCosts<Cost>(static_cast<std::int32_t>(designatorLength(-b - kDesignator)));
+                c = Costs{};
+                c.fill(kUnreached);
+                addMin(latched[i], add, c);
             } else {
                 // The sets of the byte, and the digits that run up to it.
                 const std::uint8_t in = b >= 0 ? codes[static_cast<std::size_t>(b)] : std::uint8_t{0};
-                const bool digit = b >= '0' && b <= '9';
-                const auto run = static_cast<std::uint8_t>(digit ? std::min(9, (i > 0 ? digits[i - 1] : 0) + 1) : 0);
+                run = b >= '0' && b <= '9' ? std::min(9, run + 1) : 0;
                 sets[i] = in;
-                digits[i] = run;
-                addCapped(latched[i], kMoveCost<Cost>[in], c);
-                if (i >= 1 && (in & sets[i - 1] & 1U)) {
-                    c[kB] = std::min<Cost>(c[kB], static_cast<Cost>(latched[i - 1][kB] + 3));
-                    if (i >= 2 && (sets[i - 2] & 1U)) {
-                        c[kB] = std::min<Cost>(c[kB], static_cast<Cost>(latched[i - 2][kB] + 4));
-                    }
-                }
-                if (run >= 9) {
-                    static constexpr Costs kSix = {6, 6, 6, 6, 6, 6, 6, 6};
-                    addMin(latched[i - 8], kSix, c);
-                }
+                digits[i] = static_cast<std::uint8_t>(run);
+                arrive(latched[i], kMoveCost<Cost>[in], (in & 1U) != 0, c);
+                if (run >= 9) addMin(latched[i - 8], kNumericCost<Cost>, c);
             }
-            if (p < to) latch(c, latched[p]);
+            if (p < to) close(c, latched[p]);
         }
     }
 
@@ -334,6 +384,12 @@ template <class Cost> class Search {
         };
         bool afterLatches = false; // the count to explain is the one after the node's latches
         for (;;) {
+            if (afterLatches && latched[p][set] < cost[p][set] && set >= kPending2) {
+                // Two or three values of A to come, from set B here.
+                put(set == kPending2 ? cw::kShiftTwoA : cw::kShiftThreeA);
+                set = kB;
+                continue;
+            }
             if (afterLatches && latched[p][set] < cost[p][set]) {
                 // A latch from a set whose count it explains.
                 const std::int32_t c = latched[p][set];
@@ -360,6 +416,13 @@ template <class Cost> class Search {
                 continue;
             }
             if (b >= 0) {
+                if (set >= kPending1) {
+                    // A pending value of A: the lane above before it.
+                    put(value(b, kA));
+                    set = set == kPending1 ? kPending2 : kPending3;
+                    p = i;
+                    continue;
+                }
                 const Moves& m = kMoves[sets[i]];
                 if (latched[i][set] + m.cost[set] == target) {
                     if (m.cost[set] == 1) {
@@ -372,22 +435,12 @@ template <class Cost> class Search {
                     p = i;
                     continue;
                 }
-                if (set == kB && i >= 1 && (sets[i] & sets[i - 1] & 1U)) {
-                    if (latched[i - 1][kB] + 3 == target) {
-                        put(value(b, kA));
-                        put(value(bytes[i - 1], kA));
-                        put(cw::kShiftTwoA);
-                        p = i - 1;
-                        continue;
-                    }
-                    if (i >= 2 && (sets[i - 2] & 1U) && latched[i - 2][kB] + 4 == target) {
-                        put(value(b, kA));
-                        put(value(bytes[i - 1], kA));
-                        put(value(bytes[i - 2], kA));
-                        put(cw::kShiftThreeA);
-                        p = i - 2;
-                        continue;
-                    }
+                if (set == kB && (sets[i] & 1U) && latched[i][kPending1] + 1 == target) {
+                    // The last of two or three values of A.
+                    put(value(b, kA));
+                    set = kPending1;
+                    p = i;
+                    continue;
                 }
                 if (digits[i] >= 9 && latched[i - 8][set] + 6 == target) {
                     const std::array<Codeword, 5> packed = packDigits(bytes + i - 8);
@@ -465,17 +518,6 @@ template <class Cost> class Search {
         const auto found =
             std::lower_bound(first, first + static_cast<std::ptrdiff_t>(count_ + 1), static_cast<std::int32_t>(pos));
         return static_cast<std::size_t>(found - first);
-    }
-
-    // The latches at a node: each set from the cheapest, one latch (two latches in a row are
-    // never shorter than one, and the cheapest set gains nothing by one).
-    static void latch(const Costs& c, Costs& l) {
-        Cost least = c[0];
-        for (std::size_t s = 1; s < kSets; ++s) least = std::min(least, c[s]);
-        Costs from{};
-        from.fill(least);
-        l = c;
-        addMin(from, kLatchCost<Cost>, l);
     }
 
     ShortestWorkspace& w_;
