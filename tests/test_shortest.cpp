@@ -376,6 +376,23 @@ TEST(Shortest, NoEncodingIsShorterForLongerRandomMessages) {
     }
 }
 
+TEST(Shortest, LongMessagesAreCountedExactly) {
+    // Beyond 1,500 bytes the counts are kept in 32 bits: the same search, checked the same way.
+    std::mt19937 random(32767);
+    const std::string pieces[] = {"123456789012", "ab", "ABC", "a1b2", "\xC0\xC1\xC2\xC3", "\xE0", "\x00\x01", " "};
+    encoding::ShortestWorkspace w;
+    for (const std::size_t size : {1400u, 1600u, 5000u}) {
+        std::string text;
+        while (text.size() < size) text += pieces[random() % std::size(pieces)];
+        const Segment whole{std::nullopt, text};
+        SCOPED_TRACE(size);
+        EXPECT_EQ(encoding::shortestLength(std::span<const Segment>(&whole, 1), w),
+                  static_cast<std::size_t>(fewestByReader(text)));
+        EXPECT_TRUE(raises([&] { encoding::encodeShortest(text, w); }, 9,
+                           "Subscript out of range: message needs more than 143 codewords"));
+    }
+}
+
 TEST(Shortest, EndsWithPadsAndALatchOnlyFromCDE) {
     encoding::ShortestWorkspace w;
     struct Case {

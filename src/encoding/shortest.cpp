@@ -88,7 +88,7 @@ using Costs = CostsOf<std::int32_t>;
 // for it to the first set that has it (two), or nothing; and the set shifted to.
 struct Moves {
     Costs cost;
-    std::array<std::int8_t, kSets> shiftTo;
+    std::array<std::uint8_t, kSets> shiftTo; // kSets where there is none
 };
 
 constexpr std::array<Moves, 32> makeMoves() {
@@ -97,15 +97,15 @@ constexpr std::array<Moves, 32> makeMoves() {
         Moves& m = t[mask];
         m.cost.fill(kUnreached);
         for (int s = 0; s < kSets; ++s) {
-            m.shiftTo[static_cast<std::size_t>(s)] = -1;
+            m.shiftTo[static_cast<std::size_t>(s)] = kSets;
             for (int x = 0; x < kSets; ++x) {
-                if ((mask & (1U << x)) && shiftCodeword(s, x) >= 0 && m.shiftTo[static_cast<std::size_t>(s)] < 0) {
-                    m.shiftTo[static_cast<std::size_t>(s)] = static_cast<std::int8_t>(x);
+                if ((mask & (1U << x)) && shiftCodeword(s, x) >= 0 && m.shiftTo[static_cast<std::size_t>(s)] == kSets) {
+                    m.shiftTo[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(x);
                 }
             }
             if (mask & (1U << s)) {
                 m.cost[static_cast<std::size_t>(s)] = 1;
-            } else if (m.shiftTo[static_cast<std::size_t>(s)] >= 0) {
+            } else if (m.shiftTo[static_cast<std::size_t>(s)] < kSets) {
                 m.cost[static_cast<std::size_t>(s)] = 2;
             }
         }
