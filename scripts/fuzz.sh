@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 scripts/install-deps.sh --fuzz
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXOLAN_BUILD_FUZZERS=ON \
-  -DHEXOLAN_BUILD_TESTS=OFF -DHEXOLAN_BUILD_EXAMPLES=OFF
+  -DHEXOLAN_BUILD_TESTS=OFF -DHEXOLAN_BUILD_EXAMPLES=OFF -DHEXOLAN_BUILD_C=OFF
 cmake --build build-fuzz -j "$(nproc)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

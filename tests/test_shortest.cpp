@@ -377,19 +377,47 @@ TEST(Shortest, NoEncodingIsShorterForLongerRandomMessages) {
 }
 
 TEST(Shortest, LongMessagesAreCountedExactly) {
-    // Beyond 1,500 bytes the counts are kept in 32 bits: the same search, checked the same way.
+    // Beyond 1,500 bytes the counts of a message with a designator are kept in 32 bits; a
+    // message without one goes by the shapes of its nodes whatever its length.
     std::mt19937 random(32767);
     const std::string pieces[] = {"123456789012", "ab", "ABC", "a1b2", "\xC0\xC1\xC2\xC3", "\xE0", "\x00\x01", " "};
     encoding::ShortestWorkspace w;
     for (const std::size_t size : {1400u, 1600u, 5000u}) {
         std::string text;
         while (text.size() < size) text += pieces[random() % std::size(pieces)];
-        const Segment whole{std::nullopt, text};
         SCOPED_TRACE(size);
-        EXPECT_EQ(encoding::shortestLength(std::span<const Segment>(&whole, 1), w),
+        const Segment plain{std::nullopt, text};
+        const Segment designated{26, text};
+        Lanes afterDesignator = oneLane(text);
+        afterDesignator.designator[0] = 2;
+        afterDesignator.free[0] = false;
+        EXPECT_EQ(encoding::shortestLength(std::span<const Segment>(&plain, 1), w),
                   static_cast<std::size_t>(fewestByReader(text)));
+        EXPECT_EQ(encoding::shortestLength(std::span<const Segment>(&designated, 1), w),
+                  static_cast<std::size_t>(fewestByReader(afterDesignator)));
         EXPECT_TRUE(raises([&] { encoding::encodeShortest(text, w); }, 9,
                            "Subscript out of range: message needs more than 143 codewords"));
+    }
+}
+
+TEST(Shortest, BothSearchesAgree) {
+    // Bytes without a designator go by the shapes of their nodes, with one by the counts
+    // themselves: a designator in front costs its two codewords and changes nothing else.
+    const std::string pieces[] = {"123456789", "12345678", "ab", "ABC", "a",    "a1b2", "\xC0\xC1",
+                                  "\xE0",      "\x00",     " ",  ", ",  "\x1d", "~",    "\xFF"};
+    std::mt19937 random(16023);
+    encoding::ShortestWorkspace w;
+    for (int k = 0; k < 3000; ++k) {
+        std::string text;
+        const int count = static_cast<int>(random() % 16);
+        for (int p = 0; p < count; ++p) text += pieces[random() % std::size(pieces)];
+        text = text.substr(0, 120);
+        const std::vector<Segment> designated{{3, text}};
+        const encoding::SecondaryMessage byShapes = encoding::encodeShortest(text, w);
+        const encoding::SecondaryMessage byCounts = encoding::encodeShortest(designated, w);
+        ASSERT_EQ(byCounts.length, byShapes.length + 2) << ::testing::PrintToString(text);
+        ASSERT_EQ(readStream(messageOf(byShapes)), text);
+        ASSERT_EQ(readStream(messageOf(byCounts)), "<ECI 3>" + text);
     }
 }
 

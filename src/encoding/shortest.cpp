@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "eci_charsets.hpp"
 #include "hexolan/encoding/charset.hpp"
@@ -610,6 +611,298 @@ struct Found {
     int set;
 };
 
+// ---- Bytes of one character set without designators: the search by node shapes ----
+//
+// After its latches, a node's counts lie within a few codewords of their least, so a node is
+// its least count and the shape of the rest: eight small numbers. The move over a byte depends
+// only on the shape before it and the sets the byte has a value in, so it is worked out once
+// per thread for each pair met, with the choices that made each count, and a message is then
+// a lookup a byte (nine digits, which look nine bytes back, are worked out where they occur).
+
+// A shape: each lane's count above the least, four bits each; 15 unreached.
+using Shape = std::uint32_t;
+constexpr std::uint32_t kShapeUnreached = 15;
+
+// How each lane's count was made, three bits a lane: on arriving (bits 0-23) and after the
+// latches (bits 24-47).
+enum Arrived : std::uint32_t { kNoWay = 0, kByValue, kByShift, kByPending, kByNumeric };
+// After the latches: 0 as arrived, 1 to 5 latched from set A to E, 6 from B by 56 or 57.
+constexpr std::uint32_t kFromB = 6;
+
+struct ShapeMove {
+    std::uint16_t next = 0; // the shape after the byte
+    std::int16_t rise = 0;  // how much the least count rose
+    std::uint64_t ways = 0; // the choices, as above
+    bool known = false;
+};
+
+// The shapes met by this thread and the moves between them.
+struct ShapeTable {
+    std::vector<Shape> shapes;
+    std::unordered_map<Shape, std::uint16_t> ids;
+    std::vector<ShapeMove> moves; // 32 a shape, by the byte's sets
+};
+
+constexpr std::size_t kMaxShapes = 4096;
+
+ShapeTable& shapeTable() {
+    thread_local ShapeTable table;
+    return table;
+}
+
+using Costs16 = CostsOf<std::int16_t>;
+
+// The counts of a shape above `least`, unreached as kNo.
+Costs16 countsOf(Shape shape, std::int16_t least) {
+    Costs16 c{};
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        const std::uint32_t r = (shape >> (4 * s)) & 15U;
+        c[s] =
+            r == kShapeUnreached ? kNo<std::int16_t> : static_cast<std::int16_t>(least + static_cast<std::int16_t>(r));
+    }
+    return c;
+}
+
+// The least count of the sets and the shape above it; nullopt when a lane lies 15 or more above.
+std::optional<std::pair<std::int16_t, Shape>> shapeOf(const Costs16& c) {
+    std::int16_t least = c[0];
+    for (std::size_t s = 1; s < kSets; ++s) least = std::min(least, c[s]);
+    Shape shape = 0;
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        std::uint32_t r = kShapeUnreached;
+        if (c[s] < kNo<std::int16_t>) {
+            const int above = c[s] - least;
+            if (above < 0 || above >= static_cast<int>(kShapeUnreached)) return std::nullopt;
+            r = static_cast<std::uint32_t>(above);
+        }
+        shape |= r << (4 * s);
+    }
+    return std::pair{least, shape};
+}
+
+// The latched counts of `c`, and the choices of the latches beside `ways`.
+Costs16 latchedWithWays(const Costs16& c, std::uint64_t& ways) {
+    Costs16 l{};
+    close(c, l);
+    std::int16_t least = c[0];
+    std::size_t leastSet = 0;
+    for (std::size_t s = 1; s < kSets; ++s) {
+        if (c[s] < least) {
+            least = c[s];
+            leastSet = s;
+        }
+    }
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        std::uint64_t how = 0;
+        if (l[s] < c[s]) how = s >= kPending2 ? kFromB : static_cast<std::uint32_t>(leastSet + 1);
+        ways |= how << (24 + 3 * s);
+    }
+    return l;
+}
+
+// The choices that made the arrived counts `c` from the latched counts `before` over a byte of
+// the sets `in` (and nine digits from `nine`, when given): the first that explains each count.
+std::uint64_t arrivedWays(const Costs16& before, unsigned in, const Costs16* nine, const Costs16& c) {
+    const Moves& m = kMoves[in];
+    std::uint64_t ways = 0;
+    for (std::size_t s = 0; s < kWidth; ++s) {
+        std::uint64_t how = kNoWay;
+        if (c[s] < kNo<std::int16_t>) {
+            if (s < kSets && before[s] + m.cost[s] == c[s]) {
+                how = m.cost[s] == 1 ? kByValue : kByShift;
+            } else if ((in & 1U) && ((s == kB && before[kPending1] + 1 == c[s]) ||
+                                     (s == kPending1 && before[kPending2] + 1 == c[s]) ||
+                                     (s == kPending2 && before[kPending3] + 1 == c[s]))) {
+                how = kByPending;
+            } else if (nine && s < kSets && (*nine)[s] + 6 == c[s]) {
+                how = kByNumeric;
+            }
+        }
+        ways |= how << (3 * s);
+    }
+    return ways;
+}
+
+// The counts arrived at over a byte of the sets `in`, from the latched counts `before` (and nine
+// digits from `nine`).
+Costs16 arrivedOver(const Costs16& before, unsigned in, const Costs16* nine) {
+    Costs16 c{};
+    arrive(before, kMoveCost<std::int16_t>[in], (in & 1U) != 0, c);
+    if (nine) addMin(*nine, kNumericCost<std::int16_t>, c);
+    return c;
+}
+
+class ShapeSearch {
+  public:
+    // Per position: the least latched count, the shape and the choices.
+    using Node = ShortestWorkspace::ShapeNode;
+
+    explicit ShapeSearch(ShortestWorkspace& w) : w_(w), table_(shapeTable()) {}
+
+    // The search over the workspace's one lane; false when a shape leaves the table's bounds
+    // (then the general search takes the message).
+    bool run() {
+        const std::size_t n = w_.bytes.size();
+        nodes_ = &w_.shapeNodes;
+        nodes_->resize(n + 1);
+        const std::array<std::uint8_t, 256>& codes = setsOfCodes();
+        Costs16 start{};
+        start.fill(kNo<std::int16_t>);
+        start[kA] = 0;
+        std::uint64_t ways = 0;
+        const auto first = shapeOf(latchedWithWays(start, ways));
+        if (!first) return false;
+        const auto id = intern(first->second);
+        if (!id) return false;
+        (*nodes_)[0] = {first->first, *id, ways};
+        if (n == 0) end_ = {0, kA};
+        int digitRun = 0;
+        for (std::size_t p = 1; p <= n; ++p) {
+            const std::int32_t b = w_.bytes[p - 1];
+            const unsigned in = codes[static_cast<std::size_t>(b)];
+            digitRun = b >= '0' && b <= '9' ? digitRun + 1 : 0;
+            const Node& before = (*nodes_)[p - 1];
+            if (digitRun >= 9 || p == n) {
+                // Nine digits look nine bytes back; the last node keeps its arrived counts.
+                if (!general(p, in, digitRun >= 9)) return false;
+                continue;
+            }
+            const std::size_t at = std::size_t{before.shape} * 32 + in;
+            if (!table_.moves[at].known && !learn(before.shape, in)) return false;
+            const ShapeMove& move = table_.moves[at]; // after learn, which may grow the table
+            (*nodes_)[p] = {before.least + move.rise, move.next, move.ways};
+        }
+        return true;
+    }
+
+    // The fewest codewords to the end, and the set it ends in (A and B before C, D and E).
+    Found end() const { return end_; }
+
+    // The codewords, written from the back into the first end().length of `out`.
+    void readBack(std::array<Codeword, 144>& out) const {
+        auto j = static_cast<std::size_t>(end_.length);
+        const auto put = [&](Codeword c) { out[--j] = c; };
+        const ValueTable& values = valueTable();
+        const std::array<std::uint8_t, 256>& codes = setsOfCodes();
+        std::size_t p = w_.bytes.size();
+        auto set = static_cast<std::size_t>(end_.set);
+        bool arrived = true; // the count to explain is the node's arrived one
+        for (;;) {
+            const std::uint64_t ways = (*nodes_)[p].ways;
+            if (!arrived) {
+                const auto latch = static_cast<std::size_t>((ways >> (24 + 3 * set)) & 7U);
+                if (latch == kFromB) {
+                    put(set == kPending2 ? cw::kShiftTwoA : cw::kShiftThreeA);
+                    set = kB;
+                    continue; // B's own count may come from a latch
+                }
+                if (latch != 0) {
+                    const std::size_t from = latch - 1;
+                    const Codeword l = latchCodeword(static_cast<int>(from), static_cast<int>(set));
+                    put(l);
+                    if (latchLength(static_cast<int>(set)) == 2) put(l);
+                    set = from;
+                }
+                arrived = true;
+            }
+            if (p == 0) {
+                if (set != kA || j != 0) throw Error::internal("the shortest path read back to another length");
+                return;
+            }
+            const std::int32_t b = w_.bytes[p - 1];
+            const auto byte = static_cast<std::size_t>(b);
+            switch ((ways >> (3 * set)) & 7U) {
+            case kByValue: put(static_cast<Codeword>(values[byte][set])); break;
+            case kByShift: {
+                const std::size_t x = kMoves[codes[byte]].shiftTo[set];
+                put(static_cast<Codeword>(values[byte][x]));
+                put(static_cast<Codeword>(shiftCodeword(static_cast<int>(set), static_cast<int>(x))));
+                break;
+            }
+            case kByPending:
+                put(static_cast<Codeword>(values[byte][kA]));
+                set = set == kB ? kPending1 : set == kPending1 ? kPending2 : kPending3;
+                break;
+            case kByNumeric: {
+                std::int32_t number = 0;
+                for (std::size_t k = p - 9; k < p; ++k) number = number * 10 + (w_.bytes[k] - '0');
+                for (int k = 0; k < 5; ++k) {
+                    put(static_cast<Codeword>(number & 0x3F));
+                    number >>= 6;
+                }
+                put(cw::kNumericCompaction);
+                p -= 8; // and one more below
+                break;
+            }
+            default: throw Error::internal("the shortest path has no way back");
+            }
+            p -= 1;
+            arrived = false;
+        }
+    }
+
+  private:
+    std::optional<std::uint16_t> intern(Shape shape) {
+        const auto found = table_.ids.find(shape);
+        if (found != table_.ids.end()) return found->second;
+        if (table_.shapes.size() >= kMaxShapes) return std::nullopt;
+        const auto id = static_cast<std::uint16_t>(table_.shapes.size());
+        table_.shapes.push_back(shape);
+        table_.ids.emplace(shape, id);
+        table_.moves.resize(table_.shapes.size() * 32);
+        return id;
+    }
+
+    // The move from `shape` over a byte of the sets `in`, worked out and kept.
+    bool learn(std::uint16_t shape, unsigned in) {
+        const Costs16 before = countsOf(table_.shapes[shape], 0);
+        const Costs16 c = arrivedOver(before, in, nullptr);
+        std::uint64_t ways = arrivedWays(before, in, nullptr, c);
+        const auto after = shapeOf(latchedWithWays(c, ways));
+        if (!after) return false;
+        const auto next = intern(after->second);
+        if (!next) return false;
+        table_.moves[std::size_t{shape} * 32 + in] = {*next, after->first, ways, true};
+        return true;
+    }
+
+    // Position p worked out from the counts themselves: with nine digits before it, or as the end.
+    bool general(std::size_t p, unsigned in, bool nineDigits) {
+        const Node& b = (*nodes_)[p - 1];
+        const Costs16 before = countsOf(table_.shapes[b.shape], 0);
+        Costs16 nine{};
+        if (nineDigits) {
+            const Node& n9 = (*nodes_)[p - 9];
+            const std::int32_t offset = n9.least - b.least; // nine digits back, relative to p - 1
+            if (offset < -2000 || offset > 2000) return false;
+            nine = countsOf(table_.shapes[n9.shape], static_cast<std::int16_t>(offset));
+        }
+        const Costs16 c = arrivedOver(before, in, nineDigits ? &nine : nullptr);
+        std::uint64_t ways = arrivedWays(before, in, nineDigits ? &nine : nullptr, c);
+        if (p == w_.bytes.size()) {
+            // The end: the arrived counts decide, A and B first among equals.
+            int set = kA;
+            for (int s = 1; s < kSets; ++s) {
+                if (c[static_cast<std::size_t>(s)] < c[static_cast<std::size_t>(set)]) set = s;
+            }
+            end_ = {b.least + c[static_cast<std::size_t>(set)], set};
+            (*nodes_)[p] = {b.least, 0, ways};
+            return true;
+        }
+        const auto after = shapeOf(latchedWithWays(c, ways));
+        if (!after) return false;
+        const auto id = intern(after->second);
+        if (!id) return false;
+        (*nodes_)[p] = {b.least + after->first, *id, ways};
+        return true;
+    }
+
+    ShortestWorkspace& w_;
+    ShapeTable& table_;
+    std::vector<Node>* nodes_ = nullptr;
+    Found end_{0, kA};
+};
+
 // The message of a path of `length` codewords ending in `set`, once its codewords are in
 // front: pads after them, one latch to A first when the message ends in C, D or E.
 void layOut(std::int32_t length, int set, SecondaryMessage& out) {
@@ -644,6 +937,21 @@ template <class Cost> std::int32_t searchLaneAs(std::size_t count, ShortestWorks
 }
 
 std::int32_t searchLane(std::size_t count, ShortestWorkspace& w, SecondaryMessage* out) {
+    // Bytes without designators go by node shapes where those stay within their table.
+    if (std::all_of(w.bytes.begin(), w.bytes.end(), [](std::int32_t b) { return b >= 0; })) {
+        ShapeSearch search(w);
+        if (search.run()) {
+            const Found e = search.end();
+            if (out) {
+                if (e.length > static_cast<std::int32_t>(kMaxMessageCodewords)) {
+                    throw Error::subscriptOutOfRange("message needs more than 143 codewords");
+                }
+                search.readBack(out->codewords);
+                layOut(e.length, e.set, *out);
+            }
+            return e.length;
+        }
+    }
     return w.bytes.size() <= kShortMessage ? searchLaneAs<std::int16_t>(count, w, out)
                                            : searchLaneAs<std::int32_t>(count, w, out);
 }

@@ -42,6 +42,12 @@ struct HEXOLAN_API ShortestWorkspace {
     std::vector<std::array<std::int16_t, 8>> cost16{}, latched16{};
     std::vector<std::array<std::int32_t, 8>> cost32{}, latched32{};
     std::vector<std::int32_t> laneEci{}; // the character sets taking part, by ECI
+    struct ShapeNode {
+        std::int32_t least;
+        std::uint16_t shape;
+        std::uint64_t ways;
+    };
+    std::vector<ShapeNode> shapeNodes{}; // a message without designators, by the shapes of its nodes
 };
 
 // The segments (each one's designator before its first character, as `encode(segments)`)
