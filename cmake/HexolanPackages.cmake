@@ -64,6 +64,8 @@ function(hexolan_deb_package component)
   if(arg_SHARED)
     # The library's symbols, each as old as this release: the SONAME changes with every
     # release before 1.0, so a package of it is never older than the release it came with.
+    # The C interface keeps its SONAME; its symbols are dated this release too, so a program
+    # built against a later one asks for that release or newer: more than it may need, never less.
     set(dir ${HEXOLAN_DEB_DIR}/${arg_NAME})
     file(WRITE ${dir}/triggers "activate-noawait ldconfig\n")
     add_custom_command(OUTPUT ${dir}/symbols
@@ -104,6 +106,19 @@ hexolan_deb_package(qt-dev NAME libhexolan-qt-dev SECTION libdevel NEEDS hexolan
   SUMMARY "Qt widget that draws MaxiCode symbols - development files"
   DESCRIPTION "${about}\n.\nThis package contains the headers of the Qt 6 widget, its CMake target
 (find_package(hexolan COMPONENTS qt)) and its Qt Designer plugin.")
+# The C interface links the C++ library statically and depends on no other package of
+# Hexolan. Its packages take the release's version like the others, not the interface's 1.x:
+# libhexolan_c.so.1 carries the encoder of the release it was built with, so its package
+# version moves with every release while the SONAME and the interface version stay.
+hexolan_deb_package(c NAME libhexolan-c1 SECTION libs NEEDS hexolan_c SHARED DEV libhexolan-c-dev
+  SUMMARY "MaxiCode symbol encoder library - C interface"
+  DESCRIPTION "${about}\n.\nThis package contains the shared library of the C interface, which
+carries the encoder itself and needs no other Hexolan package.")
+hexolan_deb_package(c-dev NAME libhexolan-c-dev SECTION libdevel NEEDS hexolan_c DEPENDS "libhexolan-c1 (= ${v})"
+  SUMMARY "MaxiCode symbol encoder library - C interface, development files"
+  DESCRIPTION "${about}\n.\nThis package contains the C header of the C interface and the files that
+CMake (find_package(hexolan_c)) and pkg-config read to build programs
+against it.")
 
 set(CPACK_PACKAGE_NAME hexolan)
 set(CPACK_PACKAGE_VENDOR "The Hexolan developers")

@@ -8,7 +8,8 @@
 # 3. The Debian packages (cmake/HexolanPackages.cmake), built with Debian's build flags:
 #    lintian finds nothing in any of them (with info and pedantic tags), no binary has a run
 #    path that searches the current directory; installed, the tool runs and the consumers build
-#    against the system alone; removed and purged, nothing of them is left.
+#    against the system alone (the C example too, with pkg-config and with CMake, its symbol
+#    read back by zxing-cpp); removed and purged, nothing of them is left.
 # With --keep DIR the packages are copied to DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -128,9 +129,18 @@ expect hexolan ./usr/bin/hexolan ./usr/share/man/man1/hexolan.1.gz ./usr/share/b
 expect "libhexolan-qt$abi" "./usr/lib/$arch/libhexolan_qt.so.$abi"
 expect libhexolan-qt-dev ./usr/include/hexolan/qt/hexolan_widget.hpp "./usr/lib/$arch/libhexolan_qt.so" \
   "./usr/lib/$arch/cmake/hexolan/hexolan-qt.cmake" "./usr/lib/$arch/qt6/plugins/designer/libhexolan_designer.so"
+expect libhexolan-c1 "./usr/lib/$arch/libhexolan_c.so.1.0.0" ./usr/share/doc/libhexolan-c1/copyright
+expect libhexolan-c-dev ./usr/include/hexolan.h "./usr/lib/$arch/libhexolan_c.so" "./usr/lib/$arch/pkgconfig/hexolan_c.pc" \
+  "./usr/lib/$arch/cmake/hexolan_c/hexolan_cConfig.cmake"
+# The C interface carries the C++ library inside: it needs no other package of Hexolan.
+if dpkg-deb -f "$work"/deb/libhexolan-c1_*.deb Depends | grep -q hexolan; then
+  echo "libhexolan-c1 depends on another Hexolan package: $(dpkg-deb -f "$work"/deb/libhexolan-c1_*.deb Depends)"; exit 1
+fi
 if [ -n "$keep" ]; then mkdir -p "$keep" && cp "${debs[@]}" "${ddebs[@]}" "$keep/"; fi
 
 echo "== installed, used, removed and purged"
+# The reader that checks the C example's file: zxing-cpp, which no package of Hexolan carries.
+c++ -std=c++20 scripts/png_reader.cpp -lZXing -lpng -o "$work/png_reader"
 if dpkg-query -W -f='${Package}\n' 'libhexolan*' 'hexolan' 2>/dev/null | grep -q .; then
   echo "hexolan packages are installed already: $(dpkg-query -W -f='${Package} ' 'libhexolan*' 'hexolan' 2>/dev/null)"
   exit 1
@@ -147,6 +157,33 @@ is_png "$work/deb-tool.png"
 hexolan --version
 cd "$src"
 consumers system
+# The C example against the C packages alone, with pkg-config and with CMake: both programs
+# write the same file, which the reader reads back to what went in, and which is the tool's.
+ldconfig -p | grep -q "libhexolan_c.so.1 " || { echo "the loader's cache lacks libhexolan_c.so.1"; exit 1; }
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra -Werror c/examples/label.c $(pkg-config --cflags --libs hexolan_c) -o "$work/label-pc"
+cmake -S c/examples -B "$work/label-cmake" >/dev/null
+cmake --build "$work/label-cmake" >/dev/null
+"$work/label-pc" "$work/label-pc.png" > "$work/label-pc.txt"
+"$work/label-cmake/label" "$work/label-cmake.png" > "$work/label-cmake.txt"
+cmp "$work/label-pc.png" "$work/label-cmake.png"
+cmp "$work/label-pc.txt" <(sed "s|label-cmake.png|label-pc.png|" "$work/label-cmake.txt")
+"$work/png_reader" "$work/label-pc.png" > "$work/label-read"
+printf 'mode 2\n152382802\035840\035001\0351Z00004951\035UPSN\03506X610' > "$work/label-expected"
+cmp "$work/label-read" "$work/label-expected" || { od -c "$work/label-read"; echo "the C example's symbol reads back otherwise"; exit 1; }
+carrier=(--mode 2 --zip 152382802 --country 840 --service 001 -d $'1Z00004951\x1dUPSN\x1d06X610')
+hexolan "${carrier[@]}" --dpi 300 -o "$work/label-tool.png"
+cmp "$work/label-pc.png" "$work/label-tool.png"
+[ "$(head -1 "$work/label-pc.txt")" = "$(hexolan "${carrier[@]}" --dump codewords)" ] ||
+  { echo "the C example's codewords are not the tool's"; exit 1; }
+# A program built against the C library depends on its package, as the symbols file says.
+mkdir -p "$work/shlibdeps/debian/label/usr/bin" "$work/shlibdeps/debian/label/DEBIAN"
+touch "$work/shlibdeps/debian/control"
+cp "$work/label-pc" "$work/shlibdeps/debian/label/usr/bin/label"
+(cd "$work/shlibdeps" && dpkg-shlibdeps -O debian/label/usr/bin/label) > "$work/label-depends"
+grep -q "libhexolan-c1 (>= $(dpkg-query -W -f='${Version}' libhexolan-c1))" "$work/label-depends" ||
+  { cat "$work/label-depends"; echo "a C program does not depend on libhexolan-c1"; exit 1; }
+echo "the C example: built with pkg-config and CMake, read back, the tool's file; $(cat "$work/label-depends")"
 $sudo dpkg --remove "${names[@]}" >/dev/null
 $sudo dpkg --purge "${names[@]}" >/dev/null
 installed=()
