@@ -196,7 +196,15 @@ std::size_t indexOfEci(std::int32_t eci) noexcept {
     return kCharsetCount;
 }
 
-std::optional<std::string> readableCode(char32_t c, std::size_t charset) { return codeOf(c, charset); }
+// Remembered by each thread, as holdersOf is: a text's characters are met again and again.
+std::optional<std::string> readableCode(char32_t c, std::size_t charset) {
+    thread_local std::unordered_map<std::uint64_t, std::optional<std::string>> known;
+    const std::uint64_t key = (std::uint64_t{c} << 5) | charset;
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    std::optional<std::string> code = codeOf(c, charset);
+    if (known.size() < 262144) known.emplace(key, code);
+    return code;
+}
 
 // Remembered by each thread.
 Holders holdersOf(char32_t c) {

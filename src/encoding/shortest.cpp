@@ -572,6 +572,7 @@ char32_t characterOf(char32_t c) { return isRaw(c) ? c - kRawByte : c; }
 std::size_t lanesOfText(std::u32string_view text, ShortestWorkspace& w) {
     checkLength(text.size());
     Holders used = 0;
+    w.characters.clear();
     for (const char32_t given : text) {
         const char32_t c = characterOf(given);
         const Holders h = holdersOf(c);
@@ -580,6 +581,52 @@ std::size_t lanesOfText(std::u32string_view text, ShortestWorkspace& w) {
                                          " has no code that readers read back in any character set");
         }
         used |= h;
+        w.characters.push_back(c);
+    }
+    // The distinct characters and their codes in each set: the length in the top byte, the bytes
+    // (at most four) in the low ones; 0 where the set has none.
+    std::sort(w.characters.begin(), w.characters.end());
+    w.characters.erase(std::unique(w.characters.begin(), w.characters.end()), w.characters.end());
+    const std::size_t distinct = w.characters.size();
+    w.codes.assign(distinct * kEciCharsetCount, 0);
+    for (std::size_t k = 0; k < distinct; ++k) {
+        const Holders h = holdersOf(w.characters[k]);
+        for (std::size_t charset = 0; charset < kEciCharsetCount; ++charset) {
+            if (!(h & (Holders{1} << charset))) continue;
+            const std::optional<std::string> code = readableCode(w.characters[k], charset);
+            std::uint64_t packed = std::uint64_t{code->size()} << 56;
+            for (std::size_t b = 0; b < code->size(); ++b) {
+                packed |= std::uint64_t{static_cast<unsigned char>((*code)[b])} << (8 * (code->size() - 1 - b));
+            }
+            w.codes[k * kEciCharsetCount + charset] = packed;
+        }
+    }
+    // A set that holds only characters another set holds with the same bytes, for a designator
+    // no shorter and no cheaper a start, can only tie with that other: it is left out (of two
+    // alike, the later).
+    const auto startCost = [](std::size_t charset) {
+        return eciCharsets()[charset].eci == kLatin1Eci ? std::size_t{0} : designatorLength(eciCharsets()[charset].eci);
+    };
+    const auto dominates = [&](std::size_t y, std::size_t x) {
+        if (startCost(y) > startCost(x) ||
+            designatorLength(eciCharsets()[y].eci) > designatorLength(eciCharsets()[x].eci)) {
+            return false;
+        }
+        for (std::size_t k = 0; k < distinct; ++k) {
+            const std::uint64_t cx = w.codes[k * kEciCharsetCount + x];
+            if (cx != 0 && cx != w.codes[k * kEciCharsetCount + y]) return false;
+        }
+        return true;
+    };
+    Holders kept = used;
+    for (std::size_t x = kEciCharsetCount; x-- > 0;) {
+        if (!(kept & (Holders{1} << x))) continue;
+        for (std::size_t y = 0; y < kEciCharsetCount; ++y) {
+            if (y != x && (kept & (Holders{1} << y)) && dominates(y, x)) {
+                kept &= ~(Holders{1} << x);
+                break;
+            }
+        }
     }
     w.laneEci.clear();
     w.laneAt.assign(1, 0);
@@ -587,17 +634,21 @@ std::size_t lanesOfText(std::u32string_view text, ShortestWorkspace& w) {
     const std::size_t count = text.size();
     w.starts.resize(0);
     for (std::size_t charset = 0; charset < kEciCharsetCount; ++charset) {
-        if (!(used & (Holders{1} << charset))) continue;
+        if (!(kept & (Holders{1} << charset))) continue;
         w.laneEci.push_back(eciCharsets()[charset].eci);
         const auto first = static_cast<std::int32_t>(w.bytes.size());
         for (const char32_t given : text) {
             const char32_t c = characterOf(given);
             w.starts.push_back(static_cast<std::int32_t>(w.bytes.size()) - first);
-            if (holdersOf(c) & (Holders{1} << charset)) {
-                const std::optional<std::string> code = readableCode(c, charset);
-                for (const char b : *code) w.bytes.push_back(static_cast<unsigned char>(b));
-            } else {
+            const auto k = static_cast<std::size_t>(std::lower_bound(w.characters.begin(), w.characters.end(), c) -
+                                                    w.characters.begin());
+            const std::uint64_t packed = w.codes[k * kEciCharsetCount + charset];
+            if (packed == 0) {
                 w.bytes.push_back(kGap);
+                continue;
+            }
+            for (auto b = static_cast<int>(packed >> 56); b-- > 0;) {
+                w.bytes.push_back(static_cast<std::int32_t>((packed >> (8 * b)) & 0xFF));
             }
         }
         w.starts.push_back(static_cast<std::int32_t>(w.bytes.size()) - first);

@@ -42,6 +42,8 @@ struct HEXOLAN_API ShortestWorkspace {
     std::vector<std::array<std::int16_t, 8>> cost16{}, latched16{};
     std::vector<std::array<std::int32_t, 8>> cost32{}, latched32{};
     std::vector<std::int32_t> laneEci{}; // the character sets taking part, by ECI
+    std::u32string characters{};         // a text's distinct characters
+    std::vector<std::uint64_t> codes{};  // their codes in each character set
     struct ShapeNode {
         std::int32_t least;
         std::uint16_t shape;
