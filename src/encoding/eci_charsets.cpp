@@ -118,11 +118,7 @@ std::optional<std::string> codeOf(char32_t c, std::size_t charset, Code* why = n
     return code;
 }
 
-std::string describe(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return std::string(name) + " '" + utf8Of(c) + "'";
-}
+std::string describe(char32_t c) { return codePointName(c) + " '" + utf8Of(c) + "'"; }
 
 // An element of a text for an error: a tilde escape's byte, or a character.
 std::string describeElement(char32_t c) {
@@ -197,6 +193,12 @@ std::size_t indexOfEci(std::int32_t eci) noexcept {
 }
 
 // Remembered by each thread, as holdersOf is: a text's characters are met again and again.
+std::string codePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
 std::optional<std::string> readableCode(char32_t c, std::size_t charset) {
     thread_local std::unordered_map<std::uint64_t, std::optional<std::string>> known;
     const std::uint64_t key = (std::uint64_t{c} << 5) | charset;

@@ -32,6 +32,9 @@ inline bool isRaw(char32_t c) { return c >= kRawByte && c <= kRawByte + 0xFF; }
 
 namespace hexolan::encoding {
 
+// "U+0416": a code point as errors name it.
+std::string codePointName(char32_t c);
+
 // The bytes of `c` in eciCharsets()[charset] that readers read back as `c`, or nullopt.
 std::optional<std::string> readableCode(char32_t c, std::size_t charset);
 

@@ -49,13 +49,14 @@ constexpr int kA = 0, kB = 1;
 // a shift to A: one, two or three values of A still to come (after 56 or 57 and the values
 // before). They advance only over a byte of set A, and the last one returns to B.
 constexpr std::size_t kPending1 = 5, kPending2 = 6, kPending3 = 7;
-// Costs are kept for eight sets so that a node's costs are one short vector; the last three
-// are never reached. A message of up to kShortMessage positions counts in 16 bits, whose
-// vector of eight is one machine register; longer ones in 32.
+// A node's counts, for the five sets and the three pending lanes, are one short vector. A
+// message of up to kShortMessage positions counts in 16 bits, whose vector of eight is one
+// machine register; longer ones in 32.
 constexpr std::size_t kWidth = 8;
-template <class Cost> constexpr Cost kUnreachedAs = std::numeric_limits<Cost>::max() / 4;
-constexpr std::int32_t kUnreached = kUnreachedAs<std::int32_t>;
-// No position costs more than five codewords (a designator), so 3,000 positions stay below
+// The count of what is not reached; sums of two stay clear of overflow.
+template <class Cost> constexpr Cost kNo = std::numeric_limits<Cost>::max() / 4;
+constexpr std::int32_t kUnreached = kNo<std::int32_t>;
+// No position costs more than five codewords (a designator), so 1,500 positions stay below
 // the 16-bit unreached mark of 8,191.
 constexpr std::size_t kShortMessage = 1500;
 
@@ -121,14 +122,13 @@ template <class Cost> constexpr std::array<CostsOf<Cost>, 32> movesAs() {
     for (std::size_t mask = 0; mask < 32; ++mask) {
         for (std::size_t s = 0; s < kWidth; ++s) {
             const std::int32_t c = kMoves[mask].cost[s];
-            out[mask][s] = c >= kUnreached ? kUnreachedAs<Cost> : static_cast<Cost>(c);
+            out[mask][s] = c >= kUnreached ? kNo<Cost> : static_cast<Cost>(c);
         }
     }
     return out;
 }
 template <class Cost> constexpr std::array<CostsOf<Cost>, 32> kMoveCost = movesAs<Cost>();
 
-template <class Cost> constexpr Cost kNo = kUnreachedAs<Cost>;
 // What a latch to each set costs from the cheapest: one codeword to A and B, two to C, D, E.
 template <class Cost> constexpr CostsOf<Cost> kLatchCost = {1, 1, 2, 2, 2, kNo<Cost>, kNo<Cost>, kNo<Cost>};
 // Nine digits in numeric compaction, and a designator: in the sets, never within a shift.
@@ -221,7 +221,12 @@ template <> inline void close<std::int16_t>(const CostsOf<std::int16_t>& costs, 
 }
 #endif
 
-std::size_t designatorLength(std::int32_t eci) { return eciDesignatorLength(eci); }
+// Nine digit bytes in numeric compaction's five codewords (encode9Digits).
+std::array<Codeword, 5> packDigits(const std::int32_t* bytes) {
+    char digits[9];
+    std::transform(bytes, bytes + 9, digits, [](std::int32_t b) { return static_cast<char>(b); });
+    return encode9Digits(std::string_view(digits, 9));
+}
 
 // The sets each character code has a value in, bit k for set 'A' + k.
 const std::array<std::uint8_t, 256>& setsOfCodes() {
@@ -246,7 +251,7 @@ const std::array<std::uint8_t, 256>& setsOfCodes() {
 // finding, node by node, a move that explains the count.
 template <class Cost> class Search {
     using Costs = CostsOf<Cost>;
-    static constexpr Cost kUnreached = kUnreachedAs<Cost>;
+    static constexpr Cost kUnreached = kNo<Cost>;
 
   public:
     Search(ShortestWorkspace& w, std::size_t count) : w_(w), lanes_(w.laneEci.size()), count_(count) {
@@ -261,7 +266,7 @@ template <class Cost> class Search {
 
     // The message starts in `lane`, in set A, after the lane's designator when `designated`.
     void start(std::size_t lane, bool designated) {
-        Costs& c = at(costs(), node(lane, 0));
+        Costs& c = costs()[node(lane, 0)];
         c.fill(kUnreached);
         c[kA] = static_cast<Cost>(designated ? designatorCost(lane) : 0);
     }
@@ -289,8 +294,8 @@ template <class Cost> class Search {
                 sets[i] = 0;
                 digits[i] = 0;
                 run = 0;
-                const Costs add = designatorCosts<Cost>(static_cast<std::int32_t>(designatorLength(-b - kDesignator)));
-                c = Costs{};
+                const Costs add =
+                    designatorCosts<Cost>(static_cast<std::int32_t>(eciDesignatorLength(-b - kDesignator)));
                 c.fill(kUnreached);
                 addMin(latched[i], add, c);
             } else {
@@ -318,7 +323,7 @@ template <class Cost> class Search {
             std::int32_t best = kUnreached, second = kUnreached;
             std::size_t bestLane = 0;
             for (std::size_t l = 0; l < lanes_; ++l) {
-                const std::int32_t c = at(costs(), node(l, startOf(l, k)))[s];
+                const std::int32_t c = costs()[node(l, startOf(l, k))][s];
                 if (c < best) {
                     second = best;
                     best = c;
@@ -330,7 +335,7 @@ template <class Cost> class Search {
             for (std::size_t l = 0; l < lanes_; ++l) {
                 if (byteAt(l, startOf(l, k)) < 0) continue; // the character is not in it
                 const std::int32_t c = (bestLane != l ? best : second) + designatorCost(l);
-                Cost& here = at(costs(), node(l, startOf(l, k)))[s];
+                Cost& here = costs()[node(l, startOf(l, k))][s];
                 here = static_cast<Cost>(std::min<std::int32_t>(here, c));
             }
         }
@@ -347,16 +352,15 @@ template <class Cost> class Search {
         End e{0, kA, kUnreached};
         for (int s = 0; s < kSets; ++s) {
             for (std::size_t l = 0; l < lanes_; ++l) {
-                const std::int32_t c = at(costs(), node(l, startOf(l, count_)))[static_cast<std::size_t>(s)];
+                const std::int32_t c = costs()[node(l, startOf(l, count_))][static_cast<std::size_t>(s)];
                 if (c < e.cost || (c == e.cost && isExtended(e.set) && !isExtended(s))) e = {l, s, c};
             }
         }
         return e;
     }
 
-    // The codewords of the path to `e`, first to last: from the end,
-    // each node's count explained by a move from an earlier node.
-    // `e.cost` codewords (at most kMaxMessageCodewords) into the front of `out`.
+    // The `e.cost` codewords (at most kMaxMessageCodewords) of the path to `e` into the front of
+    // `out`, from the end: each node's count explained by a move from an earlier node.
     void readBack(const End& e, std::array<Codeword, 144>& out) {
         // Written from the back: the last codeword first.
         std::size_t j = static_cast<std::size_t>(e.cost);
@@ -455,7 +459,7 @@ template <class Cost> class Search {
             const std::size_t k = characterAt(lane, p);
             std::size_t from = 0;
             while (from < lanes_ &&
-                   (from == lane || at(costs(), node(from, startOf(from, k)))[set] + designatorCost(lane) != target)) {
+                   (from == lane || costs()[node(from, startOf(from, k))][set] + designatorCost(lane) != target)) {
                 ++from;
             }
             if (from == lanes_) throw Error::internal("the shortest path has no way back");
@@ -483,34 +487,18 @@ template <class Cost> class Search {
             return w_.latched32;
         }
     }
-    static Costs& at(std::vector<Costs>& v, std::size_t n) { return v[n]; }
     std::size_t node(std::size_t lane, std::size_t pos) const {
         return static_cast<std::size_t>(w_.laneAt[lane]) + lane + pos;
-    }
-    std::size_t laneSize(std::size_t lane) const {
-        return static_cast<std::size_t>(w_.laneAt[lane + 1] - w_.laneAt[lane]);
     }
     std::int32_t byteAt(std::size_t lane, std::size_t pos) const {
         return w_.bytes[static_cast<std::size_t>(w_.laneAt[lane]) + pos];
     }
     std::int32_t designatorCost(std::size_t lane) const {
-        return static_cast<std::int32_t>(designatorLength(w_.laneEci[lane]));
+        return static_cast<std::int32_t>(eciDesignatorLength(w_.laneEci[lane]));
     }
 
     Codeword value(std::int32_t byte, std::size_t set) const {
         return static_cast<Codeword>(values_[static_cast<std::size_t>(byte)][set]);
-    }
-
-    // The nine digits as a 30-bit number in five codewords.
-    static std::array<Codeword, 5> packDigits(const std::int32_t* digits) {
-        std::int32_t number = 0;
-        for (std::size_t k = 0; k < 9; ++k) number = number * 10 + (digits[k] - '0');
-        std::array<Codeword, 5> out{};
-        for (std::size_t k = 5; k-- > 0;) {
-            out[k] = static_cast<Codeword>(number & 0x3F);
-            number >>= 6;
-        }
-        return out;
     }
 
     // The character that starts at `pos` of `lane`.
@@ -558,12 +546,6 @@ std::size_t laneOfSegments(std::span<const Segment> segments, ShortestWorkspace&
     return oneLane(w);
 }
 
-std::string hexOf(char32_t c) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c));
-    return hex;
-}
-
 char32_t characterOf(char32_t c) { return isRaw(c) ? c - kRawByte : c; }
 
 // The lanes of a text: one for each character set that holds one of its characters, holding
@@ -577,7 +559,7 @@ std::size_t lanesOfText(std::u32string_view text, ShortestWorkspace& w) {
         const char32_t c = characterOf(given);
         const Holders h = holdersOf(c);
         if (h == 0) {
-            throw Error::invalidArgument("character " + hexOf(c) +
+            throw Error::invalidArgument("character " + codePointName(c) +
                                          " has no code that readers read back in any character set");
         }
         used |= h;
@@ -605,11 +587,12 @@ std::size_t lanesOfText(std::u32string_view text, ShortestWorkspace& w) {
     // no shorter and no cheaper a start, can only tie with that other: it is left out (of two
     // alike, the later).
     const auto startCost = [](std::size_t charset) {
-        return eciCharsets()[charset].eci == kLatin1Eci ? std::size_t{0} : designatorLength(eciCharsets()[charset].eci);
+        return eciCharsets()[charset].eci == kLatin1Eci ? std::size_t{0}
+                                                        : eciDesignatorLength(eciCharsets()[charset].eci);
     };
     const auto dominates = [&](std::size_t y, std::size_t x) {
         if (startCost(y) > startCost(x) ||
-            designatorLength(eciCharsets()[y].eci) > designatorLength(eciCharsets()[x].eci)) {
+            eciDesignatorLength(eciCharsets()[y].eci) > eciDesignatorLength(eciCharsets()[x].eci)) {
             return false;
         }
         for (std::size_t k = 0; k < distinct; ++k) {
@@ -875,12 +858,8 @@ class ShapeSearch {
                 set = set == kB ? kPending1 : set == kPending1 ? kPending2 : kPending3;
                 break;
             case kByNumeric: {
-                std::int32_t number = 0;
-                for (std::size_t k = p - 9; k < p; ++k) number = number * 10 + (w_.bytes[k] - '0');
-                for (int k = 0; k < 5; ++k) {
-                    put(static_cast<Codeword>(number & 0x3F));
-                    number >>= 6;
-                }
+                const std::array<Codeword, 5> packed = packDigits(w_.bytes.data() + p - 9);
+                for (auto it = packed.rbegin(); it != packed.rend(); ++it) put(*it);
                 put(cw::kNumericCompaction);
                 p -= 8; // and one more below
                 break;
@@ -964,19 +943,23 @@ void layOut(std::int32_t length, int set, SecondaryMessage& out) {
     out.codeSet = static_cast<char>('A' + set);
 }
 
-// The end of a search, its codewords read back into `out` when given. Error 9 for a message
-// over 143 codewords.
-template <class Cost> std::int32_t finish(Search<Cost>& search, SecondaryMessage* out) {
-    const typename Search<Cost>::End e = search.end();
-    if (e.cost >= kUnreachedAs<Cost>) throw Error::internal("the shortest path found no way through the message");
+// A search's length, its codewords read back into `out` (by `readBack`) and laid out when
+// given. Error 9 for a message over 143 codewords.
+template <class ReadBack> std::int32_t written(std::int32_t length, int set, SecondaryMessage* out, ReadBack readBack) {
     if (out) {
-        if (e.cost > static_cast<std::int32_t>(kMaxMessageCodewords)) {
+        if (length > static_cast<std::int32_t>(kMaxMessageCodewords)) {
             throw Error::subscriptOutOfRange("message needs more than 143 codewords");
         }
-        search.readBack(e, out->codewords);
-        layOut(e.cost, e.set, *out);
+        readBack(out->codewords);
+        layOut(length, set, *out);
     }
-    return e.cost;
+    return length;
+}
+
+template <class Cost> std::int32_t finish(Search<Cost>& search, SecondaryMessage* out) {
+    const typename Search<Cost>::End e = search.end();
+    if (e.cost >= kNo<Cost>) throw Error::internal("the shortest path found no way through the message");
+    return written(e.cost, e.set, out, [&](std::array<Codeword, 144>& codewords) { search.readBack(e, codewords); });
 }
 
 // The one lane's shortest path.
@@ -992,15 +975,8 @@ std::int32_t searchLane(std::size_t count, ShortestWorkspace& w, SecondaryMessag
     if (std::all_of(w.bytes.begin(), w.bytes.end(), [](std::int32_t b) { return b >= 0; })) {
         ShapeSearch search(w);
         if (search.run()) {
-            const Found e = search.end();
-            if (out) {
-                if (e.length > static_cast<std::int32_t>(kMaxMessageCodewords)) {
-                    throw Error::subscriptOutOfRange("message needs more than 143 codewords");
-                }
-                search.readBack(out->codewords);
-                layOut(e.length, e.set, *out);
-            }
-            return e.length;
+            return written(search.end().length, search.end().set, out,
+                           [&](std::array<Codeword, 144>& codewords) { search.readBack(codewords); });
         }
     }
     return w.bytes.size() <= kShortMessage ? searchLaneAs<std::int16_t>(count, w, out)
