@@ -137,13 +137,14 @@ std::optional<encoding::SecondaryMessage> byShortest(const Message& m, encoding:
     } catch (const Error& e) {
         if (e.number() != Error::kSubscriptOutOfRange) throw;
     }
-    count = m.form == Message::Text ? encoding::shortestTextLength(m.text, workspace, m.split)
-            : m.form == Message::Segments
-                ? encoding::shortestLength(m.segments, workspace)
-                : [&] {
-                      const encoding::Segment whole{std::nullopt, std::string(m.latin1)};
-                      return encoding::shortestLength(std::span<const encoding::Segment>(&whole, 1), workspace);
-                  }();
+    if (m.form == Message::Text) {
+        count = encoding::shortestTextLength(m.text, workspace, m.split);
+    } else if (m.form == Message::Segments) {
+        count = encoding::shortestLength(m.segments, workspace);
+    } else {
+        const encoding::Segment whole{std::nullopt, std::string(m.latin1)};
+        count = encoding::shortestLength(std::span<const encoding::Segment>(&whole, 1), workspace);
+    }
     return std::nullopt;
 }
 
