@@ -21,7 +21,7 @@ import os
 from . import _hexolan
 
 __version__ = _hexolan.__version__
-__all__ = ["Error", "HexolanWarning", "Symbol", "Hexolan"]
+__all__ = ["Error", "HexolanWarning", "Symbol", "Hexolan", "files"]
 
 
 class Error(Exception):
@@ -192,6 +192,26 @@ class Symbol:
         layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
         written = self._symbol.save(name, format, layout, dpi is not None)
         return written if isinstance(path, bytes) else os.fsdecode(written)
+
+
+def files(symbols, format="png", dpi=None, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+    """The files of many symbols in one format and layout: a list of bytes, in order.
+
+        pngs = hexolan.files([hexolan.Symbol(m) for m in messages], "png", dpi=300)
+
+    The same files as each Symbol's method gives (SVG and EPS as bytes of UTF-8 and ASCII),
+    drawn in one call that holds the interpreter's lock once for all of them rather than
+    once for each: threads that each draw a share of a batch this way run in parallel even
+    when the symbols are small and quick to draw. `format` is "png", "bmp", "svg", "eps" or
+    "pdf"; `dpi` (default 200) is for PNG and BMP: a vector refuses it. A warning about the
+    layout is issued once; if any symbol is strict, it raises hexolan.Error 5 instead."""
+    natives = []
+    for s in symbols:
+        if not isinstance(s, Symbol):
+            raise TypeError(f"files() draws Symbols, not {type(s).__name__}")
+        natives.append(s._symbol)
+    layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
+    return _hexolan._files(natives, format, layout, dpi is not None)
 
 
 class _Messages:

@@ -57,6 +57,9 @@ class Symbol:
              rotate: int = ..., module_mm: float = ..., fg: Colour = ..., bg: Optional[Colour] = ...,
              format: Optional[Format] = ...) -> str: ...
 
+def files(symbols: Sequence[Symbol], format: Format = ..., dpi: Optional[int] = ..., quiet_zone: float = ...,
+          rotate: int = ..., module_mm: float = ..., fg: Colour = ..., bg: Optional[Colour] = ...) -> List[bytes]: ...
+
 # The control's values: text (ISO-8859-1 str or bytes), numbers, and arrays of numbers.
 Value = Union[None, bool, int, float, Text, Sequence[int], Sequence[Sequence[int]]]
 

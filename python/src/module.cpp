@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,10 @@ bool truthOf(const py::handle& value) {
 // longer than it is held (python/bench/threads.py measures it).
 class PySymbol {
   public:
+    // Messages of up to this many bytes are encoded holding the lock: they take a few
+    // microseconds, less than a thread waits to have the lock handed back.
+    static constexpr std::size_t kShortMessage = 256;
+
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
              const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
@@ -314,7 +319,8 @@ class PySymbol {
         }
         std::vector<std::string> warnings;
         {
-            py::gil_scoped_release unlocked;
+            std::optional<py::gil_scoped_release> unlocked;
+            if (settings_.message.size() > kShortMessage) unlocked.emplace();
             warnings = model::strictly(model::carrierWarnings(settings_, "zip_fill=True"), strict_);
             symbol_ = makeSymbol(settings_);
             for (std::string& w : model::strictly(model::encodingWarnings(symbol_), strict_)) {
@@ -355,19 +361,8 @@ class PySymbol {
     // the file and returns the path written.
     py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
                    bool dpiGiven) const {
-        std::optional<output::Format> format;
-        if (!formatName.is_none()) {
-            const std::string text = textOf(formatName, "format").bytes;
-            format = output::formatNamed(text);
-            if (!format) {
-                throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
-            }
-        }
-        const output::OutputFile file = output::outputFileOf(std::string(name), format, "format=");
-        if (dpiGiven && file.format != output::Format::Png && file.format != output::Format::Bmp) {
-            throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(file.format) +
-                                         " is drawn at module_mm, without pixels");
-        }
+        const output::OutputFile file = output::outputFileOf(std::string(name), formatOf(formatName), "format=");
+        checkDpi(file.format, dpiGiven);
         std::vector<std::string> warnings;
         {
             py::gil_scoped_release unlocked;
@@ -378,12 +373,53 @@ class PySymbol {
         return py::bytes(file.path);
     }
 
+    // The files of many symbols in one layout and format: the interpreter's lock is released
+    // once for all of them, so that threads that each draw a share of a batch are not held up
+    // handing the lock back and forth for every symbol. The layout's warnings are issued once;
+    // with any of the symbols strict, a warning refuses them all.
+    static py::list files(const std::vector<const PySymbol*>& symbols, const py::object& formatName,
+                          const output::Layout& layout, bool dpiGiven) {
+        const output::Format format = formatOf(formatName).value_or(output::Format::Png);
+        checkDpi(format, dpiGiven);
+        const bool strict = std::any_of(symbols.begin(), symbols.end(), [](const PySymbol* s) { return s->strict_; });
+        std::vector<std::vector<std::uint8_t>> all(symbols.size());
+        std::vector<std::string> warnings;
+        {
+            py::gil_scoped_release unlocked;
+            warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict);
+            for (std::size_t k = 0; k < symbols.size(); ++k)
+                all[k] = output::encode(symbols[k]->symbol_, layout, format);
+        }
+        warn(warnings);
+        py::list result(all.size());
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            result[k] = py::bytes(reinterpret_cast<const char*>(all[k].data()), all[k].size());
+        }
+        return result;
+    }
+
     std::pair<double, double> sizeMm(const output::Layout& layout) const {
         const output::SizeMm size = output::printedSizeMm(layout);
         return {size.width, size.height};
     }
 
   private:
+    // A format by its name ("png", "bmp", "svg", "eps", "pdf"); nullopt for None.
+    static std::optional<output::Format> formatOf(const py::object& formatName) {
+        if (formatName.is_none()) return std::nullopt;
+        const std::string text = textOf(formatName, "format").bytes;
+        const std::optional<output::Format> format = output::formatNamed(text);
+        if (!format) throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
+        return format;
+    }
+    // A resolution asked for sizes only the rasters: a vector refuses it.
+    static void checkDpi(output::Format format, bool dpiGiven) {
+        if (dpiGiven && format != output::Format::Png && format != output::Format::Bmp) {
+            throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(format) +
+                                         " is drawn at module_mm, without pixels");
+        }
+    }
+
     // The transportation header's year: an int 0 to 99, or its two digits as text ("96").
     static std::optional<std::int16_t> carrierYearOf(const py::object& value) {
         if (value.is_none()) return std::nullopt;
@@ -494,6 +530,7 @@ PYBIND11_MODULE(_hexolan, m) {
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
         .def("save", &PySymbol::save);
+    m.def("_files", &PySymbol::files, py::arg("symbols"), py::arg("format"), py::arg("layout"), py::arg("dpi_given"));
 
     py::class_<PyControl>(m, "_Control")
         .def(py::init<py::object>())

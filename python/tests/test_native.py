@@ -447,6 +447,43 @@ def test_threads_make_the_same_symbols_as_one():
     assert read(got[texts[5]]).text == texts[5]
 
 
+def test_files_are_each_symbols_own_file_in_order():
+    symbols = [hexolan.Symbol(f"BATCH {n} Köln") for n in range(5)] + [hexolan.Symbol("PARCEL", mode=2, zip="152382802",
+                                                                                          country=840, service=1)]
+    layout = dict(quiet_zone=2, rotate=90, module_mm=0.9, fg="#202020", bg=None)
+    for fmt in ("png", "bmp", "svg", "eps", "pdf"):
+        raster = fmt in ("png", "bmp")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")  # BMP paints the background, and says so
+            many = hexolan.files(symbols, fmt, **(dict(layout, dpi=300) if raster else layout))
+            ones = [getattr(symbol, fmt)(**(dict(layout, dpi=300) if raster else layout)) for symbol in symbols]
+        assert many == [one.encode() if isinstance(one, str) else one for one in ones], fmt
+    assert read(hexolan.files(symbols, "png")[2]).text == "BATCH 2 Köln"
+    assert hexolan.files([], "pdf") == []
+
+
+def test_files_refusals():
+    s = hexolan.Symbol("X")
+    for note, call, error in [
+        ("dpi for a vector", lambda: hexolan.files([s], "svg", dpi=300),
+         (5, "Invalid procedure call or argument: dpi sizes PNG and BMP; svg is drawn at module_mm, without pixels")),
+        ("an unknown format", lambda: hexolan.files([s], "gif"),
+         (5, "Invalid procedure call or argument: format \"gif\" is none of png, bmp, svg, eps, pdf")),
+    ]:
+        with pytest.raises(hexolan.Error) as e:
+            call()
+        assert (e.value.number, e.value.description) == error, note
+    with pytest.raises(TypeError, match="files\\(\\) draws Symbols, not str"):
+        hexolan.files(["X"])
+    # The layout's warning once for the call; a strict symbol among them refuses them all.
+    with pytest.warns(hexolan.HexolanWarning) as caught:
+        hexolan.files([s, s, s], "bmp", bg=None)
+    assert len(caught) == 1
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.files([s, hexolan.Symbol("Y", strict=True)], "bmp", bg=None)
+    assert e.value.number == 5
+
+
 def test_the_controls_members_in_any_letter_case_are_the_class_members():
     c = hexolan.Hexolan()
     assert c.preferredwidth == c.PreferredWidth > 0

@@ -141,11 +141,14 @@ bool writeThroughUnnamedFile(const Destination& destination, std::span<const std
     if (const int err = writeAll(fd, bytes)) closeAndFail(fd, err); // the unnamed file goes with its descriptor
     keepMode(fd, destination);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    // A target that was there a moment ago is replaced by a rename at once: a link to its name
+    // would only fail.
+    const bool existed = destination.keepMode.has_value();
+    if (!existed && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         if (::close(fd) != 0) failAndRemove(errno, target); // the target was new: nothing old is lost
         return true;
     }
-    if (errno != EEXIST) {
+    if (!existed && errno != EEXIST) {
         const int err = errno;
         if (err == ENOENT || err == EPERM || err == EXDEV) { // no /proc, or links refused
             ::close(fd);
