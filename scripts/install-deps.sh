@@ -8,7 +8,8 @@ packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlo
   librsvg2-bin ghostscript)
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libbenchmark-dev libzint-dev zint) ;;
+    --bench) packages+=(libbenchmark-dev libzint-dev zint wrk curl file) ;;
+    --service) packages+=(haproxy wrk curl python3) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(pkg-config dpkg-dev file lintian binutils) ;;
     --lint) packages+=(clang-format clang-tidy) ;;
@@ -16,7 +17,7 @@ for arg in "$@"; do
                      libgl-dev xvfb xauth) ;;
     --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
                          python3-venv python3-pip) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt] [--service]" >&2; exit 2 ;;
   esac
 done
 
