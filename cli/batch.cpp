@@ -231,20 +231,6 @@ Number numberField(const std::string& text, const std::string& column, long long
     return static_cast<Number>(*v);
 }
 
-// A file name of the output directory: no directories, no way out of it.
-std::string safeName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\", 0) != std::string::npos ||
-        name.find('\0') != std::string::npos) {
-        throw Error::invalidArgument("name \"" + name + "\" must be a plain file name");
-    }
-    return name;
-}
-
-std::string paddedNumber(std::size_t n) {
-    std::string s = std::to_string(n);
-    return s.size() < 6 ? std::string(6 - s.size(), '0') + s : s;
-}
-
 // The message and carrier settings of one record over the command line's.
 Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     auto field = [&](const char* key) -> const std::string* {
@@ -304,15 +290,6 @@ Overrides recordOverrides(const Record& record, const BatchOptions& options) {
     }
     if (!o.data) throw Error::invalidArgument("the record has no data");
     return o;
-}
-
-// The files a batch writes, as a file system may compare their names: letter case folded
-// (ASCII), since the output directory may be on a case-insensitive file system.
-std::string foldedCase(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return name;
 }
 
 // A 64-bit digest of a name: FNV-1a, then a finaliser that spreads it over the table.
@@ -456,18 +433,15 @@ class Batch {
         std::string file;
         try {
             const auto it = record.fields.find("name");
-            name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
-            try {
-                file = outputFileOf(name, options_.files.format).path;
-            } catch (const Error& e) {
-                throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
-            }
+            name = output::batchFileName(
+                it != record.fields.end() ? std::optional<std::string>(it->second) : std::nullopt, record.number);
+            file = output::batchFileOf(name, options_.files.format, "--format").path;
         } catch (const Error& e) {
             record.error = e.detail();
             name.clear();
             return true;
         }
-        if (const std::size_t earlier = names_.claim(foldedCase(file), record.line)) {
+        if (const std::size_t earlier = names_.claim(output::batchFileKey(file), record.line)) {
             record.error = "name \"" + name + "\" is taken by the record on line " + std::to_string(earlier);
             name.clear();
         }

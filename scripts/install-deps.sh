@@ -16,7 +16,7 @@ for arg in "$@"; do
     --qt) packages+=(qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6opengl6-dev libqt6uitools6 libxkbcommon-dev
                      libgl-dev xvfb xauth) ;;
     --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
-                         python3-venv python3-pip) ;;
+                         python3-venv python3-pip python3-distributed) ;;
     *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt] [--service]" >&2; exit 2 ;;
   esac
 done

@@ -548,6 +548,59 @@ TEST(OutputFiles, TheNameChoosesTheFormatAndTheRefusalNamesTheCallersOption) {
                                        "22.9-25.8 mm of the symbology"});
 }
 
+// The files of a batch: the record's name or its number, checked, with the extension added as
+// for any file; and the key two names collide on.
+TEST(OutputFiles, ABatchNamesItsFilesByTheRecordsNameOrNumber) {
+    struct Case {
+        const char* note;
+        std::optional<std::string> name{};
+        std::size_t number = 1;
+        std::optional<Format> format{};
+        std::string path{};
+        std::string description{}; // set: refused
+    };
+    using namespace std::string_literals; // a description with a NUL in it
+    const Case cases[] = {
+        {.note = "numbered", .number = 42, .path = "000042.bmp"},
+        {.note = "numbered, in a format", .number = 7, .format = Format::Png, .path = "000007.png"},
+        {.note = "a number of seven digits", .number = 1234567, .path = "1234567.bmp"},
+        {.note = "named", .name = "label", .number = 3, .path = "label.bmp"},
+        {.note = "named with its extension", .name = "Label.SVG", .path = "Label.SVG"},
+        {.note = "named, in another format", .name = "label.v2", .format = Format::Pdf, .path = "label.v2.pdf"},
+        {.note = "a folder",
+         .name = "../evil",
+         .description = "Invalid procedure call or argument: name \"../evil\" must be a plain file name"},
+        {.note = "a backslash",
+         .name = "a\\b",
+         .description = "Invalid procedure call or argument: name \"a\\b\" must be a plain file name"},
+        {.note = "empty",
+         .name = "",
+         .description = "Invalid procedure call or argument: name \"\" must be a plain file name"},
+        {.note = "dot dot",
+         .name = "..",
+         .description = "Invalid procedure call or argument: name \"..\" must be a plain file name"},
+        {.note = "a NUL",
+         .name = std::string("a\0b", 3),
+         .description = "Invalid procedure call or argument: name \"a\0b\" must be a plain file name"s},
+        {.note = "an unknown extension",
+         .name = "label.gif",
+         .description = "Invalid procedure call or argument: name \"label.gif\": the extension \".gif\" is none of "
+                        ".png, .bmp, .svg, .eps, .pdf: end the name in one of them, give no extension for .bmp, or "
+                        "choose the format with format="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        auto file = [&] { return output::batchFileOf(output::batchFileName(c.name, c.number), c.format, "format="); };
+        if (!c.description.empty()) {
+            EXPECT_TRUE(raises(file, 5, c.description));
+            continue;
+        }
+        EXPECT_EQ(file().path, c.path);
+    }
+    EXPECT_EQ(output::batchFileKey("Out/LABEL.Png"), "out/label.png");
+    EXPECT_EQ(output::batchFileKey("\xC3\x84.bmp"), "\xC3\x84.bmp"); // only ASCII letters fold
+}
+
 TEST(OutputFiles, ColoursAreReadAsTheyAreWritten) {
     for (const Colour c : {0x000000u, 0xFFFFFFu, 0x800000u, 0x00FFFFu, 0x123456u}) {
         SCOPED_TRACE(output::hexColour(c));

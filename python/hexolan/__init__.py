@@ -46,6 +46,15 @@ class HexolanWarning(UserWarning):
 
 _hexolan._set_classes(Error, HexolanWarning)
 
+
+def __getattr__(name):
+    """hexolan.dask, imported when it is first used: importing hexolan imports no Dask."""
+    if name == "dask":
+        import importlib
+
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
 # The symbology's nominal module width (X), in millimetres: the default of every file.
 _MODULE_MM = _hexolan._nominal_module_mm
 
@@ -99,7 +108,7 @@ class Symbol:
         # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
         self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
                        encoder, strict)
-        self._symbol = _hexolan._Symbol(*self._given)
+        self._symbol = _hexolan._Symbol(*self._given, None)
 
     @property
     def codewords(self):
@@ -212,6 +221,22 @@ def files(symbols, format="png", dpi=None, quiet_zone=1, rotate=0, module_mm=_MO
         natives.append(s._symbol)
     layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
     return _hexolan._files(natives, format, layout, dpi is not None)
+
+
+def _symbol_warning_into(sink, data, **settings):
+    """Symbol(data, **settings) whose warnings, when it is made and when it draws a file, are
+    appended to the list `sink` as texts instead of being issued (with strict=True they are
+    errors all the same). The warnings module's filters are one for all threads: a host that
+    makes symbols on many threads at once keeps each symbol's warnings apart so."""
+    given = dict(_SETTINGS)
+    for name in settings:
+        if name not in given:
+            raise TypeError(f"Symbol() got an unexpected keyword argument {name!r}")
+    given.update(settings)
+    symbol = Symbol.__new__(Symbol)
+    symbol._given = (data, *given.values())
+    symbol._symbol = _hexolan._Symbol(*symbol._given, sink)
+    return symbol
 
 
 class _Messages:

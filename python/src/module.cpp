@@ -249,10 +249,44 @@ Text carrierNumberOf(const py::handle& value, const char* what) {
 
 // Each text as a hexolan.HexolanWarning, attributed to the caller of the Python method that
 // called here (stack level 2). A warning filter that makes it an error raises that error.
-void warn(const std::vector<std::string>& texts) {
+// With a `sink` (a list) the texts are appended to it instead: the warnings module's filters
+// and records are one for all threads, so a host that makes symbols on many threads keeps
+// each symbol's warnings apart so.
+void warn(const std::vector<std::string>& texts, const py::object& sink) {
     for (const std::string& text : texts) {
-        if (PyErr_WarnEx(warningClass.ptr(), text.c_str(), 2) != 0) throw py::error_already_set();
+        if (!sink.is_none()) {
+            sink.attr("append")(pythonText(text));
+        } else if (PyErr_WarnEx(warningClass.ptr(), text.c_str(), 2) != 0) {
+            throw py::error_already_set();
+        }
     }
+}
+
+// A format argument: "png", "bmp", "svg", "eps" or "pdf", or None for the one a file name has.
+std::optional<output::Format> formatOf(const py::object& formatName) {
+    if (formatName.is_none()) return std::nullopt;
+    const std::string text = textOf(formatName, "format").bytes;
+    if (const std::optional<output::Format> format = output::formatNamed(text)) return format;
+    throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
+}
+
+// A resolution asked for sizes only the rasters: a vector refuses it.
+void checkDpi(output::Format format, bool dpiGiven) {
+    if (dpiGiven && format != output::Format::Png && format != output::Format::Bmp) {
+        throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(format) +
+                                     " is drawn at module_mm, without pixels");
+    }
+}
+
+// The file of a batch's record number `number` (from 1), as the tool names it: (the name,
+// the file name with its extension), from the record's `name` (bytes, as os.fsencode has
+// them, or None) or the number.
+py::tuple batchFile(const py::object& name, std::size_t number, const py::object& formatName) {
+    const std::optional<std::string> given =
+        name.is_none() ? std::nullopt : std::optional<std::string>(name.cast<std::string>());
+    const std::string checked = output::batchFileName(given, number);
+    const output::OutputFile file = output::batchFileOf(checked, formatOf(formatName), "format=");
+    return py::make_tuple(py::bytes(checked), py::bytes(file.path));
 }
 
 bool truthOf(const py::handle& value) {
@@ -274,8 +308,8 @@ class PySymbol {
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
              const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
-             const py::object& encoder, const py::object& strict)
-        : strict_(truthOf(strict)) {
+             const py::object& encoder, const py::object& strict, py::object sink)
+        : strict_(truthOf(strict)), sink_(std::move(sink)) {
         std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
                                 country.is_none() ? Text{} : carrierNumberOf(country, "country"),
                                 service.is_none() ? Text{} : carrierNumberOf(service, "service")};
@@ -327,7 +361,7 @@ class PySymbol {
                 warnings.push_back(std::move(w));
             }
         }
-        warn(warnings);
+        warn(warnings, sink_);
     }
 
     std::vector<int> codewords() const { return {symbol_.codewords.begin(), symbol_.codewords.end()}; }
@@ -351,7 +385,7 @@ class PySymbol {
             warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict_);
             bytes = output::encode(symbol_, layout, format);
         }
-        warn(warnings);
+        warn(warnings, sink_);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
@@ -369,7 +403,7 @@ class PySymbol {
             warnings = model::strictly(output::outputWarnings(layout, file.format, "bg=None"), strict_);
             output::save(symbol_, layout, file.format, file.path);
         }
-        warn(warnings);
+        warn(warnings, sink_);
         return py::bytes(file.path);
     }
 
@@ -390,7 +424,7 @@ class PySymbol {
             for (std::size_t k = 0; k < symbols.size(); ++k)
                 all[k] = output::encode(symbols[k]->symbol_, layout, format);
         }
-        warn(warnings);
+        warn(warnings, py::none());
         py::list result(all.size());
         for (std::size_t k = 0; k < all.size(); ++k) {
             result[k] = py::bytes(reinterpret_cast<const char*>(all[k].data()), all[k].size());
@@ -404,22 +438,6 @@ class PySymbol {
     }
 
   private:
-    // A format by its name ("png", "bmp", "svg", "eps", "pdf"); nullopt for None.
-    static std::optional<output::Format> formatOf(const py::object& formatName) {
-        if (formatName.is_none()) return std::nullopt;
-        const std::string text = textOf(formatName, "format").bytes;
-        const std::optional<output::Format> format = output::formatNamed(text);
-        if (!format) throw Error::invalidArgument("format \"" + text + "\" is none of png, bmp, svg, eps, pdf");
-        return format;
-    }
-    // A resolution asked for sizes only the rasters: a vector refuses it.
-    static void checkDpi(output::Format format, bool dpiGiven) {
-        if (dpiGiven && format != output::Format::Png && format != output::Format::Bmp) {
-            throw Error::invalidArgument(std::string("dpi sizes PNG and BMP; ") + output::extensionOf(format) +
-                                         " is drawn at module_mm, without pixels");
-        }
-    }
-
     // The transportation header's year: an int 0 to 99, or its two digits as text ("96").
     static std::optional<std::int16_t> carrierYearOf(const py::object& value) {
         if (value.is_none()) return std::nullopt;
@@ -433,6 +451,7 @@ class PySymbol {
 
     SymbolSettings settings_;
     bool strict_ = false;
+    py::object sink_; // None, or the list the symbol's warnings go to
     Symbol symbol_;
 };
 
@@ -521,7 +540,7 @@ PYBIND11_MODULE(_hexolan, m) {
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                       const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, const py::object&>())
+                      const py::object&, const py::object&, const py::object&, py::object>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)
@@ -531,6 +550,10 @@ PYBIND11_MODULE(_hexolan, m) {
         .def("file", &PySymbol::file)
         .def("save", &PySymbol::save);
     m.def("_files", &PySymbol::files, py::arg("symbols"), py::arg("format"), py::arg("layout"), py::arg("dpi_given"));
+
+    m.def("_batch_file", &batchFile, py::arg("name"), py::arg("number"), py::arg("format"));
+    m.def("_batch_file_key", [](const py::bytes& path) { return py::bytes(output::batchFileKey(std::string(path))); });
+    m.def("_standard_description", [](std::int32_t number) { return pythonText(Error::standardDescription(number)); });
 
     py::class_<PyControl>(m, "_Control")
         .def(py::init<py::object>())

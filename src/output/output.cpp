@@ -127,6 +127,34 @@ OutputFile outputFileOf(const std::string& name, std::optional<Format> format, s
     return {name, *named};
 }
 
+std::string batchFileName(const std::optional<std::string>& name, std::size_t number) {
+    if (!name) {
+        std::string digits = std::to_string(number);
+        if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+        return digits;
+    }
+    if (name->empty() || *name == "." || *name == ".." || name->find_first_of("/\\") != std::string::npos ||
+        name->find('\0') != std::string::npos) {
+        throw Error::invalidArgument("name \"" + *name + "\" must be a plain file name");
+    }
+    return *name;
+}
+
+OutputFile batchFileOf(const std::string& name, std::optional<Format> format, std::string_view formatOption) {
+    try {
+        return outputFileOf(name, format, formatOption);
+    } catch (const Error& e) {
+        throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
+    }
+}
+
+std::string batchFileKey(std::string path) {
+    for (char& c : path) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return path;
+}
+
 std::vector<std::string> outputWarnings(const Layout& layout, Format format, std::string_view transparentOption) {
     std::vector<std::string> out;
     const bool raster = format == Format::Png || format == Format::Bmp;

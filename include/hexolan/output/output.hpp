@@ -61,6 +61,21 @@ struct HEXOLAN_API OutputFile {
 HEXOLAN_API OutputFile outputFileOf(const std::string& name, std::optional<Format> format,
                                     std::string_view formatOption);
 
+// The name of the file a batch writes for its record number `number` (from 1): the record's
+// own `name` when it gives one, which must be a plain file name (not empty, "." or "..",
+// without "/", "\\" or NUL), else the number in at least six digits ("000042"). Raises
+// error 5 for a name that is not a plain file name.
+HEXOLAN_API std::string batchFileName(const std::optional<std::string>& name, std::size_t number);
+// Where a batch writes the file called `name` (batchFileName), and in which format: as
+// outputFileOf has it, its refusal of an extension naming the name.
+HEXOLAN_API OutputFile batchFileOf(const std::string& name, std::optional<Format> format,
+                                   std::string_view formatOption);
+
+// What a batch compares its files by: the path with the ASCII letters in lower case, as the
+// output directory may be on a file system that ignores letter case. Two records whose files
+// have one key would write one file.
+HEXOLAN_API std::string batchFileKey(std::string path);
+
 // What to tell the user about a file of `layout` in `format` that is still drawn: a symbol
 // outside the size tolerance of the symbology (its size in mm as that format prints it), a
 // BMP asked for with a transparent background (BMP paints it), and bars too light to show on
