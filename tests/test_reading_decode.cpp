@@ -797,7 +797,15 @@ TEST(ReadingDecode, WhatIsNoSymbolGivesAReason) {
     std::fill(cutNumeric.begin() + 1, cutNumeric.end(), Codeword{33});
     cutNumeric[1] = 1;
     cutNumeric[100] = 31;
+    SymbolCodewords bigEci{};
+    bigEci[0] = 4;
+    std::fill(bigEci.begin() + 1, bigEci.end(), Codeword{33});
+    // 0b111 and 21 bits: 0b111011 110100 001001 000000 is 1000000.
+    const Codeword designator[] = {27, 0b111011, 0b110100, 0b001001, 0b000000};
+    std::copy(std::begin(designator), std::end(designator), bigEci.begin() + 1);
     const Case cases[] = {
+        {"an ECI number of seven digits", withChecks(bigEci, 4),
+         "ECI designator of 1000000; an ECI number is 0 to 999999"},
         {"mode 1", withChecks(mode1, 4), "mode 1 is not one of the modes 2 to 6"},
         {"mode 7", withChecks(mode7, 4), "mode 7 is not one of the modes 2 to 6"},
         {"an ECI designator cut off", withChecks(cutEci, 4), "ECI designator cut off by the end of the message"},

@@ -214,6 +214,12 @@ class Reader {
         std::uint32_t value = first & prefixMask;
         for (std::size_t k = 1; k <= more; ++k) value = (value << 6) | s_.codewords[i + k];
         i += more + 1;
+        // Four codewords hold 21 bits, more than the six digits of an ECI number.
+        if (value > static_cast<std::uint32_t>(encoding::kMaxEci)) {
+            failure = "ECI designator of " + std::to_string(value) + "; an ECI number is 0 to " +
+                      std::to_string(encoding::kMaxEci);
+            return false;
+        }
         m_.ecis.emplace_back(m_.bytes.size(), static_cast<std::int32_t>(value));
         return true;
     }
