@@ -647,40 +647,78 @@ TEST(ReadingDecode, EciNumbersOfEveryLength) {
     }
 }
 
+namespace {
+
+// The secondary message's codewords of a mode-4 symbol, in order: 1-9, then 20-103.
+std::vector<Codeword> messageStream(const Symbol& symbol) {
+    std::vector<Codeword> out;
+    for (std::size_t i = 1; i < 104; ++i) {
+        if (i < 10 || i >= 20) out.push_back(symbol.codewords[i]);
+    }
+    return out;
+}
+
+bool contains(const std::vector<Codeword>& stream, const std::vector<Codeword>& run) {
+    return std::search(stream.begin(), stream.end(), run.begin(), run.end()) != stream.end();
+}
+
+} // namespace
+
 TEST(ReadingDecode, EveryMoveOfBothEncoders) {
-    // Messages that make the encoders use every shift, latch, lock-in and nine-digit run.
+    // Messages that make the encoders use every shift, latch, lock-in and nine-digit run. `moves`
+    // are codeword runs the rule order writes for them (a move and the value after it).
     struct Case {
         const char* note;
         std::string message;
+        std::vector<std::vector<Codeword>> moves{};
     };
     const Case cases[] = {
-        {"shift to B for one", "ABCaDEF"},
-        {"latch to B", "ABCabcdef"},
-        {"two and three shifts to A", "abcdEFghiJKLmnop"},
-        {"latch back to A", "abcdefGHIJKLMN"},
-        {"shifts to C, D and E", "AB\xc0"
-                                 "CD\xe0"
-                                 "EF\x01GH"},
-        {"lock-ins of C, D and E", "\xc0\xc1\xc2\xc3\xc4\xe0\xe1\xe2\xe3\xe4\x01\x02\x03\x04\x05"},
-        {"latches out of C, D and E", "\xc0\xc1\xc2\xc3"
-                                      "AB"
-                                      "\xe0\xe1\xe2\xe3"
-                                      "ab"
-                                      "\x01\x02\x03\x04"
-                                      "Z"},
-        {"nine digits in each set", "A123456789b123456789\xc0\xc1\xc2\xc3"
-                                    "123456789"},
+        {"shift to B for one", "ABCaDEF", {{59, 1}}},
+        {"latch to B", "ABCabcdef", {{63, 1}}},
+        {"two and three shifts to A", "abcdEFghiJKLmnop", {{56, 5, 6}, {57, 10, 11, 12}}},
+        {"latch back to A", "abcdefGHIJKLMN", {{63, 7}}},
+        {"shifts to C, D and E",
+         "AB\xc0"
+         "CD\xe0"
+         "EF\x01GH",
+         {{60, 0}, {61, 0}, {62, 1}}},
+        {"lock-ins of C, D and E",
+         "\xc0\xc1\xc2\xc3\xc4\xe0\xe1\xe2\xe3\xe4\x01\x02\x03\x04\x05",
+         {{60, 60, 0}, {61, 61, 0}, {62, 62, 1}}},
+        {"latches out of C, D and E",
+         "\xc0\xc1\xc2\xc3"
+         "AB"
+         "\xe0\xe1\xe2\xe3"
+         "ab"
+         "\x01\x02\x03\x04"
+         "Z",
+         {{3, 58, 1}, {3, 63, 1}, {4, 58, 26}}},
+        {"nine digits in each set",
+         "A123456789b123456789\xc0\xc1\xc2\xc3"
+         "123456789",
+         {{1, 31}}},
         {"digits short of nine", "12345678A12345678"},
-        {"a message that ends in E", "AB\x01\x02\x03\x04\x05"},
-        {"CR in set A", "AB\rCD"},
+        {"a message that ends in E", "AB\x01\x02\x03\x04\x05", {{62, 62, 1}}},
+        {"CR in set A", "AB\rCD", {{2, 0, 3}}},
         {"CR in set E", "\x01\x02\r\x03\x04"},
         {"CR shifted to E", "abc\rdef"},
     };
+    // The lock-ins the shortest path takes somewhere in these messages.
+    const std::vector<std::vector<Codeword>> lockIns = {{60, 60}, {61, 61}, {62, 62}};
+    std::vector<bool> shortestLocks(lockIns.size(), false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         for (const Encoder encoder : {Encoder::Rules, Encoder::Shortest}) {
             SCOPED_TRACE(encoding::encoderName(encoder));
             const Symbol symbol = makeSymbol(settingsOf({.message = c.message, .encoder = encoder}));
+            const std::vector<Codeword> stream = messageStream(symbol);
+            if (encoder == Encoder::Rules) {
+                for (const std::vector<Codeword>& move : c.moves) EXPECT_TRUE(contains(stream, move));
+            } else {
+                for (std::size_t k = 0; k < lockIns.size(); ++k) {
+                    if (contains(stream, lockIns[k])) shortestLocks[k] = true;
+                }
+            }
             const reading::DecodedSymbol d = reading::decode(gridOf(symbol));
             ASSERT_TRUE(d.ok()) << d.failure;
             EXPECT_EQ(d.message->bytes, c.message);
@@ -691,6 +729,7 @@ TEST(ReadingDecode, EveryMoveOfBothEncoders) {
             EXPECT_EQ(z.bytes, c.message);
         }
     }
+    EXPECT_EQ(shortestLocks, std::vector<bool>(lockIns.size(), true));
 }
 
 TEST(ReadingDecode, RandomMessagesComeBackExactly) {
