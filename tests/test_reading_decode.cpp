@@ -15,6 +15,7 @@
 #include "hexolan/ecc/assembly.hpp"
 #include "hexolan/ecc/correction.hpp"
 #include "hexolan/ecc/reed6.hpp"
+#include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/utf8.hpp"
 #include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbol.hpp"
@@ -572,6 +573,7 @@ TEST(ReadingDecode, EciTextInSeveralSets) {
         Settings settings;
         std::vector<std::int32_t> ecis; // the designators, in order
         std::string text{};             // when not the message
+        std::size_t firstEciAt = 0;     // where the first designator stands in the bytes
     };
     const Case cases[] = {
         {"Greek in ISO-8859-7", {.message = "Αθήνα 105 58", .unicode = true, .eci = 9}, {9}},
@@ -590,7 +592,8 @@ TEST(ReadingDecode, EciTextInSeveralSets) {
           .country = "840",
           .serviceClass = "001"},
          {},
-         "152382802" + GS + "840" + GS + "001" + GS + "Доставка"},
+         "152382802" + GS + "840" + GS + "001" + GS + "Доставка",
+         18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -608,16 +611,48 @@ TEST(ReadingDecode, EciTextInSeveralSets) {
                 std::vector<std::int32_t> numbers;
                 for (const auto& [at, eci] : d.message->ecis) numbers.push_back(eci);
                 EXPECT_EQ(numbers, c.ecis);
-                EXPECT_EQ(d.message->ecis.front().first, 0u);
-            } else {
-                EXPECT_FALSE(d.message->ecis.empty()) << "text beyond ISO-8859-1 needs a designator";
             }
+            ASSERT_FALSE(d.message->ecis.empty()) << "text beyond ISO-8859-1 needs a designator";
+            EXPECT_EQ(d.message->ecis.front().first, c.firstEciAt);
             const testkit::Decoded z = testkit::decode(symbol);
             ASSERT_TRUE(z.valid) << z.error;
             EXPECT_EQ(z.text, d.message->text);
             EXPECT_TRUE(z.hasEci);
         }
     }
+}
+
+TEST(ReadingDecode, BytesOfACharacterSetBackToCharacters) {
+    struct Case {
+        const char* note;
+        std::string bytes;
+        std::int32_t eci;
+        std::u32string characters;
+        std::size_t invalid;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1, every byte a character", std::string("A\xe9\xff\x00", 4), 3,
+         std::u32string(U"A\u00e9\u00ff") + U'\0', 0},
+        {"ISO-8859-7", "\xc1\xe8", 9, U"\u0391\u03b8", 0},
+        {"Shift JIS, two bytes a character",
+         "\x93\x8c\x8b\x9e"
+         "1",
+         20, U"\u6771\u4eac1", 0},
+        {"UTF-8", "\xe2\x98\x83", 26, U"\u2603", 0},
+        {"UTF-8 with a byte that starts nothing",
+         "a\xff"
+         "b",
+         26, U"a\ufffdb", 1},
+        {"Shift JIS cut off after a first byte", "A\x93", 20, U"A\ufffd", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::size_t invalid = 99;
+        EXPECT_EQ(encoding::charactersOf(c.bytes, c.eci, &invalid), c.characters);
+        EXPECT_EQ(invalid, c.invalid);
+    }
+    EXPECT_TRUE(raises([] { encoding::charactersOf("A", 899); }, 5,
+                       "Invalid procedure call or argument: ECI 899 is not a character set this encoder knows"));
 }
 
 TEST(ReadingDecode, EciNumbersOfEveryLength) {
