@@ -877,7 +877,20 @@ TEST(ReadingDecode, WhatIsNoSymbolGivesAReason) {
     // 0b111 and 21 bits: 0b111011 110100 001001 000000 is 1000000.
     const Codeword designator[] = {27, 0b111011, 0b110100, 0b001001, 0b000000};
     std::copy(std::begin(designator), std::end(designator), bigEci.begin() + 1);
+    SymbolCodewords bigNumber{};
+    bigNumber[0] = 4;
+    std::fill(bigNumber.begin() + 1, bigNumber.end(), Codeword{33});
+    // 30 bits of 1000000000: 0b111011 100110 101100 101000 000000.
+    const Codeword tenDigits[] = {1, 31, 0b111011, 0b100110, 0b101100, 0b101000, 0b000000};
+    std::copy(std::begin(tenDigits), std::end(tenDigits), bigNumber.begin() + 1);
+    SymbolCodewords badAppend{};
+    badAppend[0] = 4;
+    std::fill(badAppend.begin() + 1, badAppend.end(), Codeword{33});
+    badAppend[2] = (4 << 3) | 1; // symbol 5 of 2
     const Case cases[] = {
+        {"numeric compaction of ten digits", withChecks(bigNumber, 4),
+         "numeric compaction of 1000000000, more than nine digits"},
+        {"structured append past its count", withChecks(badAppend, 4), "structured append: symbol 5 of 2"},
         {"an ECI number of seven digits", withChecks(bigEci, 4),
          "ECI designator of 1000000; an ECI number is 0 to 999999"},
         {"mode 1", withChecks(mode1, 4), "mode 1 is not one of the modes 2 to 6"},

@@ -127,6 +127,11 @@ class Reader {
             m_.structuredAppend = true;
             m_.position = static_cast<std::int16_t>((s_.codewords[1] >> 3) + 1);
             m_.count = static_cast<std::int16_t>((s_.codewords[1] & 7) + 1);
+            if (m_.position > m_.count) {
+                failure =
+                    "structured append: symbol " + std::to_string(m_.position) + " of " + std::to_string(m_.count);
+                return false;
+            }
             i = 2;
         }
         while (i < s_.size) {
@@ -233,8 +238,12 @@ class Reader {
         std::uint32_t value = 0;
         for (std::size_t k = 0; k < 5; ++k) value = (value << 6) | s_.codewords[i + k];
         i += 5;
-        // 30 bits hold up to 1073741823: ten digits, of which a reader shows the last nine.
-        m_.bytes += digits(value % 1000000000u, 9);
+        // 30 bits hold up to 1073741823; nine digits stop at 999999999.
+        if (value > 999999999u) {
+            failure = "numeric compaction of " + std::to_string(value) + ", more than nine digits";
+            return false;
+        }
+        m_.bytes += digits(value, 9);
         return true;
     }
 

@@ -59,8 +59,10 @@ struct HEXOLAN_API MessageResult {
 // bits of codewords 0-9 as the carrier fields, then the secondary message (codewords 1-9 and
 // 20 on in modes 4 to 6, 20 on in modes 2 and 3, as many as the mode carries). Nothing raises:
 // a mode outside 2 to 6, a carrier field that cannot be (a mode-2 postal code of more than 9
-// digits or more digits than its length, a mode-3 value with no character in set A), or a designator or numeric
-// compaction cut off by the end of the data gives a failure with its reason.
+// digits or more digits than its length, a mode-3 value with no character in set A), a
+// structured-append position beyond its count, an ECI number above 999999, numeric compaction
+// of more than nine digits, or a designator or numeric compaction cut off by the end of the
+// data gives a failure with its reason.
 HEXOLAN_API MessageResult decodeMessage(const SymbolCodewords& symbol);
 
 } // namespace hexolan::reading
