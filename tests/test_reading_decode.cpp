@@ -559,12 +559,38 @@ TEST(ReadingDecode, StructuredAppend) {
         EXPECT_EQ(z.sequenceSize, d.message->count);
         EXPECT_EQ(z.text, d.message->text);
     }
-    // Without structured append: 1 of 1.
-    const reading::DecodedSymbol alone = reading::decode(gridOf(makeSymbol(settingsOf({.message = "ALONE"}))));
-    ASSERT_TRUE(alone.ok());
-    EXPECT_FALSE(alone.message->structuredAppend);
-    EXPECT_EQ(alone.message->position, 1);
-    EXPECT_EQ(alone.message->count, 1);
+    // Without structured append: 1 of 1, an empty message of either encoder too (pads alone
+    // would start with 33, the structured-append codeword).
+    struct Alone {
+        const char* note;
+        Settings settings;
+    };
+    const Alone alone[] = {
+        {"text", {.message = "ALONE"}},
+        {"empty, rule order", {.message = "", .encoder = Encoder::Rules}},
+        {"empty, shortest path", {.message = "", .encoder = Encoder::Shortest}},
+        {"empty, shortest path, mode 5", {.mode = 5, .message = "", .encoder = Encoder::Shortest}},
+        {"empty, shortest path, mode 2",
+         {.mode = 2,
+          .message = "",
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .encoder = Encoder::Shortest}},
+    };
+    for (const Alone& c : alone) {
+        SCOPED_TRACE(c.note);
+        const Symbol symbol = makeSymbol(settingsOf(c.settings));
+        const reading::DecodedSymbol d = reading::decode(gridOf(symbol));
+        ASSERT_TRUE(d.ok()) << d.failure;
+        EXPECT_FALSE(d.message->structuredAppend);
+        EXPECT_EQ(d.message->position, 1);
+        EXPECT_EQ(d.message->count, 1);
+        const testkit::Decoded z = testkit::decode(symbol);
+        ASSERT_TRUE(z.valid) << z.error;
+        EXPECT_EQ(z.sequenceIndex, -1);
+        EXPECT_EQ(z.bytes, d.message->bytes);
+    }
 }
 
 TEST(ReadingDecode, EciTextInSeveralSets) {
