@@ -5,10 +5,10 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libdeflate-dev libpng-dev file
-  librsvg2-bin ghostscript)
+  librsvg2-bin ghostscript libzint-dev)
 for arg in "$@"; do
   case "$arg" in
-    --bench) packages+=(libbenchmark-dev libzint-dev zint wrk curl file) ;;
+    --bench) packages+=(libbenchmark-dev zint wrk curl) ;;
     --service) packages+=(haproxy wrk curl python3) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(pkg-config dpkg-dev file lintian binutils) ;;

@@ -31,7 +31,9 @@ class Export : public hexolan::testkit::ScratchDir {
         return {text.begin(), text.end()};
     }
     static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+        std::uint32_t v = 0;
+        for (std::size_t k = 4; k-- > 0;) v = (v << 8) | b[at + k];
+        return v;
     }
 };
 

@@ -430,7 +430,10 @@ TEST(Shortest, EndsWithPadsAndALatchOnlyFromCDE) {
         std::vector<Codeword> after; // the codewords that follow, up to the first pad
     };
     const Case cases[] = {
-        {.note = "empty", .text = "", .message = {}, .after = {33}},
+        {.note = "empty: closed by the latch to B, as a first 33 would read as structured append",
+         .text = "",
+         .message = {},
+         .after = {63, 33}},
         {.note = "set A needs no closing latch", .text = "ABC", .message = {1, 2, 3}, .after = {33}},
         {.note = "set B neither", .text = "abcd", .message = {63, 1, 2, 3, 4}, .after = {33}},
         {.note = "set C latches to A", .text = "\xC0\xC1\xC2\xC3", .message = {60, 60, 0, 1, 2, 3}, .after = {58, 33}},

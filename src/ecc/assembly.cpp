@@ -36,4 +36,27 @@ void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
     }
 }
 
+SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased) {
+    SymbolCorrection out;
+    out.primary =
+        correctBlock(std::span<Codeword>(symbol.data(), 20), 10, std::span<const std::uint8_t>(erased.data(), 20));
+    if (!out.primary.corrected) return out;
+    out.mode = static_cast<std::int16_t>(symbol[0] & 0x0F);
+    const std::int16_t k = secondaryBlockData(out.mode);
+    const auto t = static_cast<std::int16_t>(62 - k);
+    // The two blocks interleaved as addReedSolomon lays them out: even and odd offsets from 20.
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+        std::array<Codeword, 62> block{};
+        std::array<std::uint8_t, 62> flags{};
+        for (std::size_t c = 0; c < 62; ++c) {
+            block[c] = symbol[20 + 2 * c + parity];
+            flags[c] = erased[20 + 2 * c + parity];
+        }
+        BlockCorrection& result = parity == 0 ? out.even : out.odd;
+        result = correctBlock(block, t, flags);
+        for (std::size_t c = 0; c < 62; ++c) symbol[20 + 2 * c + parity] = block[c];
+    }
+    return out;
+}
+
 } // namespace hexolan::ecc

@@ -253,6 +253,30 @@ std::optional<std::string> convertText(std::u32string_view text, std::int32_t ec
     return out;
 }
 
+std::u32string charactersOf(std::string_view bytes, std::int32_t eci, std::size_t* invalid) {
+    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kCharsets);
+    std::u32string out;
+    out.reserve(bytes.size());
+    std::size_t bad = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (eci == kLatin1Eci) {
+            out += static_cast<char32_t>(static_cast<unsigned char>(bytes[at++]));
+            continue;
+        }
+        const auto read = firstCharacter(bytes, at, charset);
+        if (!read || read->second == 0) {
+            out += U'\uFFFD';
+            ++bad;
+            ++at;
+            continue;
+        }
+        out += read->first;
+        at += read->second;
+    }
+    if (invalid) *invalid = bad;
+    return out;
+}
+
 Segment eciSegment(std::u32string_view text, std::int32_t eci) {
     eciDesignator(eci); // raises outside 0 to 999999
     std::string bytes;

@@ -934,10 +934,14 @@ class ShapeSearch {
 };
 
 // The message of a path of `length` codewords ending in `set`, once its codewords are in
-// front: pads after them, one latch to A first when the message ends in C, D or E.
+// front: pads after them, one latch to A first when the message ends in C, D or E. An empty
+// message is closed by the latch to B, as the rule order closes every message: a first
+// codeword of 33 is the structured-append codeword to readers, so pads alone would read as a
+// symbol of a set.
 void layOut(std::int32_t length, int set, SecondaryMessage& out) {
     auto j = static_cast<std::size_t>(length);
     if (j < out.codewords.size() && isExtended(set)) out.codewords[j++] = cw::kLatchA;
+    if (j == 0) out.codewords[j++] = cw::kLatchAB;
     std::fill(out.codewords.begin() + static_cast<std::ptrdiff_t>(j), out.codewords.end(), cw::kPad);
     out.length = static_cast<std::int16_t>(length);
     out.codeSet = static_cast<char>('A' + set);

@@ -4,9 +4,11 @@
 
 #include "hexolan/export.hpp"
 
+#include <array>
 #include <cstdint>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/ecc/correction.hpp"
 
 namespace hexolan::ecc {
 
@@ -19,5 +21,21 @@ HEXOLAN_API std::int16_t secondaryBlockData(std::int16_t mode) noexcept;
 // positions are left as they are. Raises error 9 when a data codeword is above 63; then
 // nothing is written.
 HEXOLAN_API void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode);
+
+// What correcting a whole symbol did, block by block.
+struct HEXOLAN_API SymbolCorrection {
+    BlockCorrection primary;   // codewords 0-19
+    BlockCorrection even, odd; // the secondary blocks; left untried (not corrected, no failure
+                               // text) when the primary block was refused
+    std::int16_t mode = 0;     // the low four bits of codeword 0 once the primary block is corrected
+
+    bool corrected() const noexcept { return primary.corrected && even.corrected && odd.corrected; }
+};
+
+// Corrects a symbol read back, in the layout addReedSolomon gives it: the primary block first,
+// whose codeword 0 holds the mode, then the two secondary blocks in the sizes of that mode (34
+// data + 28 check in mode 5, 42 + 20 in any other). `erased` flags codewords whose value is a
+// guess (non-zero = erased). Each block is corrected in place or left as it was (correctBlock).
+HEXOLAN_API SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased);
 
 } // namespace hexolan::ecc

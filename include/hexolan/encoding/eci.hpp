@@ -41,6 +41,11 @@ HEXOLAN_API const EciCharset& eciCharset(std::int32_t eci);
 HEXOLAN_API std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci,
                                                    std::size_t* failed = nullptr);
 
+// The characters that `bytes` of the set of `eci` stand for, as the C library reads them (error 5
+// when `eci` is not one of eciCharsets): the way back from convertText. A byte that starts no
+// character of the set reads as U+FFFD, and `invalid`, when given, gets how many did.
+HEXOLAN_API std::u32string charactersOf(std::string_view bytes, std::int32_t eci, std::size_t* invalid = nullptr);
+
 // The whole of `text` in ECI `eci` (0 to 999999, else error 5), the designator in front.
 // For a set of eciCharsets, characters are converted (error 5 naming the first one the set
 // has no code for that readers read back as it) and raw bytes taken as they are; the bytes
