@@ -32,9 +32,7 @@ GreyImage greyOf(const host::ImageView& picture) {
     for (std::int32_t y = 0; y < picture.height; ++y) {
         for (std::int32_t x = 0; x < picture.width; ++x) {
             const Colour c = picture.at(x, y);
-            const std::uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-            // 0.299, 0.587 and 0.114 in thousandths, rounded to the nearest.
-            out.at(x, y) = static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+            out.at(x, y) = luma(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
         }
     }
     return out;

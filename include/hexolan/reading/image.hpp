@@ -45,10 +45,15 @@ struct HEXOLAN_API GreyImage {
     GreyImageView view() const noexcept { return {width, height, width, pixels.data()}; }
 };
 
+// The grey of a colour: its luma 0.299 R + 0.587 G + 0.114 B, rounded to the nearest.
+constexpr std::uint8_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b) noexcept {
+    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
 // The raster output's picture: dark pixels 0, light ones 255.
 HEXOLAN_API GreyImage greyOf(const output::BitRaster& raster);
 
-// A host picture (colours 0x00BBGGRR) in grey: the luma 0.299 R + 0.587 G + 0.114 B, rounded.
+// A host picture (colours 0x00BBGGRR) in grey, each colour's luma.
 HEXOLAN_API GreyImage greyOf(const host::ImageView& picture);
 
 } // namespace hexolan::reading
