@@ -207,6 +207,18 @@ TEST(FindSymbols, DegradedPictures) {
          .rotation = 20,
          .mirrored = false,
          .inverted = false},
+        {.note = "tilted 15 degrees",
+         .picture = testkit::tilt(turned, 15, 1.5),
+         .mostWrong = 0,
+         .rotation = 20.7,
+         .mirrored = false,
+         .inverted = false},
+        {.note = "blurred, sigma 0.4 module",
+         .picture = testkit::blur(turned, 0.4 * module),
+         .mostWrong = 3,
+         .rotation = 20,
+         .mirrored = false,
+         .inverted = false},
         {.note = "tilted 10 degrees",
          .picture = testkit::tilt(turned, 10, 1.5),
          .mostWrong = 0,
@@ -249,35 +261,45 @@ TEST(FindSymbols, DegradedPictures) {
     }
 }
 
-// Blurred past what the grid fit holds (sigma 0.38 module), modules are read wrong: most of
-// them are the ones marked in doubt, and a sharp picture has none in doubt.
+// A patch of the symbol faded almost to the grey between its light and dark (a smudge, a
+// worn ribbon): the modules there are read at random, and those read wrong are mostly the
+// ones marked in doubt; the sharp picture has none in doubt.
 TEST(FindSymbols, DoubtMarksModulesNearTheThreshold) {
     const GreyImage drawn = testkit::render(first(), 300, 0.88, 3);
     const double module = 0.88 * 300 / 25.4;
+    GreyImage faded = drawn;
+    // Six modules square, below and right of the finder.
+    const auto x0 = static_cast<std::int32_t>((3 + 20) * module), y0 = static_cast<std::int32_t>((3 + 20) * module);
+    const auto side = static_cast<std::int32_t>(6 * module);
+    for (std::int32_t y = y0; y < y0 + side; ++y) {
+        for (std::int32_t x = x0; x < x0 + side; ++x) {
+            faded.at(x, y) = static_cast<std::uint8_t>(128 + (faded.at(x, y) - 128) / 16);
+        }
+    }
+    faded = testkit::noise(faded, 4, 5);
     const std::optional<Candidate> sharp = onlyCandidate(reading::findSymbols(drawn.view()));
-    const GreyImage soft = testkit::noise(testkit::blur(drawn, 0.38 * module), 10, 5);
-    const std::optional<Candidate> blurred = onlyCandidate(reading::findSymbols(soft.view()));
+    const std::optional<Candidate> worn = onlyCandidate(reading::findSymbols(faded.view()));
     ASSERT_TRUE(sharp);
-    ASSERT_TRUE(blurred);
-    int sharpDoubts = 0, blurredDoubts = 0;
+    ASSERT_TRUE(worn);
+    int sharpDoubts = 0, wornDoubts = 0;
     for (std::size_t i = 0; i < sharp->grid.doubt.size(); ++i) {
         sharpDoubts += sharp->grid.doubt[i];
-        blurredDoubts += blurred->grid.doubt[i];
+        wornDoubts += worn->grid.doubt[i];
     }
     EXPECT_EQ(sharpDoubts, 0);
-    EXPECT_GT(blurredDoubts, 0);
-    // A module read wrong is, more often than not, one marked in doubt.
+    EXPECT_GT(wornDoubts, 10);
     int wrong = 0, wrongInDoubt = 0;
     for (std::int16_t r = 0; r < 33; ++r) {
         for (std::int16_t col = 0; col < 30; ++col) {
             const auto i = static_cast<std::size_t>(r * 30 + col);
-            if ((blurred->grid.dark[i] != 0) == first().modules.dark(r, col)) continue;
+            if ((worn->grid.dark[i] != 0) == first().modules.dark(r, col)) continue;
             ++wrong;
-            wrongInDoubt += blurred->grid.doubt[i];
+            wrongInDoubt += worn->grid.doubt[i];
         }
     }
+    EXPECT_GT(wrong, 0);
     EXPECT_GE(2 * wrongInDoubt, wrong) << wrong << " wrong";
-    EXPECT_GT(sharp->score, blurred->score);
+    EXPECT_GT(sharp->score, worn->score);
 }
 
 TEST(FindSymbols, TwoSymbolsOnALabelAmongOtherMarks) {

@@ -156,8 +156,12 @@ Thresholds::Thresholds(const GreyImageView& image) {
     }
     // The picture's range, from the 2nd to the 98th percentile of the block means.
     std::vector<float> sorted = mean;
-    std::sort(sorted.begin(), sorted.end());
-    const float low = sorted[sorted.size() * 2 / 100], high = sorted[sorted.size() * 98 / 100];
+    const auto lowAt = static_cast<std::ptrdiff_t>(sorted.size() * 2 / 100);
+    const auto highAt = static_cast<std::ptrdiff_t>(sorted.size() * 98 / 100);
+    std::nth_element(sorted.begin(), sorted.begin() + lowAt, sorted.end());
+    const float low = sorted[static_cast<std::size_t>(lowAt)];
+    std::nth_element(sorted.begin(), sorted.begin() + highAt, sorted.end());
+    const float high = sorted[static_cast<std::size_t>(highAt)];
     const float needed = std::max(16.0f, 0.25f * (high - low));
     usable_ = high - low >= 16;
     // Minimum and maximum over 11 x 11 blocks, one direction at a time.
@@ -196,32 +200,53 @@ Thresholds::Thresholds(const GreyImageView& image) {
         std::fill(t_.begin(), t_.end(), (high + low) / 2);
         return;
     }
-    // Blocks without contrast take the mean of their known neighbours, ring by ring.
-    while (unknown > 0) {
-        std::vector<std::uint8_t> next = known;
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                const auto i = static_cast<std::size_t>(y * columns_ + x);
-                if (known[i] != 0) continue;
-                float sum = 0;
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = x + dx, yy = y + dy;
-                        if (xx < 0 || yy < 0 || xx >= columns_ || yy >= rows_) continue;
-                        const auto j = static_cast<std::size_t>(yy * columns_ + xx);
-                        if (known[j] == 0) continue;
-                        sum += t_[j];
-                        ++n;
-                    }
-                }
-                if (n == 0) continue;
-                t_[i] = sum / static_cast<float>(n);
-                next[i] = 1;
-                --unknown;
+    // Blocks without contrast take the mean of their known neighbours, ring by ring outwards
+    // from the blocks that have it.
+    std::vector<std::size_t> ring, next;
+    auto eachNeighbour = [&](std::size_t i, auto&& visit) {
+        const int x = static_cast<int>(i % static_cast<std::size_t>(columns_));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(columns_));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int xx = x + dx, yy = y + dy;
+                if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= columns_ || yy >= rows_) continue;
+                visit(static_cast<std::size_t>(yy * columns_ + xx));
             }
         }
-        known = std::move(next);
+    };
+    // known: 1 has a threshold, 2 is in the ring being filled.
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (known[i] != 1) continue;
+        eachNeighbour(i, [&](std::size_t j) {
+            if (known[j] == 0) {
+                known[j] = 2;
+                ring.push_back(j);
+            }
+        });
+    }
+    while (!ring.empty()) {
+        for (std::size_t i : ring) {
+            float sum = 0;
+            int n = 0;
+            eachNeighbour(i, [&](std::size_t j) {
+                if (known[j] == 1) {
+                    sum += t_[j];
+                    ++n;
+                }
+            });
+            t_[i] = sum / static_cast<float>(n);
+        }
+        next.clear();
+        for (std::size_t i : ring) known[i] = 1;
+        for (std::size_t i : ring) {
+            eachNeighbour(i, [&](std::size_t j) {
+                if (known[j] == 0) {
+                    known[j] = 2;
+                    next.push_back(j);
+                }
+            });
+        }
+        std::swap(ring, next);
     }
 }
 
@@ -250,14 +275,29 @@ SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const Symbo
                                                 {6, false},
                                                 {9, false},
                                                 {9, false},
-                                                {13, false},
-                                                {13, false},
+                                                {13, true},
+                                                {13, true},
                                                 {18, true},
                                                 {18, true},
                                                 {30, true},
                                                 {30, true}}};
+    // The rings give the scale within some per cent, less under heavy blur: the scale the
+    // modules near the finder stand out most clearly at, from 12 per cent either side.
+    {
+        const SymbolFrame given = frame;
+        double best = -1;
+        for (int k = -12; k <= 12; ++k) {
+            const double f = 1 + k / 100.0;
+            SymbolFrame trial = given;
+            for (std::size_t i : {0u, 1u, 3u, 4u}) trial.h[i] = given.h[i] * f;
+            const double c = contrastAt(light, t, trial, 9);
+            if (c > best) {
+                best = c;
+                frame = trial;
+            }
+        }
+    }
     std::vector<Pair> pairs;
-    std::vector<double> weights(offsets.size());
     for (const Stage& stage : kStages) {
         pairs.clear();
         for (const GridModule& m : modules) {
