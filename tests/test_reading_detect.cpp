@@ -115,7 +115,7 @@ TEST(GreyImage, RefusesANegativeSize) {
 }
 
 TEST(FindSymbols, PureImagesAtPrintResolutions) {
-    for (int dpi : {200, 300, 600}) {
+    for (int dpi : {200, 300, 600, 1200}) {
         SCOPED_TRACE(dpi);
         const GreyImage picture = testkit::render(first(), dpi);
         const auto found = reading::findSymbols(picture.view());
@@ -375,6 +375,23 @@ TEST(SampleGrid, RereadsACandidateFromItsFrame) {
     const reading::SymbolFrame::Point centre = c->frame.toPixel(0, 0);
     EXPECT_DOUBLE_EQ(centre.x, c->centreX);
     EXPECT_DOUBLE_EQ(centre.y, c->centreY);
+}
+
+// A view of rows longer than the picture (a window of a larger buffer) is read by its stride.
+TEST(FindSymbols, AViewWithAStrideOfItsOwn) {
+    const GreyImage picture = testkit::rotateScale(testkit::render(first(), 200), 10, 1.0);
+    const std::int32_t stride = picture.width + 13;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stride) * static_cast<std::size_t>(picture.height), 0);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            buffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(x)] =
+                picture.at(x, y);
+        }
+    }
+    const reading::GreyImageView view{picture.width, picture.height, stride, buffer.data()};
+    const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(view));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(wrongModules(c->grid, first().modules), 0);
 }
 
 TEST(SampleGrid, ModuleCentresOfTheGrid) {
