@@ -138,6 +138,47 @@ std::vector<Hit> scan(const Thresholds& t, const GreyImageView& image) {
     return hits;
 }
 
+// The picture averaged over 3 x 3 pixels: the scan lines see the finder's rings through
+// noise that would break their runs pixel by pixel.
+GreyImage smoothed(const GreyImageView& image) {
+    const int w = image.width, h = image.height;
+    std::vector<std::uint16_t> across(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int left = std::max(x - 1, 0), right = std::min(x + 1, w - 1);
+            across[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint16_t>(image.at(left, y) + image.at(x, y) + image.at(right, y));
+        }
+    }
+    GreyImage out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const int up = std::max(y - 1, 0), down = std::min(y + 1, h - 1);
+        for (int x = 0; x < w; ++x) {
+            auto at = [&](int yy) {
+                return across[static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            };
+            out.at(x, y) = static_cast<std::uint8_t>((at(up) + at(y) + at(down) + 4) / 9);
+        }
+    }
+    return out;
+}
+
+// True when neighbouring pixels differ by 6 grey levels or more at the median (every fourth
+// row): noise, where a clean print's neighbours are mostly equal.
+bool noisy(const GreyImageView& image) {
+    std::array<std::uint32_t, 256> histogram{};
+    std::uint32_t n = 0;
+    for (int y = 0; y < image.height; y += 4) {
+        for (int x = 1; x < image.width; ++x) {
+            ++histogram[static_cast<std::size_t>(std::abs(image.at(x, y) - image.at(x - 1, y)))];
+            ++n;
+        }
+    }
+    std::uint32_t below = 0;
+    for (std::size_t d = 0; d < 6; ++d) below += histogram[d];
+    return 2 * below < n;
+}
+
 struct Cluster {
     double sx = 0, sy = 0, sl = 0;
     int count = 0;
@@ -458,7 +499,15 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
     if (image.width < 16 || image.height < 16 || image.pixels == nullptr) return found;
     const Thresholds t(image);
     if (!t.usable()) return found;
-    const std::vector<Cluster> seeds = clusters(scan(t, image));
+    std::vector<Hit> hits = scan(t, image);
+    // A noisy picture is scanned again smoothed, which keeps runs that noise broke (and
+    // loses the smallest modules, which the first scan keeps).
+    if (noisy(image)) {
+        const GreyImage smooth = smoothed(image);
+        const std::vector<Hit> more = scan(t, smooth.view());
+        hits.insert(hits.end(), more.begin(), more.end());
+    }
+    const std::vector<Cluster> seeds = clusters(hits);
     static const std::vector<FixedCell> cells = fixedCells();
     for (const Cluster& seed : seeds) {
         const Point at{seed.x(), seed.y()};
