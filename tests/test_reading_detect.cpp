@@ -312,10 +312,9 @@ TEST(FindSymbols, TwoSymbolsOnALabelAmongOtherMarks) {
     testkit::line(label, 600, 420, 600, 1230, 3);
     testkit::place(label, testkit::render(first(), 300), 80, 500);
     testkit::place(label, testkit::rotateScale(testkit::render(second(), 300), 30, 1.0), 680, 480);
-    if (testkit::haveZint()) {
-        testkit::place(label, testkit::qrCode("https://example.com/a/path?and=a&query=string", 6), 820, 1320);
-        testkit::place(label, testkit::code128("CODE128 1234567890", 3), 100, 900);
-    }
+    ASSERT_TRUE(testkit::haveZint());
+    testkit::place(label, testkit::qrCode("https://example.com/a/path?and=a&query=string", 6), 820, 1320);
+    testkit::place(label, testkit::code128("CODE128 1234567890", 3), 100, 900);
     const auto found = reading::findSymbols(label.view());
     ASSERT_EQ(found.size(), 2u);
     // Left to right: the upright one, then the turned one.
@@ -346,12 +345,13 @@ TEST(FindSymbols, NothingWhereThereIsNoSymbol) {
     testkit::text(small, 10, 10, 280, 280, 6, 6);
     cases.push_back({"small text", std::move(small)});
     cases.push_back({"a tiny picture", testkit::canvas(8, 8)});
-    if (testkit::haveZint()) {
-        cases.push_back({"QR Code", testkit::qrCode("https://example.com/a/path?and=a&query=string", 6)});
-        cases.push_back({"QR Code, small modules", testkit::qrCode("0123456789 QR", 3)});
-        cases.push_back({"Code 128", testkit::code128("CODE128 1234567890", 3)});
-    } else {
-        ADD_FAILURE() << "the tests were built without zint: no QR Code or Code 128 was tried";
+    ASSERT_TRUE(testkit::haveZint());
+    cases.push_back({"QR Code", testkit::qrCode("https://example.com/a/path?and=a&query=string", 6)});
+    cases.push_back({"QR Code, small modules", testkit::qrCode("0123456789 QR", 3)});
+    cases.push_back({"Code 128", testkit::code128("CODE128 1234567890", 3)});
+    for (const Case& c : cases) {
+        // Every picture has pixels to look at, zint's among them.
+        EXPECT_GT(c.picture.width * c.picture.height, 0) << c.note;
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -392,6 +392,18 @@ TEST(FindSymbols, AViewWithAStrideOfItsOwn) {
     const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(view));
     ASSERT_TRUE(c);
     EXPECT_EQ(wrongModules(c->grid, first().modules), 0);
+}
+
+TEST(SampleGrid, AnEmptyPictureShowsNothing) {
+    const SampledGrid g = reading::sampleGrid(reading::GreyImageView{}, reading::SymbolFrame{}, false);
+    int doubts = 0, darks = 0;
+    for (std::size_t i = 0; i < g.doubt.size(); ++i) {
+        doubts += g.doubt[i];
+        darks += g.dark[i];
+    }
+    // The 884 modules of the grid in doubt; the 106 empty positions not.
+    EXPECT_EQ(doubts, 884);
+    EXPECT_EQ(darks, 0);
 }
 
 TEST(SampleGrid, ModuleCentresOfTheGrid) {

@@ -531,7 +531,7 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         const SymbolFrame frame = detail::refineFrame(light, t, o.frame);
         const detail::Sampled s = detail::sample(light, frame, levels.light - levels.dark);
         // The fixed modules around the finder, as read.
-        int right = 0;
+        int right = 0, fixed = 0;
         const model::ModuleGrid& grid = model::standardGrid();
         for (std::int16_t r = 0; r < model::kGridRows; ++r) {
             for (std::int16_t c = 0; c < model::kGridColumns; ++c) {
@@ -539,9 +539,10 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
                 if (v != model::kFixedDark && v != model::kFixedLight) continue;
                 const auto i = static_cast<std::size_t>(r * model::kGridColumns + c);
                 right += (s.grid.dark[i] != 0) == (v == model::kFixedDark) ? 1 : 0;
+                ++fixed;
             }
         }
-        const double fixedShare = right / 20.0;
+        const double fixedShare = static_cast<double>(right) / fixed;
         if (fixedShare < 0.9) continue;
         Candidate c;
         const Point centre = frame.toPixel(0, 0);
@@ -573,6 +574,15 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
 }
 
 SampledGrid sampleGrid(const GreyImageView& image, const SymbolFrame& frame, bool inverted) {
+    if (image.width < 2 || image.height < 2 || image.pixels == nullptr) {
+        // Nothing seen: every module light and in doubt, the empty positions light.
+        SampledGrid nothing;
+        const model::ModuleGrid& grid = model::standardGrid();
+        for (std::size_t i = 0; i < nothing.doubt.size(); ++i) {
+            nothing.doubt[i] = grid.cells()[i] == model::kNoModule ? 0 : 1;
+        }
+        return nothing;
+    }
     const Lightness light(image, inverted);
     Ellipse e;
     e.centre = frame.toPixel(0, 0);

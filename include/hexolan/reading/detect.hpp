@@ -55,7 +55,8 @@ HEXOLAN_API std::vector<Candidate> findSymbols(const GreyImageView& image);
 // What the modules of a symbol at `frame` look like: each module's value from a small
 // neighbourhood of its centre against a threshold of the modules around it. `inverted` reads
 // light modules as dark. Empty positions (under the finder, column 29 of odd rows) are light
-// without doubt.
+// without doubt. A picture of fewer than 2 x 2 pixels shows nothing: every module light and
+// in doubt.
 HEXOLAN_API SampledGrid sampleGrid(const GreyImageView& image, const SymbolFrame& frame, bool inverted);
 
 } // namespace hexolan::reading
