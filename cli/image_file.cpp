@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -69,6 +71,7 @@ struct JpegFailure {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool endedEarly; // libjpeg's warning that the data ran out, the rest of the picture grey
 };
 
 [[noreturn]] void jpegFailed(j_common_ptr info) {
@@ -77,7 +80,9 @@ struct JpegFailure {
     std::longjmp(failure->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+void jpegQuiet(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegFailure*>(info->err)->endedEarly = true;
+}
 
 GreyImage decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& name) {
     jpeg_decompress_struct d{};
@@ -116,6 +121,7 @@ GreyImage decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& nam
     jpeg_destroy_decompress(&d);
     GreyImage out = std::move(*result);
     delete result;
+    if (failure.endedEarly) throw damaged(name, ImageFormat::Jpeg, "the data ends before the picture does");
     return out;
 }
 

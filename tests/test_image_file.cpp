@@ -263,6 +263,8 @@ TEST(ImageFile, DamagedAndHugePicturesAreRefused) {
     bmpShort.resize(bmpShort.size() - 10);
     std::vector<std::uint8_t> pngShort = output::encode(symbol(), output::Layout{}, output::Format::Png);
     pngShort.resize(pngShort.size() / 2);
+    std::vector<std::uint8_t> jpegShort = jpegOf(ramp(64, 64), 90);
+    jpegShort.resize(jpegShort.size() / 2);
     struct Case {
         const char* note;
         std::vector<std::uint8_t> file;
@@ -306,6 +308,10 @@ TEST(ImageFile, DamagedAndHugePicturesAreRefused) {
          .file = bmpShort,
          .number = 5,
          .description = bad + "f: a damaged BMP picture: the pixels are cut short"},
+        {.note = "a JPEG cut short",
+         .file = jpegShort,
+         .number = 5,
+         .description = bad + "f: a damaged JPEG picture: the data ends before the picture does"},
         {.note = "a BMP of its first bytes",
          .file = bytesOf("BM\x10"),
          .number = 5,
