@@ -427,21 +427,30 @@ Orientation orient(const Lightness& light, const Ellipse& e, double threshold) {
         }
         return s;
     };
-    double bestDegrees = 0;
+    double bestDegrees = 0, bestScale = 1;
     bool bestMirrored = false;
-    for (int mirrored = 0; mirrored < 2; ++mirrored) {
-        for (int d = 0; d < 360; d += 2) {
-            const SymbolFrame f = affineFrame(e.centre, turned(e.linear, d, mirrored != 0));
-            const double s = score(f);
-            if (s > best.score) {
-                best = {f, s};
-                bestDegrees = d;
-                bestMirrored = mirrored != 0;
+    // Blur shrinks the rings the ellipse is fitted to by up to some per cent: the fixed modules
+    // are looked for at the ellipse's scale and a little above and below it.
+    for (double scale : {1.0, 0.95, 1.05, 0.9}) {
+        std::array<double, 4> linear = e.linear;
+        for (double& v : linear) v *= scale;
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            for (int d = 0; d < 360; d += 2) {
+                const SymbolFrame f = affineFrame(e.centre, turned(linear, d, mirrored != 0));
+                const double s = score(f);
+                if (s > best.score) {
+                    best = {f, s};
+                    bestDegrees = d;
+                    bestMirrored = mirrored != 0;
+                    bestScale = scale;
+                }
             }
         }
     }
+    std::array<double, 4> linear = e.linear;
+    for (double& v : linear) v *= bestScale;
     for (double d = bestDegrees - 1.5; d <= bestDegrees + 1.5; d += 0.5) {
-        const SymbolFrame f = affineFrame(e.centre, turned(e.linear, d, bestMirrored));
+        const SymbolFrame f = affineFrame(e.centre, turned(linear, d, bestMirrored));
         const double s = score(f);
         if (s > best.score) best = {f, s};
     }
@@ -525,7 +534,7 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         if (moduleSize < 1.5) continue;
         const Levels levels = finderLevels(light, *ellipse);
         const double contrast = levels.light - levels.dark;
-        if (contrast < 12 || levels.agreement < 0.75) continue;
+        if (contrast < 12 || levels.agreement < 0.6) continue;
         const double threshold = (levels.light + levels.dark) / 2;
         const Orientation o = orient(light, *ellipse, threshold);
         const SymbolFrame frame = detail::refineFrame(light, t, o.frame);
