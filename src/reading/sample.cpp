@@ -127,7 +127,7 @@ double contrastAt(const Lightness& light, const Thresholds& t, const SymbolFrame
     double sum = 0;
     int n = 0;
     for (const GridModule& m : gridModules()) {
-        if (std::hypot(m.at.x, m.at.y) > radius) continue;
+        if (m.at.x * m.at.x + m.at.y * m.at.y > radius * radius) continue;
         const Point p = frame.toPixel(m.at.x, m.at.y);
         sum += std::abs(spotValue(light, p, jacobianAt(frame, m.at)) - light.threshold(t, p.x, p.y));
         ++n;
@@ -260,8 +260,8 @@ SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const Symbo
     // Offsets within a module where its ink is weighed, in module widths.
     static const std::vector<Point> offsets = [] {
         std::vector<Point> o;
-        for (double a = -0.5; a <= 0.5001; a += 0.125) {
-            for (double b = -0.5; b <= 0.5001; b += 0.125) {
+        for (double a = -0.5; a <= 0.5001; a += 1.0 / 6) {
+            for (double b = -0.5; b <= 0.5001; b += 1.0 / 6) {
                 if (a * a + b * b <= 0.5 * 0.5 + 1e-9) o.push_back({a, b});
             }
         }
@@ -301,7 +301,7 @@ SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const Symbo
     for (const Stage& stage : kStages) {
         pairs.clear();
         for (const GridModule& m : modules) {
-            if (std::hypot(m.at.x, m.at.y) > stage.radius) continue;
+            if (m.at.x * m.at.x + m.at.y * m.at.y > stage.radius * stage.radius) continue;
             const Point p = frame.toPixel(m.at.x, m.at.y);
             const Jacobian j = jacobianAt(frame, m.at);
             const double threshold = light.threshold(t, p.x, p.y);
