@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What a sampler hands the decoder: the module grid as it was seen.
+// What a sampler read of a symbol's modules: the meeting point of finding and decoding.
 #pragma once
 
 #include <array>
