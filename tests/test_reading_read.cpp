@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// Reading whole pictures: every symbol found in a picture comes back with its message, where
+// it is, and the correction its blocks needed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "degrade.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/reading/read.hpp"
+
+using namespace hexolan;
+
+namespace {
+
+const std::string GS = "\x1d";
+
+// Codewords the correction changed or filled in, over the three blocks.
+int repaired(const ecc::SymbolCorrection& c) {
+    int n = 0;
+    for (const ecc::BlockCorrection* b : {&c.primary, &c.even, &c.odd}) n += b->errors + b->erasures;
+    return n;
+}
+
+} // namespace
+
+TEST(ReadingPicture, EachSymbolOfALabelComesBackWithItsMessageAndPlace) {
+    const std::string latin1Note = "Handle with care: 12 Rue de la Paix, K\xf6ln";
+    const Symbol parcel = makeSymbol(
+        {.message = "BOX 7 OF 9", .mode = 2, .postalCode = "152382802", .country = "840", .serviceClass = "001"});
+    const Symbol note = makeSymbol({.message = latin1Note});
+    reading::GreyImage label = testkit::canvas(1800, 1200);
+    testkit::place(label, testkit::render(parcel, 300), 100, 150);
+    testkit::place(label, testkit::rotateScale(testkit::render(note, 300), 30, 1.0), 1000, 400);
+    testkit::text(label, 100, 700, 700, 300, 24, 7);
+
+    const reading::PictureRead read = reading::readPicture(label.view());
+    ASSERT_EQ(read.symbols.size(), 2u);
+    EXPECT_TRUE(read.unread.empty());
+    std::vector<std::string> messages;
+    for (const reading::ReadSymbol& s : read.symbols) {
+        ASSERT_TRUE(s.decoded.ok()) << s.decoded.failure;
+        messages.push_back(s.decoded.message->bytes);
+        EXPECT_EQ(repaired(s.decoded.correction), 0) << s.decoded.message->bytes;
+        EXPECT_NEAR(s.found.moduleSize, 0.88 / 25.4 * 300, 0.3);
+        if (s.decoded.message->mode == 2) {
+            EXPECT_EQ(s.decoded.message->postalCode, "152382802");
+            EXPECT_EQ(s.decoded.message->country, 840);
+            EXPECT_EQ(s.decoded.message->service, 1);
+            EXPECT_LT(s.found.centreX, 900); // the one placed on the left
+        } else {
+            // Turned 30 degrees clockwise: its rows run 30 degrees below the picture's x axis.
+            EXPECT_NEAR(s.found.rotation, 30, 1.5);
+            EXPECT_GT(s.found.centreX, 1000);
+        }
+    }
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"152382802" + GS + "840" + GS + "001" + GS + "BOX 7 OF 9", latin1Note}));
+}
+
+TEST(ReadingPicture, DamageWithinTheCorrectionIsReportedAndRepaired) {
+    const Symbol symbol = makeSymbol({.message = "DAMAGED BUT READABLE 0123456789"});
+    reading::GreyImage picture = testkit::render(symbol, 300);
+    // A light patch over a few modules away from the finder.
+    for (std::int32_t y = 20; y < 45; ++y)
+        for (std::int32_t x = 20; x < 45; ++x) picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = 255;
+    const reading::PictureRead read = reading::readPicture(picture.view());
+    ASSERT_EQ(read.symbols.size(), 1u);
+    EXPECT_EQ(read.symbols[0].decoded.message->bytes, "DAMAGED BUT READABLE 0123456789");
+    EXPECT_GT(repaired(read.symbols[0].decoded.correction), 0);
+}
+
+TEST(ReadingPicture, NothingOnAPictureWithoutASymbol) {
+    reading::GreyImage page = testkit::canvas(900, 600);
+    testkit::text(page, 20, 20, 860, 560, 18, 3);
+    const reading::PictureRead read = reading::readPicture(page.view());
+    EXPECT_TRUE(read.symbols.empty());
+    EXPECT_TRUE(read.unread.empty());
+}
