@@ -7,10 +7,10 @@ namespace hexolan::reading {
 
 PictureRead readPicture(const GreyImageView& image) {
     PictureRead result;
-    for (Candidate& found : findSymbols(image)) {
+    for (const Candidate& found : findSymbols(image)) {
         DecodedSymbol decoded = decode(found.grid);
         auto& into = decoded.ok() ? result.symbols : result.unread;
-        into.push_back(ReadSymbol{std::move(found), std::move(decoded)});
+        into.push_back(ReadSymbol{found, std::move(decoded)});
     }
     return result;
 }
