@@ -330,7 +330,7 @@ Overrides recordOverrides(const std::map<std::string, std::string>& fields, cons
 
 ControlSettings recordSettings(const std::map<std::string, std::string>& fields, const RecordRules& rules) {
     const Overrides o = recordOverrides(fields, rules);
-    const ControlSettings settings = withOverrides(rules.base, o, rules.fromSettingsFile);
+    ControlSettings settings = withOverrides(rules.base, o, rules.fromSettingsFile);
     if (!rules.fromSettingsFile) {
         if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
     }
@@ -347,7 +347,7 @@ std::vector<std::string> applyRecord(Canvas& canvas, const ControlSettings& sett
 
 std::string recordName(const Record& record, std::optional<output::Format> format) {
     const auto it = record.fields.find("name");
-    const std::string name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
+    std::string name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
     try {
         outputFileOf(name, format);
     } catch (const Error& e) {

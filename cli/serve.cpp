@@ -536,7 +536,7 @@ class Server {
                 sessions_.insert(session);
             }
             metrics_.connections(1);
-            net::co_spawn(executor, serveConnection(session), [this, session](std::exception_ptr) {
+            net::co_spawn(executor, serveConnection(session), [this, session](const std::exception_ptr&) {
                 std::lock_guard<std::mutex> lock(sessionsLock_);
                 sessions_.erase(session);
                 --open_;

@@ -645,6 +645,13 @@ TEST_F(Cli, ServeSaysWarningsInHeaders) {
     EXPECT_EQ(d.text, "12345\x1d"
                       "840\x1d"
                       "001\x1dX");
+    // A warning's bytes that are not printable ASCII, and '%' itself, are percent-encoded.
+    const Response percent =
+        exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=AB%2512&country=250&service=1"));
+    ASSERT_EQ(percent.status, 200) << percent.body;
+    EXPECT_EQ(percent.all("x-hexolan-warning"),
+              std::vector<std::string>{"postal code \"AB%2512\": 'A' (character 1) is not a digit, so the symbol is mode 3"});
+    EXPECT_EQ(decodePng(percent.body).mode, "3");
     // With zip_fill the code has nine digits and there is nothing to say.
     const Response filled =
         exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&zip_fill=1"));
