@@ -11,10 +11,9 @@ build="${BUILD_DIR:-build-tidy}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHEXOLAN_BUILD_TESTS=OFF \
   -DHEXOLAN_BUILD_EXAMPLES=OFF >/dev/null
 mapfile -t files < <(git ls-files 'src/*.cpp' 'cli/*.cpp' 'c/*.cpp' ':!c/tests/*')
-# clang 14 compiles C++20 coroutines but does not say so to libstdc++ 12's <coroutine> or to
-# Asio (the service's connections are coroutines): these defines tell them, as g++ does.
-coroutines=(--extra-arg=-D__cpp_impl_coroutine=201902L --extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1
-  --extra-arg=-DBOOST_ASIO_HAS_STD_COROUTINE=1)
+# Asio 1.74 finds C++20 coroutines (the service's connections) with clang only beside
+# <experimental/coroutine>, which libstdc++ does not have; clang 14 has <coroutine>.
+coroutines=(--extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1)
 # One file a process, as many at a time as there are cores; xargs fails when any of them does.
 if printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet "${coroutines[@]}" 2>/dev/null; then
   echo "tidy: ${#files[@]} files as .clang-tidy has them"

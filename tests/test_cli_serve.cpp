@@ -649,8 +649,9 @@ TEST_F(Cli, ServeSaysWarningsInHeaders) {
     const Response percent =
         exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=AB%2512&country=250&service=1"));
     ASSERT_EQ(percent.status, 200) << percent.body;
-    EXPECT_EQ(percent.all("x-hexolan-warning"),
-              std::vector<std::string>{"postal code \"AB%2512\": 'A' (character 1) is not a digit, so the symbol is mode 3"});
+    EXPECT_EQ(
+        percent.all("x-hexolan-warning"),
+        std::vector<std::string>{"postal code \"AB%2512\": 'A' (character 1) is not a digit, so the symbol is mode 3"});
     EXPECT_EQ(decodePng(percent.body).mode, "3");
     // With zip_fill the code has nine digits and there is nothing to say.
     const Response filled =
