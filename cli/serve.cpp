@@ -841,7 +841,9 @@ class Server {
             const std::string tag = "\"" + hash.hex() + "\"";
             headers.emplace_back("ETag", tag);
             headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(options_.maxAge));
-            if (const auto inm = request.find(http::field::if_none_match); inm != request.end()) {
+            // A conditional GET; a POST is answered in full (If-None-Match on it would be 412).
+            if (const auto inm = request.find(http::field::if_none_match);
+                inm != request.end() && method == http::verb::get) {
                 if (matchesTag(std::string_view(inm->value().data(), inm->value().size()), tag))
                     return {304, "", "", std::move(headers)};
             }

@@ -418,6 +418,12 @@ TEST_F(Cli, ServeEntityTagsAndNotModified) {
             EXPECT_EQ(r.body, first.body);
         }
     }
+    // A POST is not a conditional request: it is answered in full.
+    const Response posted =
+        exchange(server.port(), post("/v1/symbol.png", "application/json", R"({"mode":5,"dpi":300,"data":"TAG"})",
+                                     "If-None-Match: " + tag + "\r\n"));
+    EXPECT_EQ(posted.status, 200);
+    EXPECT_EQ(posted.body, first.body);
     EXPECT_EQ(server.stop(), 0);
 }
 
