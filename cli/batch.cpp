@@ -27,6 +27,15 @@ const char* const kColumns[] = {"data",     "mode", "zip",  "country",  "service
 
 } // namespace
 
+std::optional<bool> parseFlag(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    const std::string_view flag = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (flag == "1" || flag == "true") return true;
+    if (flag == "0" || flag == "false") return false;
+    return std::nullopt;
+}
+
 bool knownColumn(const std::string& name) {
     return std::find(std::begin(kColumns), std::end(kColumns), name) != std::end(kColumns);
 }
@@ -286,14 +295,8 @@ Overrides recordOverrides(const std::map<std::string, std::string>& fields, cons
             }
         }
         if (const std::string* v = field("zip_fill")) {
-            const std::string_view flag = trimmed(*v);
-            if (flag == "1" || flag == "true") {
-                o.zipFill = true;
-            } else if (flag == "0" || flag == "false" || flag.empty()) {
-                o.zipFill = false;
-            } else {
-                throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
-            }
+            o.zipFill = parseFlag(*v);
+            if (!o.zipFill) throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
         }
         if (const std::string* v = field("carrier_header")) {
             if (!trimmed(*v).empty()) {

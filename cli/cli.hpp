@@ -61,6 +61,10 @@ inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxMessageBytes;
 // anything else ("0x10", "1e2", " 5", "010" is 10).
 std::optional<long long> parseDecimal(std::string_view text);
 
+// A yes-or-no field: 1 or true, 0, false or empty, blanks around allowed; nullopt for anything
+// else.
+std::optional<bool> parseFlag(std::string_view text);
+
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
 using output::parseColour;
 

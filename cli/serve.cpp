@@ -240,12 +240,11 @@ Parameters jsonParameters(const std::string& body, const std::set<std::string>& 
     return recordFieldsOf(object);
 }
 
-// A flag parameter: 1, true, 0, false or empty.
+// A flag parameter, taken as the batch's zip_fill column is.
 bool flagParameter(const Parameters& p, const std::string& name) {
     const auto it = p.find(name);
     if (it == p.end()) return false;
-    if (it->second == "1" || it->second == "true") return true;
-    if (it->second == "0" || it->second == "false" || it->second.empty()) return false;
+    if (const std::optional<bool> flag = parseFlag(it->second)) return *flag;
     throw FieldError(Error::invalidArgument(name + ": \"" + it->second + "\" is not 1, 0, true or false"), name);
 }
 
