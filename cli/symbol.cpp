@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One symbol: settings onto a control, then out to a file.
 #include <cstdio>
+#include <stdexcept>
 
 #include "cli.hpp"
 #include "hexolan/encoding/carrier_fields.hpp"
@@ -204,11 +205,15 @@ double decimalOption(const std::string& text, const std::string& name, double mi
                      const std::string& what) {
     const std::size_t dot = text.find('.');
     const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
-    const bool digits = !whole.empty() && whole.size() <= 18 &&
-                        whole.find_first_not_of("0123456789") == std::string::npos &&
+    const bool digits = !whole.empty() && whole.find_first_not_of("0123456789") == std::string::npos &&
                         fraction.find_first_not_of("0123456789") == std::string::npos &&
                         (dot == std::string::npos || !fraction.empty());
-    const double v = digits ? std::stod(text) : -1;
+    double v = -1;
+    try {
+        if (digits) v = std::stod(text);
+    } catch (const std::out_of_range&) {
+        // beyond a double: beyond every limit
+    }
     if (!digits || v < min || v > max) {
         throw UsageError{name + " takes " + what + " in decimal digits, not \"" + text + "\"", name};
     }
