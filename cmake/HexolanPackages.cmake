@@ -92,10 +92,11 @@ hexolan_deb_package(dev NAME libhexolan-dev SECTION libdevel NEEDS hexolan DEPEN
 (find_package(hexolan)) and pkg-config read to build programs against
 the library.")
 hexolan_deb_package(tool NAME hexolan SECTION utils NEEDS hexolan_cli
+  LINTIAN ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lintian-tool.in
   SUMMARY "command-line tool that writes MaxiCode symbols"
   DESCRIPTION "${about}\n.\nThis package contains the hexolan tool, which writes one symbol, or one
-symbol per record of a CSV or JSON Lines batch, with its manual page
-and bash completion.")
+symbol per record of a CSV or JSON Lines batch, or serves them over
+HTTP (hexolan serve), with its manual page and bash completion.")
 hexolan_deb_package(qt NAME ${qtlib} SECTION libs NEEDS hexolan_qt SHARED DEV libhexolan-qt-dev
   LINTIAN ${CMAKE_CURRENT_SOURCE_DIR}/cmake/lintian-qt.in
   DEPENDS "${lib} (>= ${v})"

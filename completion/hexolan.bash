@@ -12,6 +12,19 @@ _hexolan() {
         --position --no-tilde --dpi --fg --bg --format --quiet-zone --rotate --module-mm --latin1 --eci
         --zip-fill --carrier-header --encoder --strict --settings --save-settings --dump --batch --batch-format --jobs
         --version"
+    # hexolan serve [options]: the service's own options.
+    if [ "$COMP_CWORD" -ge 2 ] && [ "${COMP_WORDS[1]}" = serve ]; then
+        case "$prev" in
+            --listen | --workers | --max-connections | --max-requests-per-connection | --max-request-line | \
+                --max-header-bytes | --max-body-bytes | --max-batch-bytes | --read-timeout | --idle-timeout | \
+                --max-age | --cors) COMPREPLY=(); return ;;
+        esac
+        _hexolan_words -W "-h --help --listen --workers --max-connections --max-requests-per-connection
+            --max-request-line --max-header-bytes --max-body-bytes --max-batch-bytes --read-timeout --idle-timeout
+            --max-age --cors" -- "$cur"
+        return
+    fi
+    [ "$COMP_CWORD" -eq 1 ] && options="serve $options"
     case "$prev" in
         --format) _hexolan_words -W "png bmp svg eps pdf" -- "$cur"; return ;;
         --dump) _hexolan_words -W "codewords grid geometry" -- "$cur"; return ;;

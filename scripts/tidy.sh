@@ -11,8 +11,11 @@ build="${BUILD_DIR:-build-tidy}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DHEXOLAN_BUILD_TESTS=OFF \
   -DHEXOLAN_BUILD_EXAMPLES=OFF >/dev/null
 mapfile -t files < <(git ls-files 'src/*.cpp' 'cli/*.cpp' 'c/*.cpp' ':!c/tests/*')
+# Asio 1.74 finds C++20 coroutines (the service's connections) with clang only beside
+# <experimental/coroutine>, which libstdc++ does not have; clang 14 has <coroutine>.
+coroutines=(--extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1)
 # One file a process, as many at a time as there are cores; xargs fails when any of them does.
-if printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null; then
+if printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet "${coroutines[@]}" 2>/dev/null; then
   echo "tidy: ${#files[@]} files as .clang-tidy has them"
 else
   echo "tidy: findings above (.clang-tidy lists the checks and why some are left out)"

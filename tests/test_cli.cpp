@@ -528,15 +528,23 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
         return found;
     };
     // In --help, the option column of each line of the option list.
-    std::string help = run({"--help"}).out;
-    help = help.substr(help.find("Options:"));
-    std::string columns;
-    std::istringstream helpLines(help);
-    for (std::string l; std::getline(helpLines, l);) {
-        if (l.rfind("  -", 0) == 0) columns += l.substr(0, l.find("  ", 2)) + "\n";
-    }
-    const std::set<std::string> expected = optionsIn(columns, false);
+    const auto helpOptions = [&](const std::vector<std::string>& args) {
+        std::string help = run(args).out;
+        help = help.substr(help.find("Options:"));
+        std::string columns;
+        std::istringstream helpLines(help);
+        for (std::string l; std::getline(helpLines, l);) {
+            if (l.rfind("  -", 0) == 0) columns += l.substr(0, l.find("  ", 2)) + "\n";
+        }
+        return optionsIn(columns, false);
+    };
+    const std::set<std::string> expected = helpOptions({"--help"});
     ASSERT_GT(expected.size(), 25u);
+    // hexolan serve has options of its own, in the same manual.
+    const std::set<std::string> serveOptions = helpOptions({"serve", "--help"});
+    ASSERT_GT(serveOptions.size(), 10u);
+    std::set<std::string> everyOption = expected;
+    everyOption.insert(serveOptions.begin(), serveOptions.end());
     const std::string manual = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "docs/hexolan.1.in");
     // Lines right after .TP name the options.
     std::string named;
@@ -546,10 +554,13 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
         if (next) named += l + "\n";
         next = l == ".TP";
     }
-    EXPECT_EQ(optionsIn(named, true), expected);
+    EXPECT_EQ(optionsIn(named, true), everyOption);
     const std::string completion = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "completion/hexolan.bash");
     const std::string list = completion.substr(completion.find("local options="));
     EXPECT_EQ(optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false), expected);
+    // The service's list, the words offered after "serve".
+    const std::string serveList = completion.substr(completion.find("_hexolan_words -W \"-h --help --listen"));
+    EXPECT_EQ(optionsIn(serveList.substr(0, serveList.find('"', serveList.find('"') + 1)), false), serveOptions);
 }
 
 // The tool's warnings about a file look at the format the name chose; colours a scanner

@@ -270,6 +270,11 @@ TEST_F(Cli, TheFileNameChoosesTheFormatAndTheOptionsTheLayout) {
          2,
          "hexolan: --quiet-zone takes module widths 0 to 100 in decimal digits, not \"-1\"\nRun with --help for more "
          "information.\n"},
+        {"a module width beyond what a double holds is refused as any other too large",
+         {"-d", "X", "-o", "t.png", "--module-mm", std::string(400, '9')},
+         2,
+         "hexolan: --module-mm takes millimetres 0.1 to 100 in decimal digits, not \"" + std::string(400, '9') +
+             "\"\nRun with --help for more information.\n"},
     };
     for (const Refusal& c : cases2) {
         expectRefused(c);
