@@ -258,6 +258,45 @@ class WebPage(unittest.TestCase):
         choose("#mode", "3")
         wait(lambda: el("#zip").is_displayed(), "the carrier fields shown in mode 3")
 
+    def test_warnings_are_the_services(self):
+        type_carrier_message()
+        type_into("#zip", "12345")  # a five-digit US postal code: carried as typed, with a warning
+        wait(lambda: (q := preview_query()) is not None and q.get("zip") == "12345", "a preview of the short code")
+        status, described = server.get("v1/describe", {"data": MESSAGE, "mode": "2", "zip": "12345",
+                                                       "country": COUNTRY, "service": SERVICE})
+        self.assertEqual(status, 200, described)
+        self.assertNotEqual(described["warnings"], [])
+        shown = [li.text for li in browser.find_elements("css selector", "#warnings li")]
+        self.assertEqual(shown, ["Warning: " + w for w in described["warnings"]])
+
+        el("#zip_fill").click()  # filled to nine digits, the warning goes
+        wait(lambda: (q := preview_query()) is not None and q.get("zip_fill") == "true", "a filled preview")
+        self.assertEqual(browser.find_elements("css selector", "#warnings li"), [])
+
+    def test_a_transparent_background(self):
+        el("#transparent").click()
+        wait(lambda: (q := preview_query()) is not None and q.get("bg") == "none", "a transparent preview")
+        self.assertFalse(el("#bg").is_enabled())
+        self.assertIn("bg=none", el("#download-png").get_attribute("href"))
+
+    def test_the_keyboard_goes_through_the_form_in_reading_order_with_focus_shown(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        order = ["data", "mode", "encoder", "eci", "position", "codes", "zip", "country", "service", "zip_fill",
+                 "carrier_header", "dpi", "module_mm", "quiet_zone", "rotate", "fg", "bg", "transparent",
+                 "download-png", "download-svg", "download-pdf"]
+        el("#data").click()
+        reached = []
+        for _ in order:
+            focused = browser.switch_to.active_element
+            reached.append(focused.get_attribute("id"))
+            # a ring of 2 px or more, wider than the browser's own
+            self.assertNotEqual(focused.value_of_css_property("outline-style"), "none", reached[-1])
+            self.assertGreaterEqual(float(focused.value_of_css_property("outline-width").removesuffix("px")), 2,
+                                    reached[-1])
+            ActionChains(browser).send_keys(Keys.TAB).perform()
+        self.assertEqual(reached, order)
+
     def test_a_phone_sized_window_has_no_horizontal_scroll(self):
         browser.set_window_size(360, 740)
         open_page()
