@@ -5,6 +5,7 @@
 
 const form = document.getElementById("form");
 const carrier = document.getElementById("carrier");
+const result = document.getElementById("result");
 const preview = document.getElementById("preview");
 const status = document.getElementById("status");
 const problem = document.getElementById("problem");
@@ -77,7 +78,7 @@ function clearErrors() {
 }
 
 function showError(body) {
-  const text = "Error " + body.error + ": " + body.description;
+  const text = (typeof body.error === "number" ? "Error " + body.error + ": " : "") + body.description;
   const control = body.field && field(body.field);
   if (control && control.type !== undefined && !control.closest("[hidden]")) {
     const p = errorFor(control);
@@ -118,7 +119,7 @@ async function refresh() {
   inFlight = controller;
   const q = query();
   const svgUrl = "v1/symbol.svg?" + q;
-  status.textContent = "Updating…";
+  result.setAttribute("aria-busy", "true");
   try {
     const [described, drawn] = await Promise.all([
       fetch("v1/describe?" + q, { signal: controller.signal }),
@@ -142,9 +143,12 @@ async function refresh() {
   } catch (e) {
     if (e.name === "AbortError") return;
     clearErrors();
-    showError({ error: "—", description: "the service did not answer (" + e.message + ")" });
+    showError({ description: "The service did not answer (" + e.message + ")." });
   } finally {
-    if (inFlight === controller) inFlight = null;
+    if (inFlight === controller) {
+      inFlight = null;
+      result.removeAttribute("aria-busy");
+    }
   }
 }
 
