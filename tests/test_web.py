@@ -234,6 +234,13 @@ class WebPage(unittest.TestCase):
         self.assertEqual(browser.execute_script("return document.getElementById('country-error')"), None)
         self.assertNotIn("country-error", (country.get_attribute("aria-describedby") or "").split())
 
+        # the three downloads are the symbol shown, in their formats
+        shown = el("#preview").get_attribute("src")
+        for fmt in ["png", "svg", "pdf"]:
+            link = el("#download-" + fmt)
+            self.assertEqual(link.get_attribute("href"), shown.replace("/v1/symbol.svg?", "/v1/symbol." + fmt + "?"))
+            self.assertEqual(link.get_attribute("download"), "hexolan." + fmt)
+
         el("#download-png").click()
         path = os.path.join(downloads, "hexolan.png")
         wait(lambda: os.path.exists(path) and not any(f.endswith(".crdownload") for f in os.listdir(downloads)),
