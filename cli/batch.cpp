@@ -158,6 +158,22 @@ bool RecordReader::nextCsv(Record& r) {
     return true;
 }
 
+std::map<std::string, std::string> recordFieldsOf(const nlohmann::json& object) {
+    std::map<std::string, std::string> fields;
+    for (const auto& [key, value] : object.items()) {
+        if (value.is_string()) {
+            fields[key] = value.get<std::string>();
+        } else if (value.is_number_unsigned()) {
+            fields[key] = std::to_string(value.get<std::uint64_t>());
+        } else if (value.is_number_integer()) {
+            fields[key] = std::to_string(value.get<std::int64_t>());
+        } else if (!value.is_null()) {
+            throw FieldError(Error::typeMismatch("field \"" + key + "\" must be text or a whole number"), key);
+        }
+    }
+    return fields;
+}
+
 bool RecordReader::nextJson(Record& r) {
     std::string text;
     bool overlong = false;
@@ -190,18 +206,10 @@ bool RecordReader::nextJson(Record& r) {
         const nlohmann::json object = parseJson(text, repeated);
         if (!object.is_object()) throw Error::typeMismatch("a record is one JSON object");
         if (!repeated.empty()) throw Error::overflow("field \"" + repeated + "\" is given twice");
-        for (const auto& [key, value] : object.items()) {
-            if (!knownColumn(key)) throw Error::invalidArgument("unknown field \"" + key + "\"");
-            if (value.is_string()) {
-                r.fields[key] = value.get<std::string>();
-            } else if (value.is_number_unsigned()) {
-                r.fields[key] = std::to_string(value.get<std::uint64_t>());
-            } else if (value.is_number_integer()) {
-                r.fields[key] = std::to_string(value.get<std::int64_t>());
-            } else if (!value.is_null()) {
-                throw Error::typeMismatch("field \"" + key + "\" must be text or a whole number");
-            }
+        for (const auto& item : object.items()) {
+            if (!knownColumn(item.key())) throw Error::invalidArgument("unknown field \"" + item.key() + "\"");
         }
+        r.fields = recordFieldsOf(object);
     } catch (const nlohmann::json::exception& e) {
         r.error = std::string("malformed JSON: ") + e.what();
     } catch (const Error& e) {
@@ -245,66 +253,110 @@ std::string paddedNumber(std::size_t n) {
     return s.size() < 6 ? std::string(6 - s.size(), '0') + s : s;
 }
 
-// The message and carrier settings of one record over the command line's.
-Overrides recordOverrides(const Record& record, const BatchOptions& options) {
+// The message and carrier settings of one record over the command line's; an error names
+// the field it is in.
+Overrides recordOverrides(const std::map<std::string, std::string>& fields, const RecordRules& rules) {
+    const char* current = "";
     auto field = [&](const char* key) -> const std::string* {
-        const auto it = record.fields.find(key);
-        return it == record.fields.end() ? nullptr : &it->second;
+        const auto it = fields.find(key);
+        if (it == fields.end()) return nullptr;
+        current = key;
+        return &it->second;
     };
     auto text = [&](const char* key) -> std::optional<std::string> {
         const std::string* v = field(key);
-        if (v && !options.latin1) checkUtf8(*v, key);
+        if (v && !rules.latin1) checkUtf8(*v, key);
         return v ? std::optional<std::string>(*v) : std::nullopt;
     };
-    Overrides o = options.overrides;
-    o.latin1 = options.latin1;
-    if (const std::string* v = field("eci"))
-        o.eci = numberField<std::int32_t>(*v, "eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999");
-    if (auto v = text("data")) o.data = v;
-    if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
-    if (auto v = text("zip")) o.zip = v;
-    for (const char* column : {"country", "service"}) {
-        if (const std::string* v = field(column)) {
-            if (!validCarrierNumber(*v)) {
-                throw Error::invalidArgument(std::string(column) + ": \"" + *v + "\" is not a number 0 to " +
-                                             std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits");
-            }
-            (std::string(column) == "country" ? o.country : o.service) = *v;
-        }
-    }
-    if (const std::string* v = field("zip_fill")) {
-        const std::string_view flag = trimmed(*v);
-        if (flag == "1" || flag == "true") {
-            o.zipFill = true;
-        } else if (flag == "0" || flag == "false" || flag.empty()) {
-            o.zipFill = false;
-        } else {
-            throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
-        }
-    }
-    if (const std::string* v = field("carrier_header")) {
-        if (!trimmed(*v).empty()) {
-            o.carrierHeader = parseCarrierYear(trimmed(*v));
-            if (!o.carrierHeader) {
-                throw Error::invalidArgument("carrier_header: \"" + *v +
-                                             "\" is not the year of the format as two digits, 00 to 99");
+    try {
+        Overrides o = rules.overrides;
+        o.latin1 = rules.latin1;
+        if (const std::string* v = field("eci"))
+            o.eci = numberField<std::int32_t>(*v, "eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999");
+        if (auto v = text("data")) o.data = v;
+        if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
+        if (auto v = text("zip")) o.zip = v;
+        for (const char* column : {"country", "service"}) {
+            if (const std::string* v = field(column)) {
+                if (!validCarrierNumber(*v)) {
+                    throw Error::invalidArgument(std::string(column) + ": \"" + *v + "\" is not a number 0 to " +
+                                                 std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits");
+                }
+                (std::string(column) == "country" ? o.country : o.service) = *v;
             }
         }
-    }
-    if (const std::string* v = field("encoder")) {
-        if (!trimmed(*v).empty()) {
-            o.encoder = encoding::encoderNamed(trimmed(*v));
-            if (!o.encoder) throw Error::invalidArgument("encoder: \"" + *v + "\" is not rules or shortest");
+        if (const std::string* v = field("zip_fill")) {
+            const std::string_view flag = trimmed(*v);
+            if (flag == "1" || flag == "true") {
+                o.zipFill = true;
+            } else if (flag == "0" || flag == "false" || flag.empty()) {
+                o.zipFill = false;
+            } else {
+                throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
+            }
         }
+        if (const std::string* v = field("carrier_header")) {
+            if (!trimmed(*v).empty()) {
+                o.carrierHeader = parseCarrierYear(trimmed(*v));
+                if (!o.carrierHeader) {
+                    throw Error::invalidArgument("carrier_header: \"" + *v +
+                                                 "\" is not the year of the format as two digits, 00 to 99");
+                }
+            }
+        }
+        if (const std::string* v = field("encoder")) {
+            if (!trimmed(*v).empty()) {
+                o.encoder = encoding::encoderNamed(trimmed(*v));
+                if (!o.encoder) throw Error::invalidArgument("encoder: \"" + *v + "\" is not rules or shortest");
+            }
+        }
+        if (const std::string* v = field("codes"))
+            o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
+        if (const std::string* v = field("position")) {
+            const std::int16_t codes = std::max<std::int16_t>(o.codes.value_or(1), 1);
+            o.position = numberField(*v, "position", 1, codes, "a position 1 to " + std::to_string(codes));
+        }
+        current = "data";
+        if (!o.data) throw Error::invalidArgument("the record has no data");
+        return o;
+    } catch (const FieldError&) {
+        throw;
+    } catch (const Error& e) {
+        throw FieldError(e, current);
     }
-    if (const std::string* v = field("codes")) o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
-    if (const std::string* v = field("position")) {
-        const std::int16_t codes = std::max<std::int16_t>(o.codes.value_or(1), 1);
-        o.position = numberField(*v, "position", 1, codes, "a position 1 to " + std::to_string(codes));
-    }
-    if (!o.data) throw Error::invalidArgument("the record has no data");
-    return o;
 }
+
+} // namespace
+
+ControlSettings recordSettings(const std::map<std::string, std::string>& fields, const RecordRules& rules) {
+    const Overrides o = recordOverrides(fields, rules);
+    const ControlSettings settings = withOverrides(rules.base, o, rules.fromSettingsFile);
+    if (!rules.fromSettingsFile) {
+        if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
+    }
+    return settings;
+}
+
+std::vector<std::string> applyRecord(Canvas& canvas, const ControlSettings& settings, bool strict,
+                                     std::string_view zipFillOption) {
+    std::vector<std::string> warnings = strictly(carrierWarnings(settings, zipFillOption), strict);
+    canvas.apply(settings);
+    for (std::string& warning : strictly(encodingWarnings(canvas), strict)) warnings.push_back(std::move(warning));
+    return warnings;
+}
+
+std::string recordName(const Record& record, std::optional<output::Format> format) {
+    const auto it = record.fields.find("name");
+    const std::string name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
+    try {
+        outputFileOf(name, format);
+    } catch (const Error& e) {
+        throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
+    }
+    return name;
+}
+
+namespace {
 
 // The files a batch writes, as a file system may compare their names: letter case folded
 // (ASCII), since the output directory may be on a case-insensitive file system.
@@ -325,50 +377,6 @@ std::uint64_t digestOf(std::string_view name) {
     h *= 0xc4ceb9fe1a85ec53u;
     return h ^ (h >> 33);
 }
-
-// The names of the files a batch has claimed, each the line of the record that claimed it.
-// A name is kept as its 64-bit digest, in one flat open-addressed table of 16 bytes a slot,
-// however long the names and whether or not the records fail: two different names share a
-// digest with a chance of about n * n / 2^65 among n names (3e-8 for a million).
-class ClaimedNames {
-  public:
-    // 0 after claiming `name` for the record on `line` (above 0); the line of the record
-    // that claimed it first when it is taken.
-    std::size_t claim(std::string_view name, std::size_t line) {
-        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
-        const std::uint64_t digest = digestOf(name);
-        Slot& slot = find(slots_, digest);
-        if (slot.line != 0) return slot.line;
-        slot = {digest, line};
-        ++used_;
-        return 0;
-    }
-
-  private:
-    struct Slot {
-        std::uint64_t digest = 0;
-        std::size_t line = 0; // 0: free
-    };
-
-    // The slot of `digest`, or the free slot where it goes (linear probing).
-    static Slot& find(std::vector<Slot>& slots, std::uint64_t digest) {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t k = static_cast<std::size_t>(digest) & mask;; k = (k + 1) & mask) {
-            if (slots[k].line == 0 || slots[k].digest == digest) return slots[k];
-        }
-    }
-
-    void grow() {
-        std::vector<Slot> bigger(slots_.empty() ? 1024 : 2 * slots_.size());
-        for (const Slot& s : slots_) {
-            if (s.line != 0) find(bigger, s.digest) = s;
-        }
-        slots_.swap(bigger);
-    }
-
-    std::vector<Slot> slots_; // a power of two in size, at most three quarters used
-    std::size_t used_ = 0;
-};
 
 // The signal that asks a batch to stop, or 0.
 // A lock-free atomic, not a volatile flag: the workers read it on other threads, and a
@@ -453,21 +461,14 @@ class Batch {
         if (stopSignal.load(std::memory_order_relaxed) || !reader_.next(record)) return false;
         name.clear();
         if (!record.error.empty()) return true;
-        std::string file;
         try {
-            const auto it = record.fields.find("name");
-            name = it != record.fields.end() ? safeName(it->second) : paddedNumber(record.number);
-            try {
-                file = outputFileOf(name, options_.files.format).path;
-            } catch (const Error& e) {
-                throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
-            }
+            name = recordName(record, options_.files.format);
         } catch (const Error& e) {
             record.error = e.detail();
             name.clear();
             return true;
         }
-        if (const std::size_t earlier = names_.claim(foldedCase(file), record.line)) {
+        if (const std::size_t earlier = names_.claim(outputFileOf(name, options_.files.format).path, record.line)) {
             record.error = "name \"" + name + "\" is taken by the record on line " + std::to_string(earlier);
             name.clear();
         }
@@ -479,17 +480,10 @@ class Batch {
             if (!record.error.empty()) {
                 throw Error(record.errorNumber, Error::standardDescription(record.errorNumber) + ": " + record.error);
             }
-            const Overrides o = recordOverrides(record, options_);
-            const ControlSettings settings = withOverrides(options_.base, o, options_.fromSettingsFile);
-            if (!options_.fromSettingsFile) {
-                if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
-            }
-            for (const std::string& warning : strictly(carrierWarnings(settings), options_.strict)) {
+            const ControlSettings settings = recordSettings(
+                record.fields, {options_.base, options_.overrides, options_.fromSettingsFile, options_.latin1});
+            for (const std::string& warning : applyRecord(canvas, settings, options_.strict)) {
                 if (warning == kUsPostalCodeWarning && usWarned_.exchange(true)) continue;
-                report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
-            }
-            canvas.apply(settings);
-            for (const std::string& warning : strictly(encodingWarnings(canvas), options_.strict)) {
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
             writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files);
@@ -532,6 +526,32 @@ class Batch {
 };
 
 } // namespace
+
+std::size_t ClaimedNames::claim(std::string_view name, std::size_t line) {
+    if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+    const std::uint64_t digest = digestOf(foldedCase(std::string(name)));
+    Slot& slot = find(slots_, digest);
+    if (slot.line != 0) return slot.line;
+    slot = {digest, line};
+    ++used_;
+    return 0;
+}
+
+// The slot of `digest`, or the free slot where it goes (linear probing).
+ClaimedNames::Slot& ClaimedNames::find(std::vector<Slot>& slots, std::uint64_t digest) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = static_cast<std::size_t>(digest) & mask;; k = (k + 1) & mask) {
+        if (slots[k].line == 0 || slots[k].digest == digest) return slots[k];
+    }
+}
+
+void ClaimedNames::grow() {
+    std::vector<Slot> bigger(slots_.empty() ? 1024 : 2 * slots_.size());
+    for (const Slot& s : slots_) {
+        if (s.line != 0) find(bigger, s.digest) = s;
+    }
+    slots_.swap(bigger);
+}
 
 int runBatch(const BatchOptions& options) {
     // The output directory is made when it is not there.

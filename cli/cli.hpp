@@ -23,6 +23,8 @@
 #include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace hexolan::cli {
 
 // ---- Text: what people type (UTF-8) and what the symbol carries (ISO-8859-1) ----
@@ -117,7 +119,8 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
                                                const std::string& prefix);
 // What the carrier message will make of the carrier fields that a user should hear about
 // (model::carrierWarnings, the fill called --zip-fill).
-std::vector<std::string> carrierWarnings(const ControlSettings& resolved);
+std::vector<std::string> carrierWarnings(const ControlSettings& resolved,
+                                         std::string_view zipFillOption = "--zip-fill");
 
 // A country or class of service as typed, checked by the library's rule (encoding::carrierNumber);
 // nullopt when the library refuses it.
@@ -180,6 +183,9 @@ void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& opt
 // pixel geometry leaves 16 bits beyond it).
 std::optional<std::int16_t> largestResolutionIfBeyond(Canvas& canvas, std::int16_t dpi);
 
+// The bytes of the control's symbol in `format` (output::encode), at the layout of layoutOf.
+std::vector<std::uint8_t> symbolBytes(Canvas& canvas, output::Format format, const FileOptions& options);
+
 // The format a file NAME is written in: --format, else the name's extension, else BMP.
 output::Format formatFor(const std::string& name, const FileOptions& options);
 // The layout of the tool's files: the control's resolution and colours, the file options.
@@ -191,6 +197,40 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
 
 // A file error with the file named in front (host::namingFile).
 using host::namingFile;
+
+// ---- Options as typed ----
+
+// An option or parameter that cannot be taken as given: the text names it and the value.
+// The command line exits with status 2; a service answers that the request is bad. `field`
+// is the option's name.
+struct UsageError {
+    UsageError(std::string text_, std::string field_ = {}) : text(std::move(text_)), field(std::move(field_)) {}
+    std::string text;
+    std::string field;
+};
+
+// A decimal number option within [min, max], or a UsageError "NAME takes WHAT in decimal
+// digits, not "TEXT"".
+std::optional<long long> numberOption(const std::optional<std::string>& text, const std::string& name, long long min,
+                                      long long max, const std::string& what);
+// A decimal number with an optional fraction (no sign, no exponent) within [min, max], or a
+// UsageError as numberOption.
+double decimalOption(const std::string& text, const std::string& name, double min, double max, const std::string& what);
+
+// The options of how a symbol is drawn, as typed, and what they are called where they were
+// typed ("--quiet-zone" on the command line, "quiet_zone" in a request).
+struct DrawingOptions {
+    std::optional<std::string> dpi, fg, bg, quietZone, rotate, moduleMm;
+    struct Names {
+        std::string dpi, fg, bg, quietZone, rotate, moduleMm;
+    } names;
+};
+// The resolution, checked against what the canvas's geometry draws at; nullopt when not given.
+std::optional<std::int16_t> resolutionOption(const DrawingOptions& given, Canvas& canvas);
+// The quiet zone, module width and rotation into `files`.
+void takeLayoutOptions(const DrawingOptions& given, FileOptions& files);
+// The colours into `settings`; a background "none" is a transparent file.
+void takeColourOptions(const DrawingOptions& given, ControlSettings& settings, FileOptions& files);
 
 // ---- Settings files ----
 
@@ -260,6 +300,64 @@ class RecordReader {
     std::size_t rowLine_ = 1;
     std::size_t records_ = 0;
 };
+
+// An error in one of a record's fields, or in one option of a request, naming it.
+class FieldError : public Error {
+  public:
+    FieldError(const Error& e, std::string field) : Error(e), field_(std::move(field)) {}
+    const std::string& field() const noexcept { return field_; }
+
+  private:
+    std::string field_;
+};
+
+// How a record's fields become a symbol's settings: over `base` and the command line's
+// `overrides`, texts UTF-8 unless `latin1`.
+struct RecordRules {
+    const ControlSettings& base;
+    const Overrides& overrides;
+    bool fromSettingsFile = false;
+    bool latin1 = false;
+};
+
+// The settings of one record's fields (by column name), checked: a field that cannot be
+// taken raises a FieldError naming it; carrier fields missing raise error 5.
+ControlSettings recordSettings(const std::map<std::string, std::string>& fields, const RecordRules& rules);
+// Puts `settings` on the canvas and returns what the user should hear about them (the carrier
+// and encoding warnings, strictly: with `strict` the first is raised as error 5).
+std::vector<std::string> applyRecord(Canvas& canvas, const ControlSettings& settings, bool strict,
+                                     std::string_view zipFillOption = "--zip-fill");
+
+// The file name of a record: its `name` field (a plain file name, with an extension the
+// output module knows unless `format` is given) or its number padded to six digits. Raises
+// error 5 for a name that cannot be used.
+std::string recordName(const Record& record, std::optional<output::Format> format);
+
+// The files a batch has claimed, letter case folded (ASCII) as a case-insensitive file system
+// compares them, each the line of the record that claimed it. A name is kept as its 64-bit
+// digest, in one flat open-addressed table of 16 bytes a slot, however long the names: two
+// different names share a digest with a chance of about n * n / 2^65 among n names.
+class ClaimedNames {
+  public:
+    // 0 after claiming the file `name` for the record on `line` (above 0); the line of the
+    // record that claimed it first when it is taken.
+    std::size_t claim(std::string_view name, std::size_t line);
+
+  private:
+    struct Slot {
+        std::uint64_t digest = 0;
+        std::size_t line = 0; // 0: free
+    };
+    static Slot& find(std::vector<Slot>& slots, std::uint64_t digest);
+    void grow();
+
+    std::vector<Slot> slots_; // a power of two in size, at most three quarters used
+    std::size_t used_ = 0;
+};
+
+// The fields of a JSON record as the batch takes them: text, or whole numbers as their
+// decimal digits; null is a field not given. Raises error 13 naming a field of another type.
+std::map<std::string, std::string> recordFieldsOf(const nlohmann::json& object);
 
 // Writes one symbol per record, each failure reported on standard error with its line, and
 // a summary last. Returns the exit status: 0 when every record was written, 1 when any

@@ -11,6 +11,7 @@
 #include "cli.hpp"
 #include "hexolan/persisted.hpp"
 #include "hexolan/version.hpp"
+#include "serve.hpp"
 
 using namespace hexolan;
 using namespace hexolan::cli;
@@ -27,11 +28,6 @@ struct CommandLine {
     std::optional<std::string> format, quietZone, rotate, moduleMm;
     std::optional<std::string> carrierHeader, encoder;
     bool noTilde = false, latin1 = false, zipFill = false, strict = false;
-};
-
-// A command line that cannot be carried out as typed: exit status 2.
-struct UsageError {
-    std::string text;
 };
 
 int usage(const std::string& text) {
@@ -64,7 +60,23 @@ const char* const kDescription =
     "  hexolan --mode 2 --zip 152382802 --country 840 --service 001 -d 'PARCEL' -o label\n"
     "  hexolan --mode 3 -d '[)>~d03001~d02996B1050A~d029056~d029999~d029REST' -o carrier\n"
     "  hexolan --batch labels.csv -o out/ --jobs 8 --format png\n"
-    "  hexolan -d 'X' --dump codewords";
+    "  hexolan -d 'X' --dump codewords\n\n"
+    "hexolan serve [--listen ADDR:PORT] ... answers the same options over HTTP (hexolan serve --help).";
+
+const char* const kServeDescription =
+    "Serves symbols over HTTP/1.1 on ADDR:PORT (default 127.0.0.1:8080):\n"
+    "  GET|POST /v1/symbol.png|.bmp|.svg|.eps|.pdf   one symbol; the batch's column names as\n"
+    "      parameters (data, mode, zip, country, service, codes, position, eci, encoder, zip_fill,\n"
+    "      carrier_header) and dpi, module_mm, quiet_zone, rotate, fg, bg (none: transparent), strict\n"
+    "  GET|POST /v1/describe   the codewords the message takes and the mode holds, as JSON\n"
+    "  POST /v1/batch          JSON Lines records in, a ZIP archive of their files out\n"
+    "  GET /healthz, GET /metrics, GET / (the web page)\n"
+    "GET takes query parameters, POST a JSON object (Content-Type: application/json).\n"
+    "Errors are JSON: {\"error\": N, \"description\": \"...\", \"field\": \"...\"}.\n"
+    "SIGINT or SIGTERM: stop accepting, finish the requests in flight, exit 0.\n\n"
+    "Example:\n"
+    "  hexolan serve --listen 127.0.0.1:8080 --workers 4 &\n"
+    "  curl -o hello.png 'http://127.0.0.1:8080/v1/symbol.png?data=HELLO%20WORLD'";
 
 // The options, or the exit status when parsing ends the run (help, version, a usage error).
 std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
@@ -132,27 +144,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
 // A decimal number option within [min, max], or a usage error naming the option and the value.
 std::optional<long long> number(const std::optional<std::string>& text, const char* name, long long min, long long max,
                                 const char* what) {
-    if (!text) return std::nullopt;
-    const std::optional<long long> v = parseDecimal(*text);
-    if (!v || *v < min || *v > max) {
-        throw UsageError{std::string(name) + " takes " + what + " in decimal digits, not \"" + *text + "\""};
-    }
-    return v;
-}
-
-// A decimal number with an optional fraction (no sign, no exponent) within [min, max], or a
-// usage error naming the option and the value.
-double decimalNumber(const std::string& text, const char* name, double min, double max, const char* what) {
-    const std::size_t dot = text.find('.');
-    const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
-    const bool digits = !whole.empty() && whole.find_first_not_of("0123456789") == std::string::npos &&
-                        fraction.find_first_not_of("0123456789") == std::string::npos &&
-                        (dot == std::string::npos || !fraction.empty());
-    const double v = digits ? std::stod(text) : -1;
-    if (!digits || v < min || v > max) {
-        throw UsageError{std::string(name) + " takes " + what + " in decimal digits, not \"" + text + "\""};
-    }
-    return v;
+    return numberOption(text, name, min, max, what);
 }
 
 // Options that cannot go together, or that would be ignored.
@@ -249,42 +241,28 @@ int run(const CommandLine& c) {
         }
     }
     const Overrides o = overridesOf(c);
-    const auto dpi = number(c.dpi, "--dpi", 1, 32767, "a resolution 1 to 32767");
     const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
     std::optional<host::MemoryPropertyBag> saved;
     if (c.settings) saved = readSettingsFile(*c.settings);
 
+    const DrawingOptions drawing{c.dpi,
+                                 c.fg,
+                                 c.bg,
+                                 c.quietZone,
+                                 c.rotate,
+                                 c.moduleMm,
+                                 {"--dpi", "--fg", "--bg", "--quiet-zone", "--rotate", "--module-mm"}};
     FileOptions files;
     if (c.format) files.format = output::formatNamed(*c.format);
     if (c.output == "-" && !files.format) files.format = output::Format::Png;
-    if (c.quietZone) files.quietZone = decimalNumber(*c.quietZone, "--quiet-zone", 0, 100, "module widths 0 to 100");
-    if (c.moduleMm) files.moduleMm = decimalNumber(*c.moduleMm, "--module-mm", 0.1, 100, "millimetres 0.1 to 100");
-    if (const auto v = number(c.rotate, "--rotate", 0, 270, "0, 90, 180 or 270 degrees")) {
-        if (*v % 90 != 0) throw UsageError{"--rotate takes 0, 90, 180 or 270 degrees, not \"" + *c.rotate + "\""};
-        files.rotation = static_cast<int>(*v);
-    }
+    takeLayoutOptions(drawing, files);
     Canvas canvas;
-    if (dpi) {
-        if (const auto largest = largestResolutionIfBeyond(canvas, static_cast<std::int16_t>(*dpi))) {
-            throw UsageError{"--dpi takes a resolution 1 to " + std::to_string(*largest) +
-                             " (beyond it the symbol's pixel geometry leaves 16 bits), not \"" + *c.dpi + "\""};
-        }
-    }
+    const auto dpi = resolutionOption(drawing, canvas);
     if (saved) canvas.restore(*saved);
     ControlSettings base = saved ? canvas.read() : ControlSettings{};
-    if (dpi) base.dpi = static_cast<std::int16_t>(*dpi);
+    if (dpi) base.dpi = *dpi;
     if (c.noTilde) base.tilde = false;
-    for (const auto& [given, target, name] :
-         {std::tuple{&c.fg, &base.fg, "--fg"}, std::tuple{&c.bg, &base.bg, "--bg"}}) {
-        if (!*given) continue;
-        if (std::string(name) == "--bg" && **given == "none") {
-            files.transparent = true;
-            continue;
-        }
-        const auto colour = parseColour(**given);
-        if (!colour) throw UsageError{std::string(name) + " takes a colour as #RRGGBB, not \"" + **given + "\""};
-        *target = colour;
-    }
+    takeColourOptions(drawing, base, files);
 
     if (c.batch) {
         BatchOptions b;
@@ -339,8 +317,69 @@ int run(const CommandLine& c) {
 
 } // namespace
 
+// hexolan serve [options]: the options, then the service until a signal stops it.
+int runServe(int argc, char** argv) {
+    CLI::App app{kServeDescription, "hexolan serve"};
+    app.get_formatter()->column_width(34);
+    std::string listen = "127.0.0.1:8080";
+    std::optional<std::string> workers, maxConnections, maxRequests, maxHeader, maxLine, maxBody, maxBatch, readTimeout,
+        idleTimeout, maxAge;
+    ServeOptions o;
+    app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8080; port 0: any free port)");
+    app.add_option("--workers", workers, "Threads that serve the connections, 1-1024 (default: all cores)");
+    app.add_option("--max-connections", maxConnections, "Connections open at once, 1-100000 (default 256; 503 beyond)");
+    app.add_option("--max-requests-per-connection", maxRequests, "Requests on one kept-alive connection (default 100)");
+    app.add_option("--max-request-line", maxLine, "Bytes of the request line (default 8192; 414 beyond)");
+    app.add_option("--max-header-bytes", maxHeader,
+                   "Bytes of the request line and headers (default 16384; 431 beyond)");
+    app.add_option("--max-body-bytes", maxBody, "Bytes of a symbol request's body (default 1048576; 413 beyond)");
+    app.add_option("--max-batch-bytes", maxBatch, "Bytes of a batch's records (default 16777216; 413 beyond)");
+    app.add_option("--read-timeout", readTimeout,
+                   "Seconds to receive a request's headers, and again its body, each in all (default 10)");
+    app.add_option("--idle-timeout", idleTimeout, "Seconds a kept-alive connection waits for a request (default 5)");
+    app.add_option("--max-age", maxAge, "Cache-Control max-age of a symbol in seconds (default 86400)");
+    app.add_option("--cors", o.corsOrigins,
+                   "An origin allowed to call the service from a browser, exactly (repeatable)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    const std::size_t colon = listen.rfind(':');
+    if (colon == std::string::npos) throw UsageError{"--listen takes ADDR:PORT, not \"" + listen + "\""};
+    o.address = listen.substr(0, colon);
+    if (o.address.size() >= 2 && o.address.front() == '[' && o.address.back() == ']') {
+        o.address = o.address.substr(1, o.address.size() - 2);
+    }
+    const std::string portText = listen.substr(colon + 1);
+    o.port =
+        static_cast<unsigned short>(*numberOption(portText, "--listen", 0, 65535, "ADDR:PORT with a port 0 to 65535"));
+    const auto size = [](const std::optional<std::string>& t, const char* name, long long min, long long max,
+                         std::size_t fallback) {
+        const auto v = numberOption(t, name, min, max,
+                                    std::string("a number ") + std::to_string(min) + " to " + std::to_string(max));
+        return v ? static_cast<std::size_t>(*v) : fallback;
+    };
+    o.workers = static_cast<unsigned>(
+        size(workers, "--workers", 1, 1024, std::max(1u, std::min(1024u, std::thread::hardware_concurrency()))));
+    o.maxConnections = size(maxConnections, "--max-connections", 1, 100000, o.maxConnections);
+    o.maxRequestsPerConnection =
+        size(maxRequests, "--max-requests-per-connection", 1, 1000000, o.maxRequestsPerConnection);
+    o.maxRequestLine = size(maxLine, "--max-request-line", 64, 1 << 20, o.maxRequestLine);
+    o.maxHeader = size(maxHeader, "--max-header-bytes", 256, 1 << 24, o.maxHeader);
+    o.maxBody = size(maxBody, "--max-body-bytes", 0, 1 << 30, o.maxBody);
+    o.maxBatch = size(maxBatch, "--max-batch-bytes", 0, 1LL << 32, o.maxBatch);
+    o.maxAge = static_cast<unsigned>(size(maxAge, "--max-age", 0, 31536000, o.maxAge));
+    if (o.maxRequestLine > o.maxHeader) o.maxRequestLine = o.maxHeader;
+    if (readTimeout) o.readTimeout = decimalOption(*readTimeout, "--read-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    if (idleTimeout) o.idleTimeout = decimalOption(*idleTimeout, "--idle-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    return serve(o);
+}
+
 int main(int argc, char** argv) {
     try {
+        if (argc >= 2 && std::string_view(argv[1]) == "serve") return runServe(argc - 1, argv + 1);
         const std::variant<CommandLine, int> parsed = parseCommandLine(argc, argv);
         if (const int* status = std::get_if<int>(&parsed)) return *status;
         return run(std::get<CommandLine>(parsed));

@@ -51,7 +51,7 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
                                          prefix);
 }
 
-std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
+std::vector<std::string> carrierWarnings(const ControlSettings& resolved, std::string_view zipFillOption) {
     model::SymbolSettings s;
     s.message = resolved.data;
     s.mode = resolved.mode;
@@ -65,7 +65,7 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved) {
     s.eci = resolved.eci;
     s.zipFill = resolved.zipFill;
     s.carrierHeader = resolved.carrierHeader;
-    return model::carrierWarnings(s, "--zip-fill");
+    return model::carrierWarnings(s, zipFillOption);
 }
 
 bool validCarrierNumber(std::string_view text) {
@@ -172,17 +172,87 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
     return output::outputWarnings(layout, format, "--bg none");
 }
 
+std::vector<std::uint8_t> symbolBytes(Canvas& canvas, output::Format format, const FileOptions& options) {
+    const output::Layout layout = layoutOf(canvas, options);
+    return output::encode(makeSymbol(canvas.control.symbolSettings()), layout, format);
+}
+
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
+    if (name == "-")
+        return writeToStandardOutput(symbolBytes(canvas, options.format.value_or(output::Format::Bmp), options));
     const output::Layout layout = layoutOf(canvas, options);
     const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
-    if (name == "-") {
-        return writeToStandardOutput(output::encode(symbol, layout, options.format.value_or(output::Format::Bmp)));
-    }
     const OutputFile file = outputFileOf(name, options.format);
     try {
         output::save(symbol, layout, file.format, file.path);
     } catch (const Error& e) {
         throw namingFile(e, file.path);
+    }
+}
+
+std::optional<long long> numberOption(const std::optional<std::string>& text, const std::string& name, long long min,
+                                      long long max, const std::string& what) {
+    if (!text) return std::nullopt;
+    const std::optional<long long> v = parseDecimal(*text);
+    if (!v || *v < min || *v > max) {
+        throw UsageError{name + " takes " + what + " in decimal digits, not \"" + *text + "\"", name};
+    }
+    return v;
+}
+
+double decimalOption(const std::string& text, const std::string& name, double min, double max,
+                     const std::string& what) {
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const bool digits = !whole.empty() && whole.size() <= 18 &&
+                        whole.find_first_not_of("0123456789") == std::string::npos &&
+                        fraction.find_first_not_of("0123456789") == std::string::npos &&
+                        (dot == std::string::npos || !fraction.empty());
+    const double v = digits ? std::stod(text) : -1;
+    if (!digits || v < min || v > max) {
+        throw UsageError{name + " takes " + what + " in decimal digits, not \"" + text + "\"", name};
+    }
+    return v;
+}
+
+std::optional<std::int16_t> resolutionOption(const DrawingOptions& given, Canvas& canvas) {
+    const auto dpi = numberOption(given.dpi, given.names.dpi, 1, 32767, "a resolution 1 to 32767");
+    if (!dpi) return std::nullopt;
+    if (const auto largest = largestResolutionIfBeyond(canvas, static_cast<std::int16_t>(*dpi))) {
+        throw UsageError{given.names.dpi + " takes a resolution 1 to " + std::to_string(*largest) +
+                             " (beyond it the symbol's pixel geometry leaves 16 bits), not \"" + *given.dpi + "\"",
+                         given.names.dpi};
+    }
+    return static_cast<std::int16_t>(*dpi);
+}
+
+void takeLayoutOptions(const DrawingOptions& given, FileOptions& files) {
+    if (given.quietZone) {
+        files.quietZone = decimalOption(*given.quietZone, given.names.quietZone, 0, 100, "module widths 0 to 100");
+    }
+    if (given.moduleMm) {
+        files.moduleMm = decimalOption(*given.moduleMm, given.names.moduleMm, 0.1, 100, "millimetres 0.1 to 100");
+    }
+    if (const auto v = numberOption(given.rotate, given.names.rotate, 0, 270, "0, 90, 180 or 270 degrees")) {
+        if (*v % 90 != 0) {
+            throw UsageError{given.names.rotate + " takes 0, 90, 180 or 270 degrees, not \"" + *given.rotate + "\"",
+                             given.names.rotate};
+        }
+        files.rotation = static_cast<int>(*v);
+    }
+}
+
+void takeColourOptions(const DrawingOptions& given, ControlSettings& settings, FileOptions& files) {
+    for (const auto& [text, target, name] :
+         {std::tuple{&given.fg, &settings.fg, &given.names.fg}, std::tuple{&given.bg, &settings.bg, &given.names.bg}}) {
+        if (!*text) continue;
+        if (name == &given.names.bg && **text == "none") {
+            files.transparent = true;
+            continue;
+        }
+        const auto colour = parseColour(**text);
+        if (!colour) throw UsageError{*name + " takes a colour as #RRGGBB, not \"" + **text + "\"", *name};
+        *target = colour;
     }
 }
 

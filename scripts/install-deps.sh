@@ -5,7 +5,7 @@
 # a headless Chromium) need. Installs only what is missing.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libdeflate-dev libpng-dev file
+packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libboost-dev libdeflate-dev libpng-dev file
   librsvg2-bin ghostscript)
 for arg in "$@"; do
   case "$arg" in

@@ -164,6 +164,7 @@ void composeMessage(const SymbolSettings& settings, const std::array<Codeword, 1
         secondary = byRules(m, count);
         if (secondary && count + append <= holds) {
             out.encoder = encoding::Encoder::Rules;
+            out.messageCodewords = count + append;
             compose(settings, primary, *secondary, out);
             return;
         }
@@ -176,6 +177,7 @@ void composeMessage(const SymbolSettings& settings, const std::array<Codeword, 1
     }
     if (!secondary || count + append > holds) refuseTooLong(count + append, out.mode);
     out.encoder = encoding::Encoder::Shortest;
+    out.messageCodewords = count + append;
     compose(settings, primary, *secondary, out);
 }
 

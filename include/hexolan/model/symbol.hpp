@@ -82,6 +82,9 @@ struct HEXOLAN_API EncodedSymbol {
     // codewords the rule order needed (structured append included), beside the mode's capacity.
     std::optional<std::size_t> ruleOrderNeeds{};
     std::optional<CarrierUpdate> carrierUpdate;
+    // The message codewords the symbol uses (structured append included, the closing codeword
+    // and the padding not), beside the mode's messageCapacity.
+    std::size_t messageCodewords = 0;
 };
 
 // A whole symbol: its codewords and its 33 x 30 modules on the symbology's grid.

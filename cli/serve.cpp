@@ -1,0 +1,1079 @@
+// SPDX-License-Identifier: MIT
+// hexolan serve: the symbol of a request's parameters, a description of it, a batch as a ZIP
+// archive, and the web page, over HTTP/1.1 with keep-alive.
+//
+// Connections are coroutines on a fixed pool of threads; reads and writes wait without a
+// thread, so a slow client holds none. Each read has a deadline for the whole of it (the
+// headers, then the body), not one per packet: a client that sends a byte a second is cut off
+// when the deadline passes.
+#include <utility> // before Asio: its awaitable uses std::exchange
+
+#include <signal.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "cli.hpp"
+#include "hexolan/model/compose.hpp"
+#include "hexolan/version.hpp"
+#include "json.hpp"
+#include "serve.hpp"
+#include "web_assets.hpp"
+#include "zip.hpp"
+
+namespace hexolan::cli {
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+// ---- SHA-256, for the entity tags ----
+
+class Sha256 {
+  public:
+    void add(std::string_view bytes) {
+        for (const char c : bytes) {
+            block_[used_++] = static_cast<std::uint8_t>(c);
+            if (used_ == 64) compress();
+        }
+        length_ += bytes.size();
+    }
+    std::string hex() {
+        const std::uint64_t bits = 8 * length_;
+        block_[used_++] = 0x80;
+        if (used_ > 56) {
+            while (used_ < 64) block_[used_++] = 0;
+            compress();
+        }
+        while (used_ < 56) block_[used_++] = 0;
+        for (int k = 7; k >= 0; --k) block_[used_++] = static_cast<std::uint8_t>(bits >> (8 * k));
+        compress();
+        std::string out;
+        char digits[9];
+        for (const std::uint32_t h : state_) {
+            std::snprintf(digits, sizeof digits, "%08x", h);
+            out += digits;
+        }
+        return out;
+    }
+
+  private:
+    static std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+    void compress() {
+        static constexpr std::array<std::uint32_t, 64> k = {
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+        std::array<std::uint32_t, 64> w{};
+        for (std::size_t i = 0; i < 16; ++i) {
+            w[i] = static_cast<std::uint32_t>(block_[4 * i]) << 24 |
+                   static_cast<std::uint32_t>(block_[4 * i + 1]) << 16 |
+                   static_cast<std::uint32_t>(block_[4 * i + 2]) << 8 | block_[4 * i + 3];
+        }
+        for (std::size_t i = 16; i < 64; ++i) {
+            const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        std::array<std::uint32_t, 8> v = state_;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
+            const std::uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
+            const std::uint32_t t1 = v[7] + s1 + ch + k[i] + w[i];
+            const std::uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
+            const std::uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+            const std::uint32_t t2 = s0 + maj;
+            v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
+        }
+        for (std::size_t i = 0; i < 8; ++i) state_[i] += v[i];
+        used_ = 0;
+    }
+
+    std::array<std::uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::array<std::uint8_t, 64> block_{};
+    std::size_t used_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+// ---- What a request asks and what it is answered ----
+
+// An answer that is not the file asked for: HTTP status, error number, description, field.
+struct Refusal {
+    unsigned status;
+    std::int32_t number;
+    std::string description;
+    std::string field;
+};
+
+Refusal refusal(unsigned status, const Error& e, std::string field = {}) {
+    return {status, e.number(), printable(e.detail()), std::move(field)};
+}
+
+struct Reply {
+    unsigned status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+std::string errorJson(const Refusal& r) {
+    nlohmann::json j;
+    j["error"] = r.number;
+    j["description"] = r.description;
+    if (!r.field.empty()) j["field"] = r.field;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+Reply errorReply(const Refusal& r) {
+    Reply reply;
+    reply.status = r.status;
+    reply.contentType = "application/json";
+    reply.body = errorJson(r);
+    return reply;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A query component with %XX decoded and '+' a blank; nullopt for a malformed escape.
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            const int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A warning as a header value: printable ASCII as it is, every other byte (and '%') as %XX.
+std::string headerSafe(std::string_view text) {
+    std::string out;
+    char escape[4];
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '%') {
+            out += c;
+        } else {
+            std::snprintf(escape, sizeof escape, "%%%02X", b);
+            out += escape;
+        }
+    }
+    return out;
+}
+
+using Parameters = std::map<std::string, std::string>;
+
+// The parameters of a query string; a name given twice is error 6.
+Parameters queryParameters(std::string_view query) {
+    Parameters out;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        if (pair.empty()) continue;
+        const std::size_t eq = pair.find('=');
+        const auto name = percentDecoded(pair.substr(0, eq));
+        const auto value = percentDecoded(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
+        if (!name || !value) {
+            throw FieldError(Error::invalidArgument("\"" + std::string(pair) + "\" is not percent-encoded"),
+                             name ? *name : std::string{});
+        }
+        if (!out.emplace(*name, *value).second) {
+            throw FieldError(Error::overflow("parameter \"" + *name + "\" is given twice"), *name);
+        }
+    }
+    return out;
+}
+
+// The parameters of a JSON object; a key twice is error 6, another document error 13 or 5.
+Parameters jsonParameters(const std::string& body, const std::set<std::string>& flags) {
+    nlohmann::json object;
+    std::string repeated;
+    try {
+        object = parseJson(body, repeated);
+    } catch (const nlohmann::json::exception& e) {
+        throw Error::invalidArgument(std::string("malformed JSON: ") + e.what());
+    }
+    if (!object.is_object()) throw Error::typeMismatch("the body is one JSON object");
+    if (!repeated.empty()) throw FieldError(Error::overflow("\"" + repeated + "\" is given twice"), repeated);
+    // A flag may be true or false as well as its text.
+    for (auto& [key, value] : object.items()) {
+        if (value.is_boolean() && flags.count(key)) value = value.get<bool>() ? "true" : "false";
+    }
+    return recordFieldsOf(object);
+}
+
+// A flag parameter: 1, true, 0, false or empty.
+bool flagParameter(const Parameters& p, const std::string& name) {
+    const auto it = p.find(name);
+    if (it == p.end()) return false;
+    if (it->second == "1" || it->second == "true") return true;
+    if (it->second == "0" || it->second == "false" || it->second.empty()) return false;
+    throw FieldError(Error::invalidArgument(name + ": \"" + it->second + "\" is not 1, 0, true or false"), name);
+}
+
+std::optional<std::string> parameter(const Parameters& p, const std::string& name) {
+    const auto it = p.find(name);
+    return it == p.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+const std::set<std::string> kDrawingParameters = {"dpi", "fg", "bg", "quiet_zone", "rotate", "module_mm", "strict"};
+const std::set<std::string> kFlags = {"strict", "zip_fill"};
+
+// How the service names output formats in paths and types.
+struct FormatInfo {
+    const char* extension;
+    output::Format format;
+    const char* contentType;
+};
+constexpr FormatInfo kFormats[] = {{"png", output::Format::Png, "image/png"},
+                                   {"bmp", output::Format::Bmp, "image/bmp"},
+                                   {"svg", output::Format::Svg, "image/svg+xml"},
+                                   {"eps", output::Format::Eps, "application/postscript"},
+                                   {"pdf", output::Format::Pdf, "application/pdf"}};
+
+// One symbol's request, taken apart: its canvas with the settings on it, and what to say.
+struct Prepared {
+    Canvas canvas;
+    FileOptions files;
+    std::vector<std::string> warnings;
+};
+
+// The parameters checked and put on a canvas. A parameter that cannot be taken is a 400
+// refusal naming it; settings the library refuses, or a warning with strict, 422.
+void prepare(const Parameters& params, bool allowName, std::optional<output::Format> format, Prepared& out) {
+    Parameters fields;
+    for (const auto& [name, value] : params) {
+        if (kDrawingParameters.count(name)) continue;
+        if (!knownColumn(name) || (name == "name" && !allowName)) {
+            throw FieldError(Error::invalidArgument("unknown parameter \"" + name + "\""), name);
+        }
+        fields[name] = value;
+    }
+    const DrawingOptions drawing{parameter(params, "dpi"),
+                                 parameter(params, "fg"),
+                                 parameter(params, "bg"),
+                                 parameter(params, "quiet_zone"),
+                                 parameter(params, "rotate"),
+                                 parameter(params, "module_mm"),
+                                 {"dpi", "fg", "bg", "quiet_zone", "rotate", "module_mm"}};
+    out.files.format = format;
+    ControlSettings base;
+    const bool strict = flagParameter(params, "strict");
+    try {
+        takeLayoutOptions(drawing, out.files);
+        if (const auto dpi = resolutionOption(drawing, out.canvas)) base.dpi = *dpi;
+        takeColourOptions(drawing, base, out.files);
+    } catch (const UsageError& e) {
+        throw FieldError(Error::invalidArgument(e.text), e.field);
+    }
+    const Overrides none;
+    const ControlSettings settings = recordSettings(fields, {base, none, false, false});
+    // What follows is the library's judgement of the settings: a symbol it cannot make.
+    try {
+        out.warnings = applyRecord(out.canvas, settings, strict, "zip_fill");
+        const output::Layout layout = layoutOf(out.canvas, out.files);
+        const output::Format f = format.value_or(output::Format::Png);
+        output::checkColours(layout, f);
+        for (std::string& w : strictly(output::outputWarnings(layout, f, "bg=none"), strict)) {
+            out.warnings.push_back(std::move(w));
+        }
+    } catch (const Error& e) {
+        throw Refusal{422, e.number(), printable(e.detail()), {}};
+    }
+}
+
+// What the bytes of a file depend on, in one text: the library's version, the format, the
+// settings the symbol is made from and the layout it is drawn at. Parameters that come to the
+// same symbol (in any order, spelt differently) have the same text.
+std::string canonicalText(Prepared& p, output::Format format) {
+    const model::SymbolSettings s = p.canvas.control.symbolSettings();
+    const output::Layout l = layoutOf(p.canvas, p.files);
+    nlohmann::json j;
+    j["version"] = version();
+    j["format"] = static_cast<int>(format);
+    j["message"] = nlohmann::json::binary_t(std::vector<std::uint8_t>(s.message.begin(), s.message.end()));
+    j["mode"] = s.mode;
+    j["zip"] = nlohmann::json::binary_t(std::vector<std::uint8_t>(s.postalCode.begin(), s.postalCode.end()));
+    j["country"] = nlohmann::json::binary_t(std::vector<std::uint8_t>(s.country.begin(), s.country.end()));
+    j["service"] = nlohmann::json::binary_t(std::vector<std::uint8_t>(s.serviceClass.begin(), s.serviceClass.end()));
+    j["codes"] = s.numberOfCodes;
+    j["position"] = s.positionOfCode;
+    j["tilde"] = s.processTilde;
+    j["unicode"] = s.unicode;
+    j["eci"] = s.eci ? *s.eci : -1;
+    j["zipFill"] = s.zipFill;
+    j["carrierHeader"] = s.carrierHeader ? *s.carrierHeader : -1;
+    j["encoder"] = s.encoder ? static_cast<int>(*s.encoder) : -1;
+    j["dpi"] = l.dpi;
+    j["moduleMm"] = l.moduleMm;
+    j["quietZone"] = l.quietZone;
+    j["rotation"] = l.rotation;
+    j["bar"] = l.bar;
+    j["background"] = l.background;
+    j["transparent"] = l.transparent;
+    const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(j);
+    return {cbor.begin(), cbor.end()};
+}
+
+// Whether an If-None-Match value holds `tag` (compared weakly, as that header is) or is "*".
+bool matchesTag(std::string_view header, const std::string& tag) {
+    while (!header.empty()) {
+        const std::size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item.starts_with("W/")) item.remove_prefix(2);
+        if (item == "*" || item == tag) return true;
+    }
+    return false;
+}
+
+// ---- Metrics ----
+
+class Metrics {
+  public:
+    static constexpr std::array<double, 12> kBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                                        0.1,   0.25,   0.5,   1,    2.5,   5};
+
+    void request(const std::string& route, unsigned status, double seconds) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++requests_[{route, status}];
+        Histogram& h = latency_[route];
+        for (std::size_t k = 0; k < kBuckets.size(); ++k) {
+            if (seconds <= kBuckets[k]) ++h.counts[k];
+        }
+        ++h.count;
+        h.sum += seconds;
+    }
+    void symbols(std::size_t n) { symbols_ += n; }
+    void connections(long delta) { connections_ += delta; }
+
+    std::string text() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << "# HELP hexolan_http_requests_total Requests answered, by route and status.\n"
+               "# TYPE hexolan_http_requests_total counter\n";
+        for (const auto& [key, n] : requests_) {
+            out << "hexolan_http_requests_total{route=\"" << key.first << "\",status=\"" << key.second << "\"} " << n
+                << '\n';
+        }
+        out << "# HELP hexolan_http_request_duration_seconds Time from a request's headers to its answer.\n"
+               "# TYPE hexolan_http_request_duration_seconds histogram\n";
+        for (const auto& [route, h] : latency_) {
+            for (std::size_t k = 0; k < kBuckets.size(); ++k) {
+                out << "hexolan_http_request_duration_seconds_bucket{route=\"" << route << "\",le=\"" << kBuckets[k]
+                    << "\"} " << h.counts[k] << '\n';
+            }
+            out << "hexolan_http_request_duration_seconds_bucket{route=\"" << route << "\",le=\"+Inf\"} " << h.count
+                << '\n'
+                << "hexolan_http_request_duration_seconds_sum{route=\"" << route << "\"} " << h.sum << '\n'
+                << "hexolan_http_request_duration_seconds_count{route=\"" << route << "\"} " << h.count << '\n';
+        }
+        out << "# HELP hexolan_symbols_written_total Symbols drawn into answers (batch entries included).\n"
+               "# TYPE hexolan_symbols_written_total counter\n"
+               "hexolan_symbols_written_total "
+            << symbols_.load() << '\n'
+            << "# HELP hexolan_connections_open Connections open now.\n"
+               "# TYPE hexolan_connections_open gauge\n"
+               "hexolan_connections_open "
+            << connections_.load() << '\n';
+        return out.str();
+    }
+
+  private:
+    struct Histogram {
+        std::array<std::uint64_t, kBuckets.size()> counts{};
+        std::uint64_t count = 0;
+        double sum = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::pair<std::string, unsigned>, std::uint64_t> requests_;
+    std::map<std::string, Histogram> latency_;
+    std::atomic<std::uint64_t> symbols_{0};
+    std::atomic<long> connections_{0};
+};
+
+// ---- The server ----
+
+const char* assetType(std::string_view name) {
+    static const std::pair<const char*, const char*> types[] = {{".html", "text/html; charset=utf-8"},
+                                                                {".js", "text/javascript; charset=utf-8"},
+                                                                {".css", "text/css; charset=utf-8"},
+                                                                {".svg", "image/svg+xml"},
+                                                                {".png", "image/png"},
+                                                                {".json", "application/json"},
+                                                                {".ico", "image/x-icon"},
+                                                                {".txt", "text/plain; charset=utf-8"}};
+    for (const auto& [extension, type] : types) {
+        if (name.ends_with(extension)) return type;
+    }
+    return "application/octet-stream";
+}
+
+std::chrono::milliseconds durationOf(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+class Server;
+
+// One connection.
+struct Session : std::enable_shared_from_this<Session> {
+    explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
+    beast::tcp_stream stream;
+    bool idle = false; // waiting for a request to begin; touched only on the connection's strand
+};
+
+using Request = http::request<http::string_body>;
+
+class Server {
+  public:
+    explicit Server(const ServeOptions& options)
+        : options_(options), io_(static_cast<int>(std::max(1u, options.workers))), strand_(net::make_strand(io_)),
+          acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM) {}
+
+    int run() {
+        boost::system::error_code ec;
+        const net::ip::address address = net::ip::make_address(options_.address, ec);
+        if (ec) throw Error::invalidArgument("--listen: \"" + options_.address + "\" is not an IP address");
+        const tcp::endpoint endpoint(address, options_.port);
+        acceptor_.open(endpoint.protocol(), ec);
+        if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor_.bind(endpoint, ec);
+        if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+        if (ec) {
+            throw Error::invalidArgument("--listen: cannot listen on " + options_.address + ":" +
+                                         std::to_string(options_.port) + ": " + ec.message());
+        }
+        const tcp::endpoint bound = acceptor_.local_endpoint();
+        const std::string shown =
+            bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+        std::cerr << "hexolan: listening on http://" << shown << ":" << bound.port() << std::endl;
+        signals_.async_wait([this](const boost::system::error_code& e, int) {
+            if (!e) stop();
+        });
+        net::co_spawn(strand_, accept(), net::detached);
+        std::vector<std::thread> threads;
+        const unsigned workers = std::max(1u, options_.workers);
+        for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { io_.run(); });
+        io_.run();
+        for (std::thread& t : threads) t.join();
+        return 0;
+    }
+
+  private:
+    // Stops accepting, wakes the connections that wait for a request, and lets the others
+    // finish theirs.
+    void stop() {
+        stopping_ = true;
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        std::lock_guard<std::mutex> lock(sessionsLock_);
+        for (const std::shared_ptr<Session>& s : sessions_) {
+            net::post(s->stream.get_executor(), [s] {
+                if (s->idle) s->stream.cancel();
+            });
+        }
+    }
+
+    net::awaitable<void> accept() {
+        while (!stopping_) {
+            boost::system::error_code ec;
+            tcp::socket socket =
+                co_await acceptor_.async_accept(net::make_strand(io_), net::redirect_error(net::use_awaitable, ec));
+            if (ec) {
+                if (stopping_ || ec == net::error::operation_aborted) break;
+                continue; // a connection that went away before it was accepted, or no descriptor left
+            }
+            auto session = std::make_shared<Session>(std::move(socket));
+            const auto executor = session->stream.get_executor();
+            if (open_.fetch_add(1) >= options_.maxConnections) {
+                --open_;
+                net::co_spawn(executor, refuseBusy(session), net::detached);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> lock(sessionsLock_);
+                sessions_.insert(session);
+            }
+            metrics_.connections(1);
+            net::co_spawn(executor, serveConnection(session), [this, session](std::exception_ptr) {
+                std::lock_guard<std::mutex> lock(sessionsLock_);
+                sessions_.erase(session);
+                --open_;
+                metrics_.connections(-1);
+            });
+        }
+    }
+
+    // Writes `reply` (with the headers every answer has) and reports whether the connection
+    // may carry another request.
+    net::awaitable<bool> send(Session& s, const Request* request, Reply reply, bool keepAlive, bool headOnly = false) {
+        http::response<http::string_body> res{static_cast<http::status>(reply.status), 11};
+        res.set(http::field::server, "hexolan");
+        if (!reply.contentType.empty()) res.set(http::field::content_type, reply.contentType);
+        for (const auto& [name, value] : reply.headers) res.insert(name, value);
+        if (request) addCors(*request, res);
+        res.keep_alive(keepAlive);
+        res.body() = std::move(reply.body);
+        res.prepare_payload();
+        if (reply.status == 304 || headOnly) res.body().clear();
+        if (reply.status == 304) res.erase(http::field::content_length);
+        s.stream.expires_after(durationOf(options_.readTimeout));
+        boost::system::error_code ec;
+        if (headOnly) {
+            http::response_serializer<http::string_body> sr{res};
+            co_await http::async_write_header(s.stream, sr, net::redirect_error(net::use_awaitable, ec));
+        } else {
+            co_await http::async_write(s.stream, res, net::redirect_error(net::use_awaitable, ec));
+        }
+        co_return !ec && keepAlive;
+    }
+
+    void addCors(const Request& request, http::response<http::string_body>& res) const {
+        if (options_.corsOrigins.empty()) return;
+        res.set(http::field::vary, "Origin");
+        const auto origin = request.find(http::field::origin);
+        if (origin == request.end()) return;
+        const std::string given(origin->value());
+        if (std::find(options_.corsOrigins.begin(), options_.corsOrigins.end(), given) == options_.corsOrigins.end()) {
+            return;
+        }
+        res.set(http::field::access_control_allow_origin, given);
+        res.set(http::field::access_control_expose_headers, "ETag, X-Hexolan-Warning, Content-Length");
+        if (request.method() == http::verb::options) {
+            res.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
+            res.set(http::field::access_control_allow_headers, "Content-Type, If-None-Match");
+            res.set(http::field::access_control_max_age, "600");
+        }
+    }
+
+    // Closes after the answer: the client's further bytes are read and dropped for a moment,
+    // so that closing does not reset the connection under the answer.
+    net::awaitable<void> linger(Session& s) {
+        boost::system::error_code ec;
+        s.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        s.stream.expires_after(
+            std::chrono::milliseconds(std::min<long long>(1000, static_cast<long long>(options_.readTimeout * 1000))));
+        std::array<char, 4096> scrap;
+        for (std::size_t total = 0; total < (1u << 20);) {
+            const std::size_t n =
+                co_await s.stream.async_read_some(net::buffer(scrap), net::redirect_error(net::use_awaitable, ec));
+            if (ec) break;
+            total += n;
+        }
+        s.stream.close();
+    }
+
+    net::awaitable<void> refuseBusy(std::shared_ptr<Session> session) {
+        Reply reply = errorReply({503,
+                                  Error::kInvalidArgument,
+                                  "the service has " + std::to_string(options_.maxConnections) +
+                                      " connections open, as many as it takes; try again",
+                                  {}});
+        reply.headers.emplace_back("Retry-After", "1");
+        metrics_.request("-", 503, 0);
+        co_await send(*session, nullptr, std::move(reply), false);
+        co_await linger(*session);
+    }
+
+    // Answers a refusal that ends the connection (the rest of the request cannot be read).
+    net::awaitable<void> refuseAndClose(Session& s, const Request* request, const Refusal& r, const std::string& route,
+                                        Clock::time_point started) {
+        metrics_.request(route, r.status, std::chrono::duration<double>(Clock::now() - started).count());
+        co_await send(s, request, errorReply(r), false);
+        co_await linger(s);
+    }
+
+    net::awaitable<void> serveConnection(std::shared_ptr<Session> session) {
+        Session& s = *session;
+        beast::flat_buffer buffer;
+        for (std::size_t served = 0;; ++served) {
+            // Waiting for the next request: a shutdown ends the wait.
+            if (stopping_) break;
+            boost::system::error_code ec;
+            if (buffer.size() == 0) {
+                s.idle = true;
+                s.stream.expires_after(durationOf(served == 0 ? options_.readTimeout : options_.idleTimeout));
+                const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(4096),
+                                                                        net::redirect_error(net::use_awaitable, ec));
+                s.idle = false;
+                if (ec) break;
+                buffer.commit(n);
+            }
+            const Clock::time_point started = Clock::now();
+            // The headers, with one deadline for all of them.
+            http::request_parser<http::empty_body> head;
+            head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
+            head.body_limit(std::max(options_.maxBody, options_.maxBatch));
+            s.stream.expires_after(durationOf(options_.readTimeout));
+            co_await http::async_read_header(s.stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
+            if (ec == http::error::header_limit) {
+                const std::string_view seen(static_cast<const char*>(buffer.data().data()), buffer.size());
+                const std::size_t eol = seen.find("\r\n");
+                if (eol == std::string_view::npos || eol > options_.maxRequestLine) {
+                    co_await refuseAndClose(s, nullptr, uriTooLong(), "-", started);
+                } else {
+                    co_await refuseAndClose(
+                        s, nullptr,
+                        {431,
+                         Error::kOverflow,
+                         "the request's headers are longer than " + std::to_string(options_.maxHeader) + " bytes",
+                         {}},
+                        "-", started);
+                }
+                break;
+            }
+            if (ec == http::error::body_limit) {
+                co_await refuseAndClose(s, nullptr, bodyTooLarge(std::max(options_.maxBody, options_.maxBatch)), "-",
+                                        started);
+                break;
+            }
+            if (ec) {
+                // A deadline passed (the stream is closed), the client left, or the request is
+                // not HTTP: a malformed one is told so.
+                if (ec != beast::error::timeout && ec != http::error::end_of_stream && ec != net::error::eof &&
+                    ec != net::error::operation_aborted && ec != net::error::connection_reset) {
+                    co_await refuseAndClose(s, nullptr,
+                                            {400, Error::kInvalidArgument, "malformed request: " + ec.message(), {}},
+                                            "-", started);
+                }
+                break;
+            }
+            const auto& header = head.get();
+            const std::string target(header.target());
+            const std::string path = target.substr(0, target.find('?'));
+            const std::string route = routeOf(path);
+            if (header.method_string().size() + target.size() + 10 > options_.maxRequestLine) {
+                co_await refuseAndClose(s, nullptr, uriTooLong(), route, started);
+                break;
+            }
+            const bool lastAllowed = served + 1 >= options_.maxRequestsPerConnection;
+            const std::size_t limit = route == "/v1/batch" ? options_.maxBatch : options_.maxBody;
+            if (header.has_content_length() && head.content_length() && *head.content_length() > limit) {
+                co_await refuseAndClose(s, nullptr, bodyTooLarge(limit), route, started);
+                break;
+            }
+            if (header[http::field::expect] == "100-continue") {
+                http::response<http::empty_body> go{http::status::continue_, 11};
+                co_await http::async_write(s.stream, go, net::redirect_error(net::use_awaitable, ec));
+                if (ec) break;
+            }
+            // The body, with a deadline of its own.
+            http::request_parser<http::string_body> full{std::move(head)};
+            full.body_limit(limit);
+            s.stream.expires_after(durationOf(options_.readTimeout));
+            co_await http::async_read(s.stream, buffer, full, net::redirect_error(net::use_awaitable, ec));
+            if (ec == http::error::body_limit) {
+                co_await refuseAndClose(s, nullptr, bodyTooLarge(limit), route, started);
+                break;
+            }
+            if (ec) break;
+            Request request = full.release();
+            bool keepAlive = request.keep_alive() && !lastAllowed;
+            if (stopping_) {
+                Reply r = errorReply({503, Error::kInvalidArgument, "the service is shutting down", {}});
+                metrics_.request(route, 503, std::chrono::duration<double>(Clock::now() - started).count());
+                co_await send(s, &request, std::move(r), false);
+                break;
+            }
+            if (route == "/v1/batch" && request.method() == http::verb::post) {
+                const unsigned status = co_await batch(s, request, keepAlive);
+                metrics_.request(route, status, std::chrono::duration<double>(Clock::now() - started).count());
+                if (!keepAlive) break;
+                continue;
+            }
+            Reply reply = answer(request, path, target);
+            metrics_.request(route, reply.status, std::chrono::duration<double>(Clock::now() - started).count());
+            const bool headOnly = request.method() == http::verb::head;
+            if (!co_await send(s, &request, std::move(reply), keepAlive && !stopping_, headOnly)) break;
+        }
+        if (s.stream.socket().is_open()) {
+            boost::system::error_code ignored;
+            s.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            s.stream.close();
+        }
+    }
+
+    Refusal uriTooLong() const {
+        return {414,
+                Error::kOverflow,
+                "the request line is longer than " + std::to_string(options_.maxRequestLine) + " bytes",
+                {}};
+    }
+    static Refusal bodyTooLarge(std::size_t limit) {
+        return {413, Error::kOverflow, "the body is longer than " + std::to_string(limit) + " bytes", {}};
+    }
+
+    // The route a path is counted under.
+    static std::string routeOf(const std::string& path) {
+        if (path == "/healthz" || path == "/metrics" || path == "/v1/describe" || path == "/v1/batch") return path;
+        for (const FormatInfo& f : kFormats) {
+            if (path == std::string("/v1/symbol.") + f.extension) return path;
+        }
+        if (path == "/") return "/";
+        for (const WebAsset& a : webAssets()) {
+            if (path.size() > 1 && path.substr(1) == a.name) return "/";
+        }
+        return "other";
+    }
+
+    static Reply methodNotAllowed(const std::string& path, const char* allow) {
+        Reply r = errorReply({405, Error::kInvalidArgument, path + " takes " + allow, {}});
+        r.headers.emplace_back("Allow", allow);
+        return r;
+    }
+
+    // The parameters of a GET's query or a POST's JSON body.
+    static Parameters parametersOf(const Request& request, const std::string& target) {
+        const std::size_t q = target.find('?');
+        if (request.method() == http::verb::post) {
+            if (q != std::string::npos && q + 1 < target.size()) {
+                throw Error::invalidArgument("a POST takes its parameters in its JSON body, not in the query");
+            }
+            const std::string type(request[http::field::content_type]);
+            if (type.substr(0, type.find(';')) != "application/json") {
+                throw Refusal{415,
+                              Error::kInvalidArgument,
+                              "the body must be a JSON object (Content-Type: application/json), not \"" +
+                                  printable(type) + "\"",
+                              {}};
+            }
+            return jsonParameters(request.body(), kFlags);
+        }
+        return queryParameters(q == std::string::npos ? std::string_view{} : std::string_view(target).substr(q + 1));
+    }
+
+    Reply answer(const Request& request, const std::string& path, const std::string& target) {
+        const http::verb method = request.method();
+        if (path == "/healthz") {
+            if (method != http::verb::get && method != http::verb::head) return methodNotAllowed(path, "GET, HEAD");
+            if (stopping_) return errorReply({503, Error::kInvalidArgument, "the service is shutting down", {}});
+            return {200, "text/plain; charset=utf-8", "ok\n", {{"Cache-Control", "no-store"}}};
+        }
+        if (path == "/metrics") {
+            if (method != http::verb::get && method != http::verb::head) return methodNotAllowed(path, "GET, HEAD");
+            return {200, "text/plain; version=0.0.4; charset=utf-8", metrics_.text(), {{"Cache-Control", "no-store"}}};
+        }
+        const std::string name = path == "/" ? "index.html" : path.substr(1);
+        for (const WebAsset& a : webAssets()) {
+            if (name != a.name) continue;
+            if (method != http::verb::get && method != http::verb::head) return methodNotAllowed(path, "GET, HEAD");
+            return {200,
+                    assetType(a.name),
+                    std::string(reinterpret_cast<const char*>(a.bytes.data()), a.bytes.size()),
+                    {{"Content-Security-Policy", "default-src 'self'"},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Cache-Control", "no-cache"}}};
+        }
+        std::optional<FormatInfo> format;
+        for (const FormatInfo& f : kFormats) {
+            if (path == std::string("/v1/symbol.") + f.extension) format = f;
+        }
+        const bool describe = path == "/v1/describe";
+        if (path == "/v1/batch") {
+            if (method == http::verb::options) return {204, "", "", {{"Allow", "POST, OPTIONS"}}};
+            return methodNotAllowed(path, "POST, OPTIONS");
+        }
+        if (!format && !describe) {
+            return errorReply({404, Error::kInvalidArgument, "no such path: " + printable(path), {}});
+        }
+        if (method == http::verb::options) return {204, "", "", {{"Allow", "GET, POST, OPTIONS"}}};
+        if (method != http::verb::get && method != http::verb::post)
+            return methodNotAllowed(path, "GET, POST, OPTIONS");
+        try {
+            const Parameters params = parametersOf(request, target);
+            Prepared p;
+            prepare(params, false, format ? std::optional<output::Format>(format->format) : std::nullopt, p);
+            std::vector<std::pair<std::string, std::string>> headers;
+            for (const std::string& w : p.warnings) headers.emplace_back("X-Hexolan-Warning", headerSafe(w));
+            if (describe) return describeReply(p, std::move(headers));
+            Sha256 hash;
+            hash.add(canonicalText(p, format->format));
+            const std::string tag = "\"" + hash.hex() + "\"";
+            headers.emplace_back("ETag", tag);
+            headers.emplace_back("Cache-Control", "public, max-age=" + std::to_string(options_.maxAge));
+            if (const auto inm = request.find(http::field::if_none_match); inm != request.end()) {
+                if (matchesTag(std::string_view(inm->value().data(), inm->value().size()), tag))
+                    return {304, "", "", std::move(headers)};
+            }
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = symbolBytes(p.canvas, format->format, p.files);
+            } catch (const Error& e) {
+                return errorReply(refusal(422, e));
+            }
+            metrics_.symbols(1);
+            return {200, format->contentType, std::string(bytes.begin(), bytes.end()), std::move(headers)};
+        } catch (const Refusal& r) {
+            return errorReply(r);
+        } catch (const FieldError& e) {
+            return errorReply(refusal(400, e, e.field()));
+        } catch (const Error& e) {
+            return errorReply(refusal(400, e));
+        } catch (const std::bad_alloc&) {
+            return errorReply(refusal(500, Error::outOfMemory()));
+        } catch (const std::exception& e) {
+            return errorReply(refusal(500, Error::internal(e.what())));
+        }
+    }
+
+    static Reply describeReply(Prepared& p, std::vector<std::pair<std::string, std::string>> headers) {
+        EncodedSymbol encoded;
+        output::SizeMm size{};
+        try {
+            SymbolWorkspace workspace;
+            encoded = encodeSymbol(p.canvas.control.symbolSettings(), workspace);
+            size = output::printedSizeMm(layoutOf(p.canvas, p.files));
+        } catch (const Error& e) {
+            return errorReply(refusal(422, e));
+        }
+        nlohmann::json j;
+        j["mode"] = encoded.mode;
+        j["codewords"] = encoded.messageCodewords;
+        j["capacity"] = messageCapacity(encoded.mode);
+        j["encoder"] = encoded.encoder == encoding::Encoder::Shortest ? "shortest" : "rules";
+        j["warnings"] = p.warnings;
+        j["width_mm"] = size.width;
+        j["height_mm"] = size.height;
+        headers.emplace_back("Cache-Control", "no-cache");
+        return {200, "application/json", j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                std::move(headers)};
+    }
+
+    // A batch: JSON Lines records in, a ZIP archive out as it is made, in chunks. Returns the
+    // status answered.
+    net::awaitable<unsigned> batch(Session& s, const Request& request, bool& keepAlive) {
+        const std::string target(request.target());
+        const std::size_t q = target.find('?');
+        Parameters params;
+        std::optional<output::Format> format;
+        Prepared base;
+        std::optional<Reply> refused;
+        try {
+            params =
+                queryParameters(q == std::string::npos ? std::string_view{} : std::string_view(target).substr(q + 1));
+            for (const auto& [name, value] : params) {
+                if (!kDrawingParameters.count(name) && name != "format") {
+                    throw FieldError(Error::invalidArgument("unknown parameter \"" + name + "\""), name);
+                }
+            }
+            if (const auto f = parameter(params, "format")) {
+                format = output::formatNamed(*f);
+                if (!format)
+                    throw FieldError(Error::invalidArgument("format: \"" + *f + "\" is not png, bmp, svg, eps or pdf"),
+                                     "format");
+            }
+            const std::string type(request[http::field::content_type]);
+            const std::string bare = type.substr(0, type.find(';'));
+            if (bare != "application/x-ndjson" && bare != "application/jsonl" && bare != "application/json-lines" &&
+                bare != "application/json") {
+                throw Refusal{415,
+                              Error::kInvalidArgument,
+                              "the body must be JSON Lines (Content-Type: application/x-ndjson), not \"" +
+                                  printable(type) + "\"",
+                              {}};
+            }
+            // The records the archive can hold: one entry is errors.jsonl.
+            std::size_t records = 0;
+            std::istringstream lines(request.body());
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
+            }
+            if (records > ZipWriter::kMostEntries - 1) {
+                throw Refusal{413,
+                              Error::kOverflow,
+                              "a batch holds at most " + std::to_string(ZipWriter::kMostEntries - 1) +
+                                  " records, not " + std::to_string(records),
+                              {}};
+            }
+            // The drawing parameters, checked once for the whole batch.
+            Parameters drawing = params;
+            drawing.erase("format");
+            drawing["data"] = "A";
+            prepare(drawing, false, format.value_or(output::Format::Bmp), base);
+        } catch (const Refusal& r) {
+            refused = errorReply(r);
+        } catch (const FieldError& e) {
+            refused = errorReply(refusal(400, e, e.field()));
+        } catch (const Error& e) {
+            refused = errorReply(refusal(400, e));
+        }
+        if (refused) {
+            const unsigned status = refused->status;
+            if (!co_await send(s, &request, std::move(*refused), keepAlive)) keepAlive = false;
+            co_return status;
+        }
+        Parameters drawingOnly = params;
+        drawingOnly.erase("format");
+
+        http::response<http::empty_body> res{http::status::ok, 11};
+        res.set(http::field::server, "hexolan");
+        res.set(http::field::content_type, "application/zip");
+        res.set(http::field::content_disposition, "attachment; filename=\"symbols.zip\"");
+        res.set(http::field::cache_control, "no-store");
+        if (!options_.corsOrigins.empty()) {
+            http::response<http::string_body> probe;
+            addCors(request, probe);
+            for (const auto& field : probe) res.set(field.name_string(), field.value());
+        }
+        res.keep_alive(keepAlive);
+        res.chunked(true);
+        http::response_serializer<http::empty_body> sr{res};
+        boost::system::error_code ec;
+        s.stream.expires_after(durationOf(options_.readTimeout));
+        co_await http::async_write_header(s.stream, sr, net::redirect_error(net::use_awaitable, ec));
+        if (ec) {
+            keepAlive = false;
+            co_return 200u;
+        }
+
+        ZipWriter zip;
+        std::string out, errors;
+        std::size_t written = 0;
+        auto flush = [&](bool force) -> net::awaitable<bool> {
+            if (out.empty() || (!force && out.size() < (64u << 10))) co_return true;
+            s.stream.expires_after(durationOf(options_.readTimeout));
+            boost::system::error_code e;
+            co_await net::async_write(s.stream, http::make_chunk(net::buffer(out)),
+                                      net::redirect_error(net::use_awaitable, e));
+            out.clear();
+            co_return !e;
+        };
+        auto fail = [&](std::size_t line, std::int32_t number, const std::string& description,
+                        const std::string& field) {
+            nlohmann::json j;
+            j["line"] = line;
+            j["error"] = number;
+            j["description"] = printable(description);
+            if (!field.empty()) j["field"] = field;
+            errors += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        };
+        std::istringstream in(request.body());
+        RecordReader reader(in, true);
+        ClaimedNames names;
+        Record record;
+        bool full = false;
+        while (reader.next(record)) {
+            if (full) continue;
+            try {
+                if (!record.error.empty()) {
+                    throw Error(record.errorNumber,
+                                Error::standardDescription(record.errorNumber) + ": " + record.error);
+                }
+                std::string name;
+                try {
+                    name = recordName(record, format);
+                } catch (const Error& e) {
+                    throw FieldError(e, "name");
+                }
+                const OutputFile file = outputFileOf(name, format);
+                if (const std::size_t earlier = names.claim(file.path, record.line)) {
+                    throw FieldError(Error::invalidArgument("name \"" + name + "\" is taken by the record on line " +
+                                                            std::to_string(earlier)),
+                                     "name");
+                }
+                Parameters fields = record.fields;
+                fields.erase("name");
+                for (const auto& [k, v] : drawingOnly) fields[k] = v;
+                Prepared p;
+                prepare(fields, false, file.format, p);
+                const std::vector<std::uint8_t> bytes = symbolBytes(p.canvas, file.format, p.files);
+                if (!zip.add(file.path, bytes, out, errors.size() + 4096)) {
+                    full = true;
+                    fail(record.line, Error::kOverflow,
+                         "the archive would pass 4 GiB: this record and the ones after it were not written", {});
+                    continue;
+                }
+                ++written;
+                metrics_.symbols(1);
+            } catch (const Refusal& r) {
+                fail(record.line, r.number, r.description, r.field);
+            } catch (const FieldError& e) {
+                fail(record.line, e.number(), e.detail(), e.field());
+            } catch (const Error& e) {
+                fail(record.line, e.number(), e.detail(), {});
+            } catch (const std::exception& e) {
+                fail(record.line, Error::kInternalError, e.what(), {});
+            }
+            if (!co_await flush(false)) {
+                keepAlive = false;
+                co_return 200u;
+            }
+        }
+        zip.finish("errors.jsonl",
+                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(errors.data()), errors.size()),
+                   out);
+        if (!co_await flush(true)) {
+            keepAlive = false;
+            co_return 200u;
+        }
+        s.stream.expires_after(durationOf(options_.readTimeout));
+        co_await net::async_write(s.stream, http::make_chunk_last(), net::redirect_error(net::use_awaitable, ec));
+        if (ec) keepAlive = false;
+        co_return 200u;
+    }
+
+    const ServeOptions& options_;
+    net::io_context io_;
+    // The acceptor and the signals are handled on one strand: a shutdown closes the acceptor
+    // while no accept is being started.
+    net::strand<net::io_context::executor_type> strand_;
+    tcp::acceptor acceptor_;
+    net::signal_set signals_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> open_{0};
+    std::mutex sessionsLock_;
+    std::set<std::shared_ptr<Session>> sessions_;
+    Metrics metrics_;
+};
+
+} // namespace
+
+int serve(const ServeOptions& options) {
+    // A client that goes away does not end the service.
+    ::signal(SIGPIPE, SIG_IGN);
+    Server server(options);
+    return server.run();
+}
+
+} // namespace hexolan::cli
