@@ -265,6 +265,37 @@ class WebPage(unittest.TestCase):
         choose("#mode", "3")
         wait(lambda: el("#zip").is_displayed(), "the carrier fields shown in mode 3")
 
+    def test_each_error_is_shown_beside_the_field_it_names_or_above_the_symbol(self):
+        cases = [  # (note, field typed into, what is typed)
+            ("an ECI out of range", "eci", "1000000"),
+            ("a resolution too low to draw modules 4 pixels wide", "dpi", "20"),
+            ("a position beyond the set", "position", "5"),
+        ]
+        base = {"data": el("#data").get_attribute("value")}
+        for note, name, typed in cases:
+            with self.subTest(note):
+                type_into("#" + name, typed)
+                query = dict(base, **{name: typed})
+                if name == "position":
+                    type_into("#codes", "3")
+                    query["codes"] = "3"
+                status, refused = server.get("v1/describe", query)
+                self.assertIn(status, (400, 422), refused)
+                text = "Error " + str(refused["error"]) + ": " + refused["description"]
+                if "field" in refused:
+                    wait(lambda: browser.execute_script(
+                        "const p = document.getElementById(arguments[0] + '-error'); return p && p.textContent",
+                        refused["field"]) == text, "the error beside " + refused["field"])
+                    self.assertFalse(el("#problem").is_displayed())
+                else:
+                    wait(lambda: el("#problem").is_displayed() and el("#problem").text == text, "the error above")
+                    self.assertEqual(browser.find_elements("css selector", "[aria-invalid]"), [])
+                type_into("#" + name, "")
+                if name == "position":
+                    type_into("#codes", "")
+                wait(lambda: not el("#problem").is_displayed() and
+                     not browser.find_elements("css selector", "[aria-invalid], form .error"), "the error gone")
+
     def test_warnings_are_the_services(self):
         type_carrier_message()
         type_into("#zip", "12345")  # a five-digit US postal code: carried as typed, with a warning

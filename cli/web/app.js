@@ -90,14 +90,15 @@ function showError(body) {
     problem.textContent = text;
     problem.hidden = false;
   }
-  status.textContent = "The symbol shown is the last one that could be made.";
+  status.textContent = preview.hasAttribute("src") ? "The symbol shown is the last one that could be made."
+    : "No symbol yet.";
 }
 
 function showDescription(d, q) {
   meter.max = d.capacity;
   meter.high = Math.floor(d.capacity * 0.9);
   meter.value = d.codewords;
-  const chosen = field("mode").value === "" ? " (chosen automatically)" : "";
+  const chosen = mode() === "" ? " (chosen automatically)" : "";
   capacityText.textContent = d.codewords + " of " + d.capacity + " codewords, mode " + d.mode + chosen;
   status.textContent = "Mode " + d.mode + ", " + d.width_mm.toFixed(2) + " × " + d.height_mm.toFixed(2) +
     " mm, encoded by the " + (d.encoder === "shortest" ? "shortest path" : "rule order") + ".";
@@ -127,7 +128,9 @@ async function refresh() {
     ]);
     const failed = !described.ok ? described : !drawn.ok ? drawn : null;
     if (failed) {
-      const body = await failed.json().catch(() => ({ error: failed.status, description: failed.statusText }));
+      const body = await failed.json().catch(() => ({
+        description: "The service answered " + failed.status + " " + failed.statusText + ".",
+      }));
       if (controller.signal.aborted) return;
       clearErrors();
       showError(body);
