@@ -616,17 +616,16 @@ class Server {
         co_await linger(*session);
     }
 
-    // Answers a refusal that ends the connection (the rest of the request cannot be read).
-    net::awaitable<void> refuseAndClose(Session& s, const Request* request, const Refusal& r, const std::string& route,
-                                        Clock::time_point started) {
-        metrics_.request(route, r.status, std::chrono::duration<double>(Clock::now() - started).count());
-        co_await send(s, request, errorReply(r), false);
-        co_await linger(s);
-    }
+    // Coroutines here take no temporaries in a co_await expression (named values only): the
+    // compiler this builds with has destroyed such temporaries twice.
 
     net::awaitable<void> serveConnection(std::shared_ptr<Session> session) {
         Session& s = *session;
         beast::flat_buffer buffer;
+        // A refusal that ends the connection, since the rest of its request cannot be read.
+        std::optional<Refusal> closing;
+        std::string closingRoute = "-";
+        Clock::time_point started = Clock::now();
         for (std::size_t served = 0;; ++served) {
             // Waiting for the next request: a shutdown ends the wait.
             if (stopping_) break;
@@ -640,7 +639,7 @@ class Server {
                 if (ec) break;
                 buffer.commit(n);
             }
-            const Clock::time_point started = Clock::now();
+            started = Clock::now();
             // The headers, with one deadline for all of them.
             http::request_parser<http::empty_body> head;
             head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
@@ -648,24 +647,23 @@ class Server {
             s.stream.expires_after(durationOf(options_.readTimeout));
             co_await http::async_read_header(s.stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
             if (ec == http::error::header_limit) {
-                const std::string_view seen(static_cast<const char*>(buffer.data().data()), buffer.size());
-                const std::size_t eol = seen.find("\r\n");
-                if (eol == std::string_view::npos || eol > options_.maxRequestLine) {
-                    co_await refuseAndClose(s, nullptr, uriTooLong(), "-", started);
+                // The parser has taken the request line when it has its target: then the
+                // headers after it are too long, else the line itself.
+                if (head.get().target().empty() || head.get().target().size() + 10 > options_.maxRequestLine) {
+                    closing = uriTooLong();
+                    closingRoute = "-";
                 } else {
-                    co_await refuseAndClose(
-                        s, nullptr,
-                        {431,
-                         Error::kOverflow,
-                         "the request's headers are longer than " + std::to_string(options_.maxHeader) + " bytes",
-                         {}},
-                        "-", started);
+                    closing = Refusal{431,
+                                      Error::kOverflow,
+                                      "the request's headers are longer than " + std::to_string(options_.maxHeader) +
+                                          " bytes",
+                                      {}};
                 }
                 break;
             }
             if (ec == http::error::body_limit) {
-                co_await refuseAndClose(s, nullptr, bodyTooLarge(std::max(options_.maxBody, options_.maxBatch)), "-",
-                                        started);
+                closing = bodyTooLarge(std::max(options_.maxBody, options_.maxBatch));
+                closingRoute = "-";
                 break;
             }
             if (ec) {
@@ -673,24 +671,27 @@ class Server {
                 // not HTTP: a malformed one is told so.
                 if (ec != beast::error::timeout && ec != http::error::end_of_stream && ec != net::error::eof &&
                     ec != net::error::operation_aborted && ec != net::error::connection_reset) {
-                    co_await refuseAndClose(s, nullptr,
-                                            {400, Error::kInvalidArgument, "malformed request: " + ec.message(), {}},
-                                            "-", started);
+                    closing = {400, Error::kInvalidArgument, "malformed request: " + ec.message(), {}};
+                    closingRoute = "-";
                 }
                 break;
             }
             const auto& header = head.get();
+            // A request whose headers came in after the signal is not begun.
+            const bool tooLate = stopping_;
             const std::string target(header.target());
             const std::string path = target.substr(0, target.find('?'));
             const std::string route = routeOf(path);
             if (header.method_string().size() + target.size() + 10 > options_.maxRequestLine) {
-                co_await refuseAndClose(s, nullptr, uriTooLong(), route, started);
+                closing = uriTooLong();
+                closingRoute = route;
                 break;
             }
             const bool lastAllowed = served + 1 >= options_.maxRequestsPerConnection;
             const std::size_t limit = route == "/v1/batch" ? options_.maxBatch : options_.maxBody;
             if (header.has_content_length() && head.content_length() && *head.content_length() > limit) {
-                co_await refuseAndClose(s, nullptr, bodyTooLarge(limit), route, started);
+                closing = bodyTooLarge(limit);
+                closingRoute = route;
                 break;
             }
             if (header[http::field::expect] == "100-continue") {
@@ -704,13 +705,14 @@ class Server {
             s.stream.expires_after(durationOf(options_.readTimeout));
             co_await http::async_read(s.stream, buffer, full, net::redirect_error(net::use_awaitable, ec));
             if (ec == http::error::body_limit) {
-                co_await refuseAndClose(s, nullptr, bodyTooLarge(limit), route, started);
+                closing = bodyTooLarge(limit);
+                closingRoute = route;
                 break;
             }
             if (ec) break;
             Request request = full.release();
             bool keepAlive = request.keep_alive() && !lastAllowed;
-            if (stopping_) {
+            if (tooLate) {
                 Reply r = errorReply({503, Error::kInvalidArgument, "the service is shutting down", {}});
                 metrics_.request(route, 503, std::chrono::duration<double>(Clock::now() - started).count());
                 co_await send(s, &request, std::move(r), false);
@@ -726,6 +728,13 @@ class Server {
             metrics_.request(route, reply.status, std::chrono::duration<double>(Clock::now() - started).count());
             const bool headOnly = request.method() == http::verb::head;
             if (!co_await send(s, &request, std::move(reply), keepAlive && !stopping_, headOnly)) break;
+        }
+        if (closing) {
+            metrics_.request(closingRoute, closing->status,
+                             std::chrono::duration<double>(Clock::now() - started).count());
+            Reply reply = errorReply(*closing);
+            co_await send(s, nullptr, std::move(reply), false);
+            co_await linger(s);
         }
         if (s.stream.socket().is_open()) {
             boost::system::error_code ignored;

@@ -2,8 +2,6 @@
 // Files of every format: read back as a reader would, at the size they declare.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +21,7 @@
 #include "hexolan/output/raster.hpp"
 #include "internal/geometry.hpp"
 #include "internal/painter.hpp"
+#include "png_picture.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 
@@ -34,32 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A picture in 0x00BBGGRR, rows from the top.
-struct Picture {
-    std::int32_t width = 0, height = 0;
-    std::vector<Colour> pixels;
-    Colour at(std::int32_t x, std::int32_t y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    }
-};
-
-Picture readPng(const std::string& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture p;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return p;
-    // Transparent pixels are composed over white, as paper shows them.
-    png_color white{255, 255, 255};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, &white, rgb.data(), 0, nullptr)) return p;
-    p.width = static_cast<std::int32_t>(image.width);
-    p.height = static_cast<std::int32_t>(image.height);
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        p.pixels.push_back(Colour{rgb[i]} | Colour{rgb[i + 1]} << 8 | Colour{rgb[i + 2]} << 16);
-    }
-    return p;
-}
+using testkit::Picture;
+using testkit::readPng;
 
 Picture readBmp(const std::string& b) {
     auto le32 = [&](std::size_t at) {

@@ -1,0 +1,1046 @@
+// SPDX-License-Identifier: MIT
+// hexolan serve, started on a free loopback port and spoken to over sockets as clients do.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.hpp"
+#include "png_picture.hpp"
+#include "zip.hpp"
+
+using namespace hexolan;
+using namespace hexolan::testkit;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The tool serving on a free port of 127.0.0.1, stopped by SIGTERM when it goes.
+class Server {
+  public:
+    explicit Server(std::vector<std::string> args) {
+        args.insert(args.begin(), {HEXOLAN_CLI_PATH, "serve", "--listen", "127.0.0.1:0"});
+        int err[2];
+        if (::pipe(err) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(err[1], 2);
+            ::close(err[0]);
+            ::close(err[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        err_ = err[0];
+        // The first line says where it listens.
+        std::string line;
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (line.find('\n') == std::string::npos && Clock::now() < until) {
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c[256];
+            const ssize_t n = ::read(err_, c, sizeof c);
+            if (n <= 0) break;
+            line.append(c, static_cast<std::size_t>(n));
+        }
+        firstLine_ = line.substr(0, line.find('\n'));
+        const std::string prefix = "hexolan: listening on http://127.0.0.1:";
+        if (firstLine_.starts_with(prefix)) port_ = std::stoi(firstLine_.substr(prefix.size()));
+    }
+    ~Server() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0) ::close(err_);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int port() const { return port_; }
+    const std::string& firstLine() const { return firstLine_; }
+    void signal(int sig) const { ::kill(pid_, sig); }
+    // Sends `sig` and waits for the exit status (-1 when it did not exit by itself).
+    int stop(int sig = SIGTERM) {
+        ::kill(pid_, sig);
+        return waitForExit();
+    }
+    int waitForExit() {
+        int raw = 0;
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until) {
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    int port_ = 0;
+    std::string firstLine_;
+};
+
+struct Response {
+    int status = 0;
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::string body;
+    bool complete = false;
+
+    std::string header(const std::string& name) const {
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string{} : it->second;
+    }
+    std::vector<std::string> all(const std::string& name) const {
+        std::vector<std::string> out;
+        for (auto [it, end] = headers.equal_range(name); it != end; ++it) out.push_back(it->second);
+        return out;
+    }
+};
+
+// One connection to the server.
+class Connection {
+  public:
+    explicit Connection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        const int one = 1;
+        if (fd_ >= 0) ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ~Connection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Whether the server closed the connection within `ms` milliseconds, reading and dropping
+    // what it sent first.
+    bool closedWithin(int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            fill(10);
+            if (closed_) return true;
+            buffer_.clear();
+        }
+        return false;
+    }
+    // The next response, within a few seconds.
+    Response read() {
+        Response r;
+        for (;;) {
+            std::size_t end;
+            while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+                if (!fill(5000)) return r;
+            }
+            const std::string head = buffer_.substr(0, end);
+            buffer_.erase(0, end + 4);
+            r.headers.clear();
+            std::size_t at = head.find("\r\n");
+            const std::string statusLine = head.substr(0, at);
+            r.status = statusLine.size() >= 12 ? std::stoi(statusLine.substr(9, 3)) : 0;
+            while (at != std::string::npos && at < head.size()) {
+                const std::size_t next = head.find("\r\n", at + 2);
+                const std::string line =
+                    head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+                const std::size_t colon = line.find(':');
+                if (colon != std::string::npos) {
+                    std::string name = line.substr(0, colon);
+                    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    std::string value = line.substr(colon + 1);
+                    value.erase(0, value.find_first_not_of(' '));
+                    r.headers.emplace(name, value);
+                }
+                at = next;
+            }
+            if (r.status != 100) break;
+        }
+        if (r.status == 304 || r.status == 204) {
+            r.complete = true;
+            return r;
+        }
+        if (r.header("transfer-encoding") == "chunked") {
+            for (;;) {
+                std::size_t eol;
+                while ((eol = buffer_.find("\r\n")) == std::string::npos) {
+                    if (!fill(5000)) return r;
+                }
+                const std::size_t size = std::stoul(buffer_.substr(0, eol), nullptr, 16);
+                while (buffer_.size() < eol + 2 + size + 2) {
+                    if (!fill(5000)) return r;
+                }
+                r.body += buffer_.substr(eol + 2, size);
+                buffer_.erase(0, eol + 2 + size + 2);
+                if (size == 0) break;
+            }
+        } else if (const std::string length = r.header("content-length"); !length.empty()) {
+            const std::size_t n = std::stoul(length);
+            while (buffer_.size() < n) {
+                if (!fill(5000)) return r;
+            }
+            r.body = buffer_.substr(0, n);
+            buffer_.erase(0, n);
+        } else {
+            while (fill(5000)) {
+            }
+            r.body = std::move(buffer_);
+            buffer_.clear();
+        }
+        r.complete = true;
+        return r;
+    }
+
+  private:
+    // Reads what arrives within `ms`; false at the end of the stream or when nothing came.
+    bool fill(int ms) {
+        if (fd_ < 0 || closed_) return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char chunk[65536];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            closed_ = true;
+            return false;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string buffer_;
+    bool closed_ = false;
+};
+
+// A whole exchange on a connection of its own.
+Response exchange(int port, const std::string& request) {
+    Connection c(port);
+    if (!c.send(request)) return {};
+    return c.read();
+}
+
+std::string get(const std::string& target, const std::string& headers = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: test\r\n" + headers + "\r\n";
+}
+
+std::string post(const std::string& target, const std::string& type, const std::string& body,
+                 const std::string& headers = "") {
+    return "POST " + target + " HTTP/1.1\r\nHost: test\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body;
+}
+
+Decoded decodePng(const std::string& bytes) {
+    const Picture p = readPng(bytes);
+    return decode(host::ImageView{p.width, p.height, p.pixels.data()});
+}
+
+nlohmann::json jsonOf(const std::string& text) { return nlohmann::json::parse(text, nullptr, false); }
+
+} // namespace
+
+TEST_F(Cli, ServeListensOnTheLoopbackPortItPrints) {
+    Server server({"--workers", "2"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const Response r = exchange(server.port(), get("/healthz"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "ok\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Every PNG the service answers decodes with the reader to exactly what went in.
+TEST_F(Cli, ServeSymbolsDecodeToWhatWentIn) {
+    struct Case {
+        const char* note;
+        std::string request;
+        std::string text;
+        std::string mode;
+    };
+    const std::string carrier = R"({"data":"PARCEL","mode":2,"zip":"152382802","country":840,"service":"001"})";
+    const Case cases[] = {
+        {.note = "GET, a blank percent-encoded",
+         .request = get("/v1/symbol.png?data=HELLO%20WORLD"),
+         .text = "HELLO WORLD",
+         .mode = "4"},
+        {.note = "'+' is a blank in a query; mode 5; 300 dpi",
+         .request = get("/v1/symbol.png?mode=5&data=A+B&dpi=300"),
+         .text = "A B",
+         .mode = "5"},
+        {.note = "UTF-8 beyond ISO-8859-1 goes with ECI, as the tool carries it",
+         .request = get("/v1/symbol.png?data=%C5%81%C3%B3d%C5%BA"),
+         .text = "Łódź",
+         .mode = "4"},
+        {.note = "tilde escapes as in the batch",
+         .request = get("/v1/symbol.png?data=A~d066~~C"),
+         .text = "AB~C",
+         .mode = "4"},
+        {.note = "POST: a JSON object, numbers as numbers, a structured carrier message",
+         .request = post("/v1/symbol.png", "application/json", carrier),
+         .text = "152382802\x1d"
+                 "840\x1d"
+                 "001\x1dPARCEL",
+         .mode = "2"},
+        {.note = "POST: the shortest path, transparent background, quiet zone 2, colours",
+         .request = post("/v1/symbol.png", "application/json; charset=utf-8",
+                         R"({"data":"12345678901234567890","encoder":"shortest","bg":"none","quiet_zone":"2",
+                             "fg":"#102030","strict":true})"),
+         .text = "12345678901234567890",
+         .mode = "4"},
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.header("content-type"), "image/png");
+        EXPECT_EQ(r.header("content-length"), std::to_string(r.body.size()));
+        const Decoded d = decodePng(r.body);
+        EXPECT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.mode, c.mode);
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The other formats come with their types; a BMP decodes as the PNG does.
+TEST_F(Cli, ServeAnswersEachFormatWithItsType) {
+    struct Case {
+        const char* path;
+        const char* type;
+        std::string start;
+    };
+    const Case cases[] = {
+        {.path = "/v1/symbol.bmp", .type = "image/bmp", .start = "BM"},
+        {.path = "/v1/symbol.svg", .type = "image/svg+xml", .start = "<?xml"},
+        {.path = "/v1/symbol.eps", .type = "application/postscript", .start = "%!PS-Adobe-3.0 EPSF-3.0"},
+        {.path = "/v1/symbol.pdf", .type = "application/pdf", .start = "%PDF-"},
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Response r = exchange(server.port(), get(std::string(c.path) + "?data=FORMAT"));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.header("content-type"), c.type);
+        EXPECT_EQ(r.body.substr(0, c.start.size()), c.start);
+        EXPECT_EQ(r.header("content-length"), std::to_string(r.body.size()));
+    }
+    const Response bmp = exchange(server.port(), get("/v1/symbol.bmp?data=BITMAP&dpi=300"));
+    const Picture p = pictureOf(bmp.body);
+    const Decoded d = decode(host::ImageView{p.width, p.height, p.pixels.data()});
+    EXPECT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.text, "BITMAP");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The entity tag is a hash of what the file is made from, not of how the query was spelt;
+// If-None-Match with it is 304 without a body.
+TEST_F(Cli, ServeEntityTagsAndNotModified) {
+    Server server({"--max-age", "600"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const Response first = exchange(server.port(), get("/v1/symbol.png?data=TAG&mode=5&dpi=300"));
+    ASSERT_EQ(first.status, 200) << first.body;
+    const std::string tag = first.header("etag");
+    ASSERT_EQ(tag.size(), 66u) << tag; // a quoted SHA-256
+    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(first.header("cache-control"), "public, max-age=600");
+    // The same symbol asked otherwise: parameters in another order, a number with a leading 0,
+    // POST instead of GET.
+    for (const std::string& again :
+         {get("/v1/symbol.png?dpi=300&mode=5&data=TAG"), get("/v1/symbol.png?dpi=0300&data=TAG&mode=5"),
+          post("/v1/symbol.png", "application/json", R"({"mode":5,"dpi":300,"data":"TAG"})")}) {
+        SCOPED_TRACE(again);
+        EXPECT_EQ(exchange(server.port(), again).header("etag"), tag);
+    }
+    // Another symbol, another format, another layout: another tag.
+    for (const std::string& other :
+         {get("/v1/symbol.png?data=TAG&mode=4&dpi=300"), get("/v1/symbol.bmp?data=TAG&mode=5&dpi=300"),
+          get("/v1/symbol.png?data=TAG&mode=5&dpi=300&quiet_zone=2"), get("/v1/symbol.png?data=TAg&mode=5&dpi=300")}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(exchange(server.port(), other).header("etag"), tag);
+    }
+    struct Case {
+        const char* note;
+        std::string ifNoneMatch;
+        int status;
+    };
+    const Case cases[] = {
+        {.note = "the tag itself", .ifNoneMatch = tag, .status = 304},
+        {.note = "among others, weak form", .ifNoneMatch = "\"x\", W/" + tag, .status = 304},
+        {.note = "any", .ifNoneMatch = "*", .status = 304},
+        {.note = "another tag", .ifNoneMatch = "\"0123\"", .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(
+            server.port(), get("/v1/symbol.png?mode=5&data=TAG&dpi=300", "If-None-Match: " + c.ifNoneMatch + "\r\n"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.header("etag"), tag);
+        if (c.status == 304) {
+            EXPECT_EQ(r.body, "");
+            EXPECT_EQ(r.header("content-length"), "");
+        } else {
+            EXPECT_EQ(r.body, first.body);
+        }
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The codewords a message takes against what its mode holds: code set A takes a codeword a
+// letter, structured append two more.
+TEST_F(Cli, ServeDescribesTheCapacity) {
+    struct Case {
+        const char* note;
+        std::string request;
+        int mode, codewords, capacity;
+        std::string encoder;
+        std::vector<std::string> warnings = {};
+    };
+    const std::string a93(93, 'A');
+    const Case cases[] = {
+        {.note = "ten letters",
+         .request = get("/v1/describe?data=AAAAAAAAAA"),
+         .mode = 4,
+         .codewords = 10,
+         .capacity = 93,
+         .encoder = "rules"},
+        {.note = "a full mode 4",
+         .request = get("/v1/describe?data=" + a93),
+         .mode = 4,
+         .codewords = 93,
+         .capacity = 93,
+         .encoder = "rules"},
+        {.note = "mode 5 holds less",
+         .request = get("/v1/describe?data=AAAAAAAAAA&mode=5"),
+         .mode = 5,
+         .codewords = 10,
+         .capacity = 77,
+         .encoder = "rules"},
+        {.note = "structured append",
+         .request = get("/v1/describe?data=AAAAAAAAAA&codes=3&position=2"),
+         .mode = 4,
+         .codewords = 12,
+         .capacity = 93,
+         .encoder = "rules"},
+        {.note = "POST, the shortest path asked for",
+         .request = post("/v1/describe", "application/json", R"({"data":"AAAAAAAAAA","encoder":"shortest"})"),
+         .mode = 4,
+         .codewords = 10,
+         .capacity = 93,
+         .encoder = "shortest"},
+        {.note = "a carrier message in mode 2, with the warning of a five-digit code",
+         .request = get("/v1/describe?data=X&mode=2&zip=12345&country=840&service=1"),
+         .mode = 2,
+         .codewords = 1,
+         .capacity = 84,
+         .encoder = "rules",
+         .warnings = {"a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill adds 0000"}},
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.header("content-type"), "application/json");
+        const nlohmann::json j = jsonOf(r.body);
+        EXPECT_EQ(j["mode"], c.mode);
+        EXPECT_EQ(j["codewords"], c.codewords);
+        EXPECT_EQ(j["capacity"], c.capacity);
+        EXPECT_EQ(j["encoder"], c.encoder);
+        EXPECT_EQ(j["warnings"], nlohmann::json(c.warnings));
+        // At 200 dpi the raster of a mode-4 symbol with its quiet zone is a little over an inch.
+        EXPECT_GT(j["width_mm"].get<double>(), 25.0);
+        EXPECT_LT(j["width_mm"].get<double>(), 32.0);
+        EXPECT_GT(j["height_mm"].get<double>(), 24.0);
+        EXPECT_LT(j["height_mm"].get<double>(), 32.0);
+    }
+    // One letter more than the mode holds is the library's error 9.
+    const Response over = exchange(server.port(), get("/v1/describe?data=" + a93 + "A"));
+    EXPECT_EQ(over.status, 422);
+    EXPECT_EQ(over.body, R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9})"
+                         "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Every refusal is JSON with the library's number and description, and the field when one is
+// at fault.
+TEST_F(Cli, ServeRefusesWithStatusAndJson) {
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+        std::string body;
+        std::string allow = "";
+    };
+    const Case cases[] = {
+        {.note = "an unknown parameter",
+         .request = get("/v1/symbol.png?data=A&size=3"),
+         .status = 400,
+         .body = R"({"description":"unknown parameter \"size\"","error":5,"field":"size"})"},
+        {.note = "a malformed number",
+         .request = get("/v1/symbol.png?data=A&mode=4x"),
+         .status = 400,
+         .body = R"({"description":"mode: \"4x\" is not a whole number in decimal digits","error":5,"field":"mode"})"},
+        {.note = "a resolution out of range",
+         .request = get("/v1/symbol.png?data=A&dpi=0"),
+         .status = 400,
+         .body =
+             R"({"description":"dpi takes a resolution 1 to 32767 in decimal digits, not \"0\"","error":5,"field":"dpi"})"},
+        {.note = "a colour",
+         .request = get("/v1/symbol.svg?data=A&fg=red"),
+         .status = 400,
+         .body = R"({"description":"fg takes a colour as #RRGGBB, not \"red\"","error":5,"field":"fg"})"},
+        {.note = "a parameter twice",
+         .request = get("/v1/symbol.png?data=A&data=B"),
+         .status = 400,
+         .body = R"({"description":"parameter \"data\" is given twice","error":6,"field":"data"})"},
+        {.note = "a malformed escape",
+         .request = get("/v1/symbol.png?data=%G1"),
+         .status = 400,
+         .body = R"({"description":"\"data=%G1\" is not percent-encoded","error":5,"field":"data"})"},
+        {.note = "no data",
+         .request = get("/v1/symbol.png?mode=4"),
+         .status = 400,
+         .body = R"({"description":"the record has no data","error":5,"field":"data"})"},
+        {.note = "carrier fields missing",
+         .request = get("/v1/symbol.png?data=A&mode=2&zip=152382802"),
+         .status = 400,
+         .body =
+             R"({"description":"zip needs country and service as well: mode 2 carries a postal code, a country and a class of service","error":5})"},
+        {.note = "malformed JSON",
+         .request = post("/v1/symbol.png", "application/json", "{\"data\":"),
+         .status = 400,
+         .body =
+             R"({"description":"malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal","error":5})"},
+        {.note = "JSON that is not an object",
+         .request = post("/v1/symbol.png", "application/json", "[1]"),
+         .status = 400,
+         .body = R"({"description":"the body is one JSON object","error":13})"},
+        {.note = "a JSON key twice",
+         .request = post("/v1/symbol.png", "application/json", R"({"data":"A","data":"B"})"),
+         .status = 400,
+         .body = R"({"description":"\"data\" is given twice","error":6,"field":"data"})"},
+        {.note = "a JSON value of another type",
+         .request = post("/v1/symbol.png", "application/json", R"({"data":["A"]})"),
+         .status = 400,
+         .body = R"({"description":"field \"data\" must be text or a whole number","error":13,"field":"data"})"},
+        {.note = "a POST of another type",
+         .request = post("/v1/symbol.png", "text/plain", "data=A"),
+         .status = 415,
+         .body =
+             R"({"description":"the body must be a JSON object (Content-Type: application/json), not \"text/plain\"","error":5})"},
+        {.note = "a mode the library refuses",
+         .request = get("/v1/symbol.png?data=A&mode=9"),
+         .status = 422,
+         .body = R"({"description":"Mode 9; Mode must be 2 to 6","error":5})"},
+        {.note = "a warning with strict",
+         .request = get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&strict=true"),
+         .status = 422,
+         .body =
+             R"({"description":"a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill adds 0000","error":5})"},
+        {.note = "a message too long",
+         .request = get("/v1/symbol.pdf?data=" + std::string(94, 'A')),
+         .status = 422,
+         .body = R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9})"},
+        {.note = "an unknown path",
+         .request = get("/v2/symbol.png?data=A"),
+         .status = 404,
+         .body = R"({"description":"no such path: /v2/symbol.png","error":5})"},
+        {.note = "a wrong method",
+         .request = "DELETE /v1/symbol.png HTTP/1.1\r\nHost: test\r\n\r\n",
+         .status = 405,
+         .body = R"({"description":"/v1/symbol.png takes GET, POST, OPTIONS","error":5})",
+         .allow = "GET, POST, OPTIONS"},
+        {.note = "a batch is posted",
+         .request = get("/v1/batch"),
+         .status = 405,
+         .body = R"({"description":"/v1/batch takes POST, OPTIONS","error":5})",
+         .allow = "POST, OPTIONS"},
+        {.note = "the health check is read",
+         .request = post("/healthz", "application/json", "{}"),
+         .status = 405,
+         .body = R"({"description":"/healthz takes GET, HEAD","error":5})",
+         .allow = "GET, HEAD"},
+        {.note = "a body over the limit, said by its length",
+         .request = post("/v1/symbol.png", "application/json", std::string(2000, ' ')),
+         .status = 413,
+         .body = R"({"description":"the body is longer than 1000 bytes","error":6})"},
+        {.note = "a chunked body over the limit",
+         .request = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n7d0\r\n" +
+                    std::string(2000, ' ') + "\r\n0\r\n\r\n",
+         .status = 413,
+         .body = R"({"description":"the body is longer than 1000 bytes","error":6})"},
+        {.note = "a request line over its limit",
+         .request = get("/v1/symbol.png?data=" + std::string(600, 'A')),
+         .status = 414,
+         .body = R"({"description":"the request line is longer than 512 bytes","error":6})"},
+        {.note = "headers over their limit",
+         .request = get("/v1/symbol.png?data=A", "X-Padding: " + std::string(1200, 'p') + "\r\n"),
+         .status = 431,
+         .body = R"({"description":"the request's headers are longer than 1024 bytes","error":6})"},
+        {.note = "not HTTP",
+         .request = "HELLO\r\n\r\n",
+         .status = 400,
+         .body = R"({"description":"malformed request: bad method","error":5})"},
+    };
+    Server server({"--max-body-bytes", "1000", "--max-request-line", "512", "--max-header-bytes", "1024"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.header("content-type"), "application/json");
+        EXPECT_EQ(r.body, c.body + "\n");
+        EXPECT_EQ(r.header("allow"), c.allow);
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Warnings go in headers, one each, when the request is not strict.
+TEST_F(Cli, ServeSaysWarningsInHeaders) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const Response r = exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1"));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.all("x-hexolan-warning"),
+              std::vector<std::string>{"a US postal code of 5 digits: carriers expect 9 (ZIP+4); zip_fill adds 0000"});
+    const Decoded d = decodePng(r.body);
+    EXPECT_EQ(d.text, "12345\x1d"
+                      "840\x1d"
+                      "001\x1dX");
+    // With zip_fill the code has nine digits and there is nothing to say.
+    const Response filled =
+        exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&zip_fill=1"));
+    EXPECT_EQ(filled.all("x-hexolan-warning"), std::vector<std::string>{});
+    EXPECT_EQ(decodePng(filled.body).text, "123450000\x1d"
+                                           "840\x1d"
+                                           "001\x1dX");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A batch: the ZIP archive read back by Python's zipfile, each PNG decoded by zxing-cpp's
+// Python module, the failed records in errors.jsonl.
+TEST_F(Cli, ServeBatchAnswersAZipArchive) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string records = "{\"data\":\"FIRST\"}\n"
+                                "{\"data\":\"SECOND\",\"mode\":5,\"name\":\"second\"}\n"
+                                "\n"
+                                "{\"data\":\"X\",\"mode\":9}\n"
+                                "{\"data\":\"Y\",\"size\":1}\n"
+                                "not json\n"
+                                "{\"data\":\"Z\",\"name\":\"SECOND\"}\n"
+                                "{\"data\":\"152382802\\u001d840\\u001d001\\u001dPARCEL\",\"mode\":2}\n"
+                                "{\"data\":\"Ünïcode ✓\",\"name\":\"ü\"}\n"
+                                "{\"mode\":\"abc\",\"data\":\"A\"}\n";
+    const Response r = exchange(server.port(), post("/v1/batch?format=png&dpi=300", "application/x-ndjson", records));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("content-type"), "application/zip");
+    EXPECT_EQ(r.header("transfer-encoding"), "chunked");
+    const fs::path zip = dir / "batch.zip";
+    std::ofstream(zip, std::ios::binary) << r.body;
+    const std::string script = R"(
+import json, sys, zipfile, zxingcpp
+from PIL import Image
+import io
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+out = {"names": z.namelist(), "texts": {}, "errors": z.read("errors.jsonl").decode()}
+for n in z.namelist():
+    if n.endswith(".png"):
+        r = zxingcpp.read_barcode(Image.open(io.BytesIO(z.read(n))))
+        out["texts"][n] = r.text if r else None
+print(json.dumps(out))
+)";
+    std::ofstream(dir / "check.py") << script;
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py batch.zip");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const nlohmann::json j = jsonOf(o.out);
+    EXPECT_EQ(j["names"], nlohmann::json({"000001.png", "second.png", "000007.png", "ü.png", "errors.jsonl"}));
+    EXPECT_EQ(j["texts"]["000001.png"], "FIRST");
+    EXPECT_EQ(j["texts"]["second.png"], "SECOND");
+    EXPECT_EQ(j["texts"]["000007.png"], "152382802\x1d"
+                                        "840\x1d"
+                                        "001\x1dPARCEL");
+    EXPECT_EQ(j["texts"]["ü.png"], "Ünïcode ✓");
+    EXPECT_EQ(j["errors"],
+              "{\"description\":\"Mode 9; Mode must be 2 to 6\",\"error\":5,\"line\":4}\n"
+              "{\"description\":\"unknown field \\\"size\\\"\",\"error\":5,\"line\":5}\n"
+              "{\"description\":\"malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
+              "syntax error while parsing value - invalid literal; last read: 'no'\",\"error\":5,\"line\":6}\n"
+              "{\"description\":\"name \\\"SECOND\\\" is taken by the record on line 2\",\"error\":5,\"field\":"
+              "\"name\",\"line\":7}\n"
+              "{\"description\":\"mode: \\\"abc\\\" is not a whole number in decimal digits\",\"error\":5,\"field\":"
+              "\"mode\",\"line\":10}\n");
+    // The batch's own parameters are checked before anything is written.
+    const Response bad = exchange(server.port(), post("/v1/batch?format=gif", "application/x-ndjson", records));
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(bad.body,
+              R"({"description":"format: \"gif\" is not png, bmp, svg, eps or pdf","error":5,"field":"format"})"
+              "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// An archive holds at most 65535 entries, errors.jsonl one of them: a batch of more records is
+// refused before anything is drawn.
+TEST_F(Cli, ServeBatchRefusesMoreRecordsThanAnArchiveHolds) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string records;
+    for (int k = 0; k < 65535; ++k) records += "{\"data\":\"A\"}\n";
+    const Response r = exchange(server.port(), post("/v1/batch", "application/x-ndjson", records));
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.body, R"({"description":"a batch holds at most 65534 records, not 65535","error":6})"
+                      "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The archive's size limit: an entry that would pass it is refused whole, and what was
+// written stays a valid archive that Python's zipfile reads.
+TEST_F(Cli, ServeZipWriterStopsBeforeItsLimit) {
+    cli::ZipWriter zip(4000);
+    std::string out;
+    const std::vector<std::uint8_t> noise = [] {
+        std::vector<std::uint8_t> v(1000);
+        std::uint32_t x = 12345;
+        for (std::uint8_t& b : v) {
+            x = x * 1103515245 + 12345;
+            b = static_cast<std::uint8_t>(x >> 24);
+        }
+        return v;
+    }();
+    int added = 0;
+    while (zip.add("entry" + std::to_string(added) + ".bin", noise, out)) ++added;
+    // 3 entries of 1,056 bytes, their 56-byte directory records, room for a last entry.
+    EXPECT_EQ(added, 3);
+    const std::string text = "refused\n";
+    zip.finish("errors.jsonl",
+               std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), out);
+    EXPECT_LE(out.size(), 4000u);
+    EXPECT_EQ(zip.bytesWritten(), out.size());
+    std::ofstream(dir / "small.zip", std::ios::binary) << out;
+    std::ofstream(dir / "check.py") << "import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "assert z.testzip() is None\n"
+                                       "print(' '.join(n + ':' + str(len(z.read(n))) for n in z.namelist()))\n";
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py small.zip");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "entry0.bin:1000 entry1.bin:1000 entry2.bin:1000 errors.jsonl:8\n");
+}
+
+// A client that sends its headers a byte a second is cut off when the deadline for all of
+// them passes, and others are served meanwhile.
+TEST_F(Cli, ServeCutsOffASlowClientAtTheDeadline) {
+    Server server({"--read-timeout", "1", "--workers", "1"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    Connection slow(server.port());
+    ASSERT_TRUE(slow.connected());
+    const std::string request = get("/healthz");
+    const Clock::time_point started = Clock::now();
+    bool cut = false;
+    std::size_t sent = 0;
+    for (; sent < request.size(); ++sent) {
+        if (!slow.send(request.substr(sent, 1))) {
+            cut = true;
+            break;
+        }
+        // While the slow client dawdles, a request of another client is answered at once.
+        if (sent == 0) {
+            EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
+        }
+        if (slow.closedWithin(400)) {
+            cut = true;
+            break;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_TRUE(cut);
+    EXPECT_LT(sent, request.size() - 1) << "the whole request went through";
+    EXPECT_GE(seconds, 0.9) << "cut off before its deadline";
+    EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Past --max-connections a connection is answered 503 and closed; once one closes, another
+// is taken.
+TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
+    Server server({"--max-connections", "2", "--read-timeout", "5"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    auto first = std::make_unique<Connection>(server.port());
+    Connection second(server.port());
+    ASSERT_TRUE(first->connected() && second.connected());
+    // Both are taken: each answers a request and stays open.
+    ASSERT_TRUE(first->send(get("/healthz")));
+    EXPECT_EQ(first->read().status, 200);
+    ASSERT_TRUE(second.send(get("/healthz")));
+    EXPECT_EQ(second.read().status, 200);
+    Connection third(server.port());
+    ASSERT_TRUE(third.connected());
+    third.send(get("/healthz"));
+    const Response refused = third.read();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "1");
+    EXPECT_EQ(refused.body,
+              R"({"description":"the service has 2 connections open, as many as it takes; try again","error":5})"
+              "\n");
+    first.reset();
+    // The server notices the closed connection at once; a new one is served.
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        status = exchange(server.port(), get("/healthz")).status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Keep-alive: requests follow one another on a connection, up to the cap, the last answer
+// closing it.
+TEST_F(Cli, ServeKeepsConnectionsAliveUpToTheirCap) {
+    Server server({"--max-requests-per-connection", "3"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    Connection c(server.port());
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(c.send(get("/v1/symbol.png?data=KEEP" + std::to_string(k))));
+        const Response r = c.read();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(decodePng(r.body).text, "KEEP" + std::to_string(k));
+        EXPECT_EQ(r.header("connection"), k == 3 ? "close" : "");
+    }
+    EXPECT_TRUE(c.closedWithin(2000));
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// SIGTERM: no new connections, the request in flight answered in full, exit status 0.
+TEST_F(Cli, ServeFinishesTheRequestInFlightOnSigterm) {
+    Server server({"--read-timeout", "5"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    Connection idle(server.port());
+    ASSERT_TRUE(idle.send(get("/healthz")));
+    EXPECT_EQ(idle.read().status, 200);
+    const std::string body = R"({"data":"IN FLIGHT"})";
+    const std::string request = post("/v1/symbol.png", "application/json", body);
+    Connection busy(server.port());
+    ASSERT_TRUE(busy.send(request.substr(0, request.size() - 5)));
+    Connection late(server.port());
+    ASSERT_TRUE(late.send("GET /healthz HTTP/1.1\r\nHost: test\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.signal(SIGTERM);
+    // The kept-alive connection that waits for a request is closed.
+    EXPECT_TRUE(idle.closedWithin(3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(busy.send(request.substr(request.size() - 5)));
+    const Response r = busy.read();
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("connection"), "close");
+    EXPECT_EQ(decodePng(r.body).text, "IN FLIGHT");
+    // A request whose headers end after the signal is told the service is going.
+    ASSERT_TRUE(late.send("\r\n"));
+    const Response going = late.read();
+    EXPECT_EQ(going.status, 503);
+    EXPECT_EQ(going.body, R"({"description":"the service is shutting down","error":5})"
+                          "\n");
+    EXPECT_EQ(server.waitForExit(), 0);
+    EXPECT_FALSE(Connection(server.port()).connected());
+}
+
+// CORS headers only for the origins given, exactly; Vary: Origin whenever any are.
+TEST_F(Cli, ServeCorsOnlyForTheOriginsGiven) {
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        std::string request;
+        int status;
+        std::string allowOrigin, vary, allowMethods;
+    };
+    const std::string allowed = "Origin: https://labels.example\r\n";
+    const Case cases[] = {
+        {.note = "no --cors: no CORS headers",
+         .args = {},
+         .request = get("/v1/describe?data=A", allowed),
+         .status = 200,
+         .allowOrigin = "",
+         .vary = "",
+         .allowMethods = ""},
+        {.note = "the origin given",
+         .args = {"--cors", "https://labels.example"},
+         .request = get("/v1/describe?data=A", allowed),
+         .status = 200,
+         .allowOrigin = "https://labels.example",
+         .vary = "Origin",
+         .allowMethods = ""},
+        {.note = "another origin, though it starts alike",
+         .args = {"--cors", "https://labels.example"},
+         .request = get("/v1/describe?data=A", "Origin: https://labels.example.evil\r\n"),
+         .status = 200,
+         .allowOrigin = "",
+         .vary = "Origin",
+         .allowMethods = ""},
+        {.note = "the second of two",
+         .args = {"--cors", "https://a.example", "--cors", "https://labels.example"},
+         .request = get("/v1/symbol.png?data=A", allowed),
+         .status = 200,
+         .allowOrigin = "https://labels.example",
+         .vary = "Origin",
+         .allowMethods = ""},
+        {.note = "a preflight",
+         .args = {"--cors", "https://labels.example"},
+         .request = "OPTIONS /v1/symbol.png HTTP/1.1\r\nHost: test\r\n" + allowed +
+                    "Access-Control-Request-Method: POST\r\n\r\n",
+         .status = 204,
+         .allowOrigin = "https://labels.example",
+         .vary = "Origin",
+         .allowMethods = "GET, POST, OPTIONS"},
+        {.note = "a preflight from another origin",
+         .args = {"--cors", "https://labels.example"},
+         .request = "OPTIONS /v1/batch HTTP/1.1\r\nHost: test\r\nOrigin: https://other.example\r\n\r\n",
+         .status = 204,
+         .allowOrigin = "",
+         .vary = "Origin",
+         .allowMethods = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Server server(c.args);
+        ASSERT_GT(server.port(), 0) << server.firstLine();
+        const Response r = exchange(server.port(), c.request);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.header("access-control-allow-origin"), c.allowOrigin);
+        EXPECT_EQ(r.header("vary"), c.vary);
+        EXPECT_EQ(r.header("access-control-allow-methods"), c.allowMethods);
+        EXPECT_EQ(server.stop(), 0);
+    }
+}
+
+// The metrics count the requests by route and status, their latency, and the symbols drawn.
+TEST_F(Cli, ServeCountsInItsMetrics) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=ONE")).status, 200);
+    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.svg?data=TWO")).status, 200);
+    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=A&mode=9")).status, 422);
+    EXPECT_EQ(exchange(server.port(), get("/nowhere")).status, 404);
+    const Response r = exchange(server.port(), get("/metrics"));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("content-type"), "text/plain; version=0.0.4; charset=utf-8");
+    for (const char* line : {
+             "# TYPE hexolan_http_requests_total counter\n",
+             "hexolan_http_requests_total{route=\"/v1/symbol.png\",status=\"200\"} 1\n",
+             "hexolan_http_requests_total{route=\"/v1/symbol.svg\",status=\"200\"} 1\n",
+             "hexolan_http_requests_total{route=\"/v1/symbol.png\",status=\"422\"} 1\n",
+             "hexolan_http_requests_total{route=\"other\",status=\"404\"} 1\n",
+             "# TYPE hexolan_http_request_duration_seconds histogram\n",
+             "hexolan_http_request_duration_seconds_bucket{route=\"/v1/symbol.png\",le=\"+Inf\"} 2\n",
+             "hexolan_http_request_duration_seconds_count{route=\"/v1/symbol.png\"} 2\n",
+             "hexolan_symbols_written_total 2\n",
+         }) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(r.body.find(line), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The web page's files are in the tool: each is answered as it is in cli/web, with its type
+// and a strict content security policy.
+TEST_F(Cli, ServeAnswersTheWebPageFromTheTool) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const fs::path web = fs::path(HEXOLAN_SOURCE_DIR) / "cli" / "web";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(web)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        const Response r = exchange(server.port(), get("/" + name));
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, slurp(entry.path()));
+        EXPECT_EQ(r.header("content-security-policy"), "default-src 'self'");
+        EXPECT_EQ(r.header("x-content-type-options"), "nosniff");
+        if (name.ends_with(".html")) {
+            EXPECT_EQ(r.header("content-type"), "text/html; charset=utf-8");
+        }
+        if (name.ends_with(".js")) {
+            EXPECT_EQ(r.header("content-type"), "text/javascript; charset=utf-8");
+        }
+        if (name.ends_with(".css")) {
+            EXPECT_EQ(r.header("content-type"), "text/css; charset=utf-8");
+        }
+    }
+    EXPECT_GE(files, 1);
+    const Response index = exchange(server.port(), get("/"));
+    EXPECT_EQ(index.status, 200);
+    EXPECT_EQ(index.body, slurp(web / "index.html"));
+    EXPECT_EQ(index.header("content-security-policy"), "default-src 'self'");
+    EXPECT_EQ(exchange(server.port(), get("/../CMakeLists.txt")).status, 404);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The command line of the service: what it refuses, and that the tool's own options are as
+// they were.
+TEST_F(Cli, ServeOptionsAreChecked) {
+    const Refusal cases[] = {
+        {.note = "a listen address without a port",
+         .args = {"serve", "--listen", "127.0.0.1"},
+         .status = 2,
+         .err = "hexolan: --listen takes ADDR:PORT, not \"127.0.0.1\"\nRun with --help for more information.\n"},
+        {.note = "a port out of range",
+         .args = {"serve", "--listen", "127.0.0.1:70000"},
+         .status = 2,
+         .err = "hexolan: --listen takes ADDR:PORT with a port 0 to 65535 in decimal digits, not \"70000\"\nRun with "
+                "--help for more information.\n"},
+        {.note = "no workers",
+         .args = {"serve", "--workers", "0"},
+         .status = 2,
+         .err = "hexolan: --workers takes a number 1 to 1024 in decimal digits, not \"0\"\nRun with --help for more "
+                "information.\n"},
+        {.note = "an address that is none",
+         .args = {"serve", "--listen", "localhost:0"},
+         .status = 1,
+         .err = "hexolan: error 5: --listen: \"localhost\" is not an IP address\n"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("hexolan serve [--listen ADDR:PORT]"), std::string::npos);
+    const Outcome serveHelp = run({"serve", "--help"});
+    EXPECT_EQ(serveHelp.status, 0);
+    EXPECT_NE(serveHelp.out.find("--max-connections"), std::string::npos);
+}
