@@ -296,6 +296,29 @@ class WebPage(unittest.TestCase):
                 wait(lambda: not el("#problem").is_displayed() and
                      not browser.find_elements("css selector", "[aria-invalid], form .error"), "the error gone")
 
+    def test_an_answer_overtaken_by_typing_is_never_shown(self):
+        # Every preview the page shows, recorded; answers slowed so that the first is still
+        # on its way when the second key is typed.
+        browser.execute_script(
+            "window.shown = [];"
+            "new MutationObserver(() => window.shown.push(document.getElementById('preview').src))"
+            ".observe(document.getElementById('preview'), {attributes: true, attributeFilter: ['src']});")
+        browser.execute_cdp_cmd("Network.enable", {})
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 800, "downloadThroughput": -1, "uploadThroughput": -1})
+        try:
+            type_into("#data", "FIRST")
+            time.sleep(0.5)  # past the debounce: the first request is out
+            type_into("#data", "SECOND")
+            wait(lambda: (q := preview_query()) is not None and q.get("data") == "SECOND", "the second preview")
+            time.sleep(1)  # long enough for a first answer that was not cancelled to arrive
+        finally:
+            browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        shown = [dict(urllib.parse.parse_qsl(urllib.parse.urlparse(src).query)).get("data")
+                 for src in browser.execute_script("return window.shown")]
+        self.assertEqual(shown, ["SECOND"])
+
     def test_warnings_are_the_services(self):
         type_carrier_message()
         type_into("#zip", "12345")  # a five-digit US postal code: carried as typed, with a warning
