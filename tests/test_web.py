@@ -265,7 +265,7 @@ class WebPage(unittest.TestCase):
         choose("#mode", "3")
         wait(lambda: el("#zip").is_displayed(), "the carrier fields shown in mode 3")
 
-    def test_each_error_is_shown_beside_the_field_it_names_or_above_the_symbol(self):
+    def test_each_error_is_shown_beside_the_field_it_names_or_under_the_symbol(self):
         cases = [  # (note, field typed into, what is typed)
             ("an ECI out of range", "eci", "1000000"),
             ("a resolution too low to draw modules 4 pixels wide", "dpi", "20"),
@@ -288,7 +288,7 @@ class WebPage(unittest.TestCase):
                         refused["field"]) == text, "the error beside " + refused["field"])
                     self.assertFalse(el("#problem").is_displayed())
                 else:
-                    wait(lambda: el("#problem").is_displayed() and el("#problem").text == text, "the error above")
+                    wait(lambda: el("#problem").is_displayed() and el("#problem").text == text, "the error under the symbol")
                     self.assertEqual(browser.find_elements("css selector", "[aria-invalid]"), [])
                 type_into("#" + name, "")
                 if name == "position":
