@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing (and, with --bench or --fuzz,
-# benchmarking, fuzzing, the format and static checks) need. Installs only what is missing.
+# benchmarking, fuzzing, the format and static checks; with --browser, the web page's test in
+# a headless Chromium) need. Installs only what is missing.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libboost-dev libdeflate-dev
@@ -17,7 +18,8 @@ for arg in "$@"; do
                      libgl-dev xvfb xauth) ;;
     --python) packages+=(python3-dev python3-pybind11 pybind11-dev python3-pytest python3-zxing-cpp python3-pil
                          python3-venv python3-pip python3-distributed) ;;
-    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt] [--service]" >&2; exit 2 ;;
+    --browser) packages+=(chromium chromium-driver python3-selenium python3-zxing-cpp python3-pil) ;;
+    *) echo "usage: $0 [--bench] [--fuzz] [--package] [--lint] [--python] [--qt] [--service] [--browser]" >&2; exit 2 ;;
   esac
 done
 
