@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reading side: how fast symbols are found and sampled on a 4 x 6 inch label at 300 dpi,
 // and how often the modules come back exactly under each degradation of the tests' kit.
+// Grading a symbol read is timed beside them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 #include "degrade.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/reading/detect.hpp"
+#include "hexolan/reading/grade.hpp"
+#include "hexolan/reading/read.hpp"
 
 namespace {
 
@@ -77,6 +80,24 @@ void FindPure(benchmark::State& state) {
     }
 }
 BENCHMARK(FindPure)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// Grading a symbol already read, at 200, 300 and 600 dpi: the print-quality measurement alone.
+void GradeRead(benchmark::State& state) {
+    const GreyImage picture = testkit::render(shipping(), static_cast<int>(state.range(0)));
+    const auto read = hexolan::reading::readPicture(picture.view());
+    if (read.symbols.size() != 1) {
+        state.SkipWithError("the symbol did not read");
+        return;
+    }
+    int overall = 0;
+    for (auto _ : state) {
+        const auto report = hexolan::reading::grade(picture.view(), read.symbols.front());
+        overall = report.overall;
+        benchmark::DoNotOptimize(overall);
+    }
+    state.counters["grade"] = overall;
+}
+BENCHMARK(GradeRead)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
 
 // The rates: 24 pictures for each degradation and strength, each turned by a random angle;
 // "found" is the share with exactly one candidate, "exact" the share read without a wrong
