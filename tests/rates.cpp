@@ -173,10 +173,10 @@ Outcome judge(bool valid, const std::string& bytes, const std::string& mode, con
     return bytes == expected.bytes && mode == std::to_string(expected.settings.mode) ? Outcome::Exact : Outcome::Wrong;
 }
 
-GreyImage withoutSymbol(std::uint32_t seed) {
+GreyImage withoutSymbol(std::uint32_t seed, int largest) {
     std::mt19937 random(seed);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    GreyImage page = canvas(pick(300, 900), pick(300, 900));
+    GreyImage page = canvas(pick(largest / 3, largest), pick(largest / 3, largest));
     const std::string data = "NO MAXICODE HERE " + std::to_string(seed) + " 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const int scale = pick(1, 6);
     const double degrees = pick(0, 3) == 0 ? 0 : pick(0, 359);
@@ -190,8 +190,8 @@ GreyImage withoutSymbol(std::uint32_t seed) {
               pick(0, std::max(0, page.height - turned.height)));
     };
     switch (seed % 9) {
-    case 0: { // noise on grey, 200 to 400 pixels a side (the finder is slow on larger ones)
-        page = canvas(pick(200, 400), pick(200, 400));
+    case 0: { // noise on grey, a quarter to half the largest side (the finder is slow on larger ones)
+        page = canvas(pick(largest / 4, largest / 2), pick(largest / 4, largest / 2));
         for (std::uint8_t& p : page.pixels) p = 128;
         page = noise(page, pick(20, 90), seed);
         break;

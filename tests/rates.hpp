@@ -69,8 +69,9 @@ Outcome judge(const reading::PictureRead& read, const RateMessage& expected);
 Outcome judge(bool valid, const std::string& bytes, const std::string& mode, const RateMessage& expected);
 
 // A picture without any symbol of ours, from `seed`: noise, text, lines, random blocks, and
-// zint's QR Code, Code 128, Data Matrix, Aztec and PDF417 at various scales.
-reading::GreyImage withoutSymbol(std::uint32_t seed);
+// zint's QR Code, Code 128, Data Matrix, Aztec and PDF417 at various scales. Its sides are a
+// third of `largest` to `largest` pixels (more where another symbology's symbol needs it).
+reading::GreyImage withoutSymbol(std::uint32_t seed, int largest = 900);
 
 // A tally of a row.
 struct Tally {

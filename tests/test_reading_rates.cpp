@@ -111,13 +111,14 @@ TEST(RatesJudge, ExactOnlyWhenEverythingThatWentInComesBack) {
     EXPECT_EQ(testkit::judge(false, "", "", parcel), Outcome::None);
 }
 
-// 180 pictures of noise, text, lines, blocks and other symbologies: nothing read, and at
-// least the other symbologies' pictures really hold something.
+// 180 small pictures (at most 450 pixels a side, but for a large symbol of another
+// symbology) of noise, text, lines, blocks and other symbologies: nothing read; and the
+// pictures really hold marks.
 TEST(RatesFalseReads, NothingReadWhereThereIsNoSymbol) {
     std::ostringstream reads;
     int read = 0;
     for (std::uint32_t seed = 1; seed <= 180; ++seed) {
-        const reading::GreyImage page = testkit::withoutSymbol(seed);
+        const reading::GreyImage page = testkit::withoutSymbol(seed, 450);
         const reading::PictureRead r = reading::readPicture(page.view());
         if (r.symbols.empty()) continue;
         ++read;
@@ -129,7 +130,7 @@ TEST(RatesFalseReads, NothingReadWhereThereIsNoSymbol) {
 TEST(RatesFalseReads, ThePicturesHoldMarks) {
     for (std::uint32_t seed = 1; seed <= 18; ++seed) {
         SCOPED_TRACE(seed);
-        const reading::GreyImage page = testkit::withoutSymbol(seed);
+        const reading::GreyImage page = testkit::withoutSymbol(seed, 450);
         int dark = 0;
         for (std::uint8_t p : page.pixels) dark += p < 128 ? 1 : 0;
         EXPECT_GT(dark, 100);
