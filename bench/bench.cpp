@@ -27,6 +27,7 @@
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/output.hpp"
 #include "peers.hpp"
+#include "rates_table.hpp"
 
 #ifdef HEXOLAN_BENCH_PEER
 #include <zint.h>
@@ -451,6 +452,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ratio("Batch/0/1/real_time", "FileFloor/0/1/real_time",
               "our --batch --jobs 1 / writing the same files on one thread, PNG");
         hexolan::bench::printPeerTables();
+        hexolan::bench::printReadingTables();
     }
 
   private:
@@ -465,7 +467,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 // Besides Google Benchmark's flags: --write-bwipjs-input=FILE writes the requests of
-// bench/bwipjs.js and exits; --bwipjs-results=FILE reads what it wrote for the comparison.
+// bench/bwipjs.js and exits; --bwipjs-results=FILE reads what it wrote for the comparison
+// and the degradation table.
 int main(int argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -475,10 +478,12 @@ int main(int argc, char** argv) {
         };
         if (const std::string path = value("--write-bwipjs-input"); !path.empty()) {
             hexolan::bench::writeBwipjsRequests(path);
+            std::ofstream more(path, std::ios::app);
+            hexolan::bench::writeBwipjsPictureRequests(more, path);
             return 0;
         }
         if (const std::string path = value("--bwipjs-results"); !path.empty()) {
-            if (!hexolan::bench::loadBwipjsResults(path))
+            if (!hexolan::bench::loadBwipjsResults(path) || !hexolan::bench::loadBwipjsPictures(path))
                 std::fprintf(stderr, "hexolan_bench: cannot read %s\n", path.c_str());
             continue;
         }

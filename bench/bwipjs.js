@@ -7,10 +7,14 @@
 //   msg <id> <eci or -> <hex>            one message, in ISO-8859-1 or in the set of the ECI
 //   cap <k> <eci> <hex> <end,end,...>    a repeated stretch of script k in the set of the ECI,
 //                                        with the byte offset where each character ends
+//   png <id> <scale> <mode> <hex> <file> a picture of the message in the mode, drawn at the
+//                                        scale (3.5 pixels a module at 1) with a light ground,
+//                                        written as a PNG file
 // Results:
 //   msg <id> <eci or -> ok <990 digits>  the modules, row by row, 30 to a row, 1 dark
 //   msg <id> <eci or -> err <text>
 //   cap <k> <eci> <characters>           the most characters that fit one mode-4 symbol
+//   png <id> ok <file> | png <id> err <text>
 //
 // Usage: node bench/bwipjs.js REQUESTS RESULTS (bwip-js found through NODE_PATH).
 'use strict';
@@ -51,7 +55,22 @@ function fits(eci, hex) {
     }
 }
 
+// A picture: two modules of light ground around the symbol.
+async function picture(id, scale, mode, hex, file) {
+    try {
+        const png = await bwipjs.toBuffer({
+            bcid: 'maxicode', text: input('-', hex), mode: Number(mode), parsefnc: true, binarytext: true,
+            scale: Number(scale), backgroundcolor: 'FFFFFF', padding: 7,
+        });
+        fs.writeFileSync(file, png);
+        return `png ${id} ok ${file}`;
+    } catch (e) {
+        return `png ${id} err ${String(e.message || e).replace(/\s+/g, ' ')}`;
+    }
+}
+
 const out = [];
+const pictures = [];
 for (const line of fs.readFileSync(requests, 'utf8').split('\n')) {
     const f = line.split(' ');
     if (f[0] === 'msg') {
@@ -68,6 +87,8 @@ for (const line of fs.readFileSync(requests, 'utf8').split('\n')) {
         let best = 0;
         while (best < ends.length && fits(eci, hex.substr(0, 2 * ends[best]))) ++best;
         out.push(`cap ${k} ${eci} ${best}`);
+    } else if (f[0] === 'png') {
+        pictures.push(picture(...f.slice(1)));
     }
 }
-fs.writeFileSync(results, out.join('\n') + '\n');
+Promise.all(pictures).then((lines) => fs.writeFileSync(results, out.concat(lines).join('\n') + '\n'));

@@ -317,10 +317,8 @@ void line(GreyImage& onto, double x0, double y0, double x1, double y1, double th
 
 #if HEXOLAN_TEST_ZINT
 namespace {
-GreyImage zintSymbol(int symbology, const std::string& data, int scale) {
-    zint_symbol* z = ZBarcode_Create();
-    z->symbology = symbology;
-    z->scale = static_cast<float>(scale) / 2; // zint draws 2 pixels a module at scale 1
+// What zint draws of `z` once set up; empty when it refuses the data.
+GreyImage zintDrawn(zint_symbol* z, const std::string& data) {
     GreyImage out;
     if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) < 5 &&
         ZBarcode_Buffer(z, 0) < 5) {
@@ -337,14 +335,37 @@ GreyImage zintSymbol(int symbology, const std::string& data, int scale) {
     ZBarcode_Delete(z);
     return out;
 }
+
+GreyImage zintSymbol(int symbology, const std::string& data, int scale) {
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = symbology;
+    z->scale = static_cast<float>(scale) / 2; // zint draws 2 pixels a module at scale 1
+    return zintDrawn(z, data);
+}
 } // namespace
 
 GreyImage code128(const std::string& data, int scale) { return zintSymbol(BARCODE_CODE128, data, scale); }
 GreyImage qrCode(const std::string& data, int scale) { return zintSymbol(BARCODE_QRCODE, data, scale); }
+GreyImage dataMatrix(const std::string& data, int scale) { return zintSymbol(BARCODE_DATAMATRIX, data, scale); }
+GreyImage aztec(const std::string& data, int scale) { return zintSymbol(BARCODE_AZTEC, data, scale); }
+GreyImage pdf417(const std::string& data, int scale) { return zintSymbol(BARCODE_PDF417, data, scale); }
+GreyImage zintMaxiCode(const std::string& data, int mode, const std::string& primary, double scale) {
+    zint_symbol* z = ZBarcode_Create();
+    z->symbology = BARCODE_MAXICODE;
+    z->option_1 = mode;
+    z->input_mode = DATA_MODE;
+    z->scale = static_cast<float>(scale);
+    if (!primary.empty()) std::snprintf(z->primary, sizeof z->primary, "%s", primary.c_str());
+    return zintDrawn(z, data);
+}
 bool haveZint() { return true; }
 #else
 GreyImage code128(const std::string&, int) { return {}; }
 GreyImage qrCode(const std::string&, int) { return {}; }
+GreyImage dataMatrix(const std::string&, int) { return {}; }
+GreyImage aztec(const std::string&, int) { return {}; }
+GreyImage pdf417(const std::string&, int) { return {}; }
+GreyImage zintMaxiCode(const std::string&, int, const std::string&, double) { return {}; }
 bool haveZint() { return false; }
 #endif
 

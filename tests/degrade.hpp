@@ -59,6 +59,14 @@ void line(reading::GreyImage& onto, double x0, double y0, double x1, double y1, 
 // picture where the tests were built without zint.
 reading::GreyImage code128(const std::string& data, int scale);
 reading::GreyImage qrCode(const std::string& data, int scale);
+// Data Matrix, Aztec and PDF417 the same way.
+reading::GreyImage dataMatrix(const std::string& data, int scale);
+reading::GreyImage aztec(const std::string& data, int scale);
+reading::GreyImage pdf417(const std::string& data, int scale);
+// One of ours drawn by zint at `scale` (about 10 scale pixels a module): `data` in mode
+// `mode`, and in modes 2 and 3 `primary` (postal code, then country and class of service of
+// three digits each) as the carrier fields. No quiet zone.
+reading::GreyImage zintMaxiCode(const std::string& data, int mode, const std::string& primary, double scale);
 bool haveZint();
 
 } // namespace hexolan::testkit

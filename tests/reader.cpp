@@ -10,13 +10,12 @@
 
 namespace hexolan::testkit {
 
-Decoded decode(const host::ImageView& picture) {
-    // Colour 0x00BBGGRR lies in memory as R, G, B, X.
-    const ZXing::ImageView view(reinterpret_cast<const std::uint8_t*>(picture.pixels), picture.width, picture.height,
-                                ZXing::ImageFormat::RGBX);
+namespace {
+
+Decoded decodeView(const ZXing::ImageView& view, bool pure) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::MaxiCode);
-    hints.setIsPure(true);
+    hints.setIsPure(pure);
     hints.setTryHarder(true);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     Decoded out;
@@ -32,6 +31,21 @@ Decoded decode(const host::ImageView& picture) {
     out.sequenceIndex = result.sequenceIndex();
     out.sequenceSize = result.sequenceSize();
     return out;
+}
+
+} // namespace
+
+Decoded decode(const host::ImageView& picture) {
+    // Colour 0x00BBGGRR lies in memory as R, G, B, X.
+    return decodeView(ZXing::ImageView(reinterpret_cast<const std::uint8_t*>(picture.pixels), picture.width,
+                                       picture.height, ZXing::ImageFormat::RGBX),
+                      true);
+}
+
+Decoded decode(const reading::GreyImageView& picture, Search search) {
+    return decodeView(ZXing::ImageView(picture.pixels, picture.width, picture.height, ZXing::ImageFormat::Lum,
+                                       static_cast<int>(picture.stride)),
+                      search == Search::Pure);
 }
 
 Decoded decode(const Symbol& symbol, std::int16_t dpi) {

@@ -6,6 +6,7 @@
 
 #include "hexolan/host/surface.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/reading/image.hpp"
 
 namespace hexolan::testkit {
 
@@ -22,6 +23,15 @@ struct Decoded {
 };
 
 Decoded decode(const host::ImageView& picture);
+
+// How the reader is told to look.
+enum class Search {
+    Pure,  // the picture is the symbol alone, upright: its fast path (isPure)
+    Normal // any picture: formats MaxiCode, tryHarder, tryRotate and tryDownscale at their defaults (on)
+};
+
+// A grey picture decoded by the reader looking `search`'s way.
+Decoded decode(const reading::GreyImageView& picture, Search search);
 
 // `symbol` drawn by the raster output at `dpi`, then decoded.
 Decoded decode(const Symbol& symbol, std::int16_t dpi = 200);
