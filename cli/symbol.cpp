@@ -6,6 +6,7 @@
 #include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/model/warnings.hpp"
+#include "hexolan/reading/verify.hpp"
 
 namespace hexolan::cli {
 
@@ -174,11 +175,20 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
 
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
     const output::Layout layout = layoutOf(canvas, options);
-    const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
+    const SymbolSettings settings = canvas.control.symbolSettings();
+    const Symbol symbol = makeSymbol(settings);
     if (name == "-") {
-        return writeToStandardOutput(output::encode(symbol, layout, options.format.value_or(output::Format::Bmp)));
+        const output::Format format = options.format.value_or(output::Format::Bmp);
+        std::vector<std::uint8_t> bytes = output::encode(symbol, layout, format);
+        if (options.verify) reading::checkDrawn(settings, symbol, layout, format);
+        return writeToStandardOutput(bytes);
     }
     const OutputFile file = outputFileOf(name, options.format);
+    if (options.verify) {
+        // What encode refuses (the layout, the colours) is said first, as without the check.
+        output::checkColours(layout, file.format);
+        reading::checkDrawn(settings, symbol, layout, file.format);
+    }
     try {
         output::save(symbol, layout, file.format, file.path);
     } catch (const Error& e) {

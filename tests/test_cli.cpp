@@ -515,7 +515,8 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
     EXPECT_NE(header.err.find("line 1: unknown column \"colour\""), std::string::npos) << header.err;
 }
 
-// The manual page and the bash completion list exactly the options of --help.
+// The manual page and the bash completion list exactly the options of --help and of
+// hexolan read --help.
 TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     const auto optionsIn = [](const std::string& text, bool unescape) {
         std::set<std::string> found;
@@ -528,15 +529,22 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
         return found;
     };
     // In --help, the option column of each line of the option list.
-    std::string help = run({"--help"}).out;
-    help = help.substr(help.find("Options:"));
-    std::string columns;
-    std::istringstream helpLines(help);
-    for (std::string l; std::getline(helpLines, l);) {
-        if (l.rfind("  -", 0) == 0) columns += l.substr(0, l.find("  ", 2)) + "\n";
-    }
-    const std::set<std::string> expected = optionsIn(columns, false);
+    const auto helpOptions = [&](const std::vector<std::string>& args) {
+        std::string help = run(args).out;
+        help = help.substr(help.find("Options:"));
+        std::string columns;
+        std::istringstream helpLines(help);
+        for (std::string l; std::getline(helpLines, l);) {
+            if (l.rfind("  -", 0) == 0) columns += l.substr(0, l.find("  ", 2)) + "\n";
+        }
+        return optionsIn(columns, false);
+    };
+    const std::set<std::string> expected = helpOptions({"--help"});
     ASSERT_GT(expected.size(), 25u);
+    const std::set<std::string> reading = helpOptions({"read", "--help"});
+    EXPECT_EQ(reading, (std::set<std::string>{"-h", "--help", "--json"}));
+    std::set<std::string> both = expected;
+    both.insert(reading.begin(), reading.end());
     const std::string manual = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "docs/hexolan.1.in");
     // Lines right after .TP name the options.
     std::string named;
@@ -546,10 +554,14 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
         if (next) named += l + "\n";
         next = l == ".TP";
     }
-    EXPECT_EQ(optionsIn(named, true), expected);
+    EXPECT_EQ(optionsIn(named, true), both);
     const std::string completion = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "completion/hexolan.bash");
-    const std::string list = completion.substr(completion.find("local options="));
-    EXPECT_EQ(optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false), expected);
+    const auto listed = [&](const std::string& variable) {
+        const std::string list = completion.substr(completion.find("local " + variable + "="));
+        return optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false);
+    };
+    EXPECT_EQ(listed("options"), expected);
+    EXPECT_EQ(listed("read_options"), reading);
 }
 
 // The tool's warnings about a file look at the format the name chose; colours a scanner
