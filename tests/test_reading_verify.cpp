@@ -174,7 +174,8 @@ TEST(Verify, CheckDrawnRaisesError51WithTheDifference) {
     // The settings of one symbol against the drawing of another.
     const SymbolSettings claimed{.message = "NOT ON THE LABEL"};
     EXPECT_TRUE(testkit::raises([&] { reading::checkDrawn(claimed, symbol, {}, output::Format::Png); }, 51,
-                                "the symbol drawn does not read back as made: the message reads as \"ON THE "
+                                "Internal error: the symbol drawn does not read back as made: the message reads "
+                                "as \"ON THE "
                                 "LABEL\"; the symbol carries \"NOT ON THE LABEL\""));
 }
 

@@ -215,7 +215,7 @@ std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Sym
 void checkDrawn(const SymbolSettings& settings, const Symbol& symbol, const output::Layout& layout,
                 output::Format format) {
     if (const auto difference = verifyDrawn(settings, symbol, layout, format)) {
-        throw Error(Error::kInternalError, "the symbol drawn does not read back as made: " + *difference);
+        throw Error::internal("the symbol drawn does not read back as made: " + *difference);
     }
 }
 

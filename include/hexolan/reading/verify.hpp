@@ -46,8 +46,8 @@ HEXOLAN_API int verificationDpi(double moduleMm) noexcept;
 HEXOLAN_API std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Symbol& symbol,
                                                    const output::Layout& layout, output::Format format);
 
-// verifyDrawn, raising error 51 "the symbol drawn does not read back as made: WHAT" when
-// something differs.
+// verifyDrawn, raising error 51 "Internal error: the symbol drawn does not read back as made:
+// WHAT" when something differs.
 HEXOLAN_API void checkDrawn(const SymbolSettings& settings, const Symbol& symbol, const output::Layout& layout,
                             output::Format format);
 
