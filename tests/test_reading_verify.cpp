@@ -89,6 +89,10 @@ TEST(Verify, WhatWentInIsWhatThePictureReadsAs) {
          .bytes = "12345" + GS + "276" + GS + "010" + GS + "\xbf",
          .text = "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f",
          .ecis = {{14, 7}}},
+        {.note = "Unicode text after fields taken from the message: the set is the encoder's, the text alone known",
+         .settings = {.message = "12345~d029276~d02910~d029\xd0\x9f\xd1\x80\xd0\xb8", .mode = 2, .unicode = true},
+         .bytes = "",
+         .text = "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f\xd1\x80\xd0\xb8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

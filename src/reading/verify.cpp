@@ -48,24 +48,6 @@ std::string latin1Field(const SymbolSettings& s, const std::string& field, std::
     return *bytes;
 }
 
-// Takes the carrier fields from the front of `text` (after the header and its year) into
-// `fields`, leaving the rest; found in a byte image of the text, where a character beyond
-// ISO-8859-1 is a byte that separates nothing.
-void takeFieldsFromMessage(std::u32string& text, encoding::CarrierFields& fields) {
-    std::string image;
-    image.reserve(text.size());
-    for (const char32_t c : text) {
-        const char32_t b = c >= encoding::kRawByte ? c - encoding::kRawByte : c;
-        image += b <= 0xFF ? static_cast<char>(b) : '\x80';
-    }
-    const std::string rest = encoding::extractPrimaryData(image, fields, encoding::HeaderRule::WithYear);
-    const std::size_t front = image.starts_with(symbology::kCarrierHeader)
-                                  ? std::min(image.size(), symbology::kCarrierHeaderWithYearLength)
-                                  : 0;
-    const std::size_t fieldsEnd = text.size() - (rest.size() - front);
-    text = text.substr(0, front) + text.substr(fieldsEnd);
-}
-
 Expected expected(const SymbolSettings& s, const Symbol& symbol) {
     Expected out;
     Message& m = out.message;
@@ -85,7 +67,7 @@ Expected expected(const SymbolSettings& s, const Symbol& symbol) {
         encoding::PrimaryMessage packed;
         if (s.postalCode.empty()) {
             encoding::CarrierFields fields;
-            takeFieldsFromMessage(text, fields);
+            encoding::extractPrimaryText(text, fields);
             packed = encoding::createPrimary(s.mode, fields.postalCode, fields.country, fields.serviceClass, s.zipFill,
                                              encoding::FieldSource::Message);
             m.country = encoding::carrierNumber(fields.country, "country", encoding::FieldSource::Message);
