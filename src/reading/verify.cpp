@@ -103,7 +103,12 @@ Expected expected(const SymbolSettings& s, const Symbol& symbol) {
     return out;
 }
 
-std::string quoted(const std::string& utf8) { return "\"" + encoding::printable(utf8) + "\""; }
+std::string quoted(const std::string& utf8) {
+    std::string out(1, '"');
+    out += encoding::printable(utf8);
+    out += '"';
+    return out;
+}
 
 std::string placeOf(const Message& m) {
     if (!m.structuredAppend) return "no structured append";
