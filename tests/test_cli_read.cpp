@@ -217,6 +217,30 @@ TEST_F(CliRead, SeveralSymbolsInOnePictureFromStandardInput) {
     EXPECT_NE(plain.out.find("\n\nlabel.pgm: symbol 2 of 2\n"), std::string::npos) << plain.out;
 }
 
+// A symbol seen from the back, light on dark: said in the block and in JSON.
+TEST_F(CliRead, MirroredAndInvertedAreSaid) {
+    const GreyImage upright = drawn({.message = "FROM THE BACK"}, 300);
+    GreyImage turned(upright.width + 60, upright.height + 60, 0);
+    for (std::int32_t y = 0; y < upright.height; ++y)
+        for (std::int32_t x = 0; x < upright.width; ++x)
+            turned.at(30 + upright.width - 1 - x, 30 + y) = static_cast<std::uint8_t>(255 - upright.at(x, y));
+    writePgm(dir / "back.pgm", turned);
+    const Outcome plain = run({"read", "back.pgm"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.out.starts_with("back.pgm: symbol 1 of 1\n  text: FROM THE BACK\n")) << plain.out;
+    EXPECT_TRUE(plain.out.ends_with(" px\n  mirrored\n  inverted\n")) << plain.out;
+    const nlohmann::json o = jsonLines(run({"read", "--json", "back.pgm"}).out).at(0);
+    EXPECT_EQ(o["mirrored"], true);
+    EXPECT_EQ(o["inverted"], true);
+    // The finder's centre is where mirroring and the margin put the upright one's, to a pixel.
+    writePgm(dir / "upright.pgm", upright);
+    const nlohmann::json u = jsonLines(run({"read", "--json", "upright.pgm"}).out).at(0);
+    EXPECT_EQ(u["mirrored"], false);
+    EXPECT_EQ(u["inverted"], false);
+    EXPECT_NEAR(o["centre"][0].get<double>(), 30 + upright.width - 1 - u["centre"][0].get<double>(), 1.0);
+    EXPECT_NEAR(o["centre"][1].get<double>(), 30 + u["centre"][1].get<double>(), 1.0);
+}
+
 // Pictures that give nothing: each said on standard error, the others still read.
 TEST_F(CliRead, WhatCannotBeReadIsSaidAndTheRestGoesOn) {
     ASSERT_EQ(run({"-d", "GOOD", "-o", "good.png"}).status, 0);
