@@ -22,6 +22,7 @@
 #include "hexolan/model/symbology.hpp"
 #include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
+#include "hexolan/reading/read.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -171,6 +172,9 @@ struct FileOptions {
     int rotation = 0;
     double moduleMm = symbology::kNominalModuleMm;
     bool transparent = false; // --bg none
+    // Read the picture back before writing (reading::checkDrawn): a file that does not read
+    // as made is not written.
+    bool verify = false;
 };
 
 // Where a symbol called `name` is written, and in which format (output::outputFileOf; the
@@ -179,8 +183,9 @@ using output::OutputFile;
 OutputFile outputFileOf(const std::string& name, std::optional<output::Format> format);
 
 // Writes the symbol of the control's settings through the output module: to the file of
-// outputFileOf, or to standard output for "-". Raises the numbered error of whatever
-// failed, a file error naming the file; no partial file is left behind.
+// outputFileOf, or to standard output for "-". With options.verify the picture is read back
+// first (error 51 and nothing written when it does not read as made). Raises the numbered
+// error of whatever failed, a file error naming the file; no partial file is left behind.
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options);
 
 // Nothing when the control draws at `dpi`; else the largest resolution it draws at (its
@@ -368,5 +373,19 @@ std::map<std::string, std::string> recordFieldsOf(const nlohmann::json& object);
 // failed, 130 or 143 after SIGINT or SIGTERM (the workers finish or drop the record at hand).
 // Raises for an input that cannot be read at all.
 int runBatch(const BatchOptions& options);
+
+// ---- Reading pictures ----
+struct ReadOptions {
+    std::vector<std::string> files; // "-" is standard input
+    bool json = false;              // JSON Lines, one object a symbol
+};
+
+using reading::ReadSymbol;
+
+// Prints every symbol read from each picture to standard output, plain or as JSON Lines; a
+// picture that cannot be read is an error on standard error, and the others go on; a symbol
+// found but not decoded, or a picture without a symbol, is said on standard error. Returns 0
+// when at least one symbol was read, 1 when none was.
+int runRead(const ReadOptions& options);
 
 } // namespace hexolan::cli

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // hexolan: MaxiCode symbols from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -27,7 +29,7 @@ struct CommandLine {
     std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
     std::optional<std::string> carrierHeader, encoder;
-    bool noTilde = false, latin1 = false, zipFill = false, strict = false;
+    bool noTilde = false, latin1 = false, zipFill = false, strict = false, verify = false;
 };
 
 int usage(const std::string& text) {
@@ -60,8 +62,10 @@ const char* const kDescription =
     "  hexolan --mode 2 --zip 152382802 --country 840 --service 001 -d 'PARCEL' -o label\n"
     "  hexolan --mode 3 -d '[)>~d03001~d02996B1050A~d029056~d029999~d029REST' -o carrier\n"
     "  hexolan --batch labels.csv -o out/ --jobs 8 --format png\n"
-    "  hexolan -d 'X' --dump codewords\n\n"
-    "hexolan serve [--listen ADDR:PORT] ... answers the same options over HTTP (hexolan serve --help).";
+    "  hexolan -d 'X' --dump codewords\n"
+    "  hexolan -d 'HELLO' -o hello.png --verify                read it back before writing\n\n"
+    "hexolan serve [--listen ADDR:PORT] ... answers the same options over HTTP (hexolan serve --help).\n"
+    "hexolan read FILE... prints the symbols in pictures (hexolan read --help).";
 
 const char* const kServeDescription =
     "Serves symbols over HTTP/1.1 on ADDR:PORT (default 127.0.0.1:8080):\n"
@@ -77,6 +81,39 @@ const char* const kServeDescription =
     "Example:\n"
     "  hexolan serve --listen 127.0.0.1:8080 --workers 4 &\n"
     "  curl -o hello.png 'http://127.0.0.1:8080/v1/symbol.png?data=HELLO%20WORLD'";
+
+const char* const kReadDescription =
+    "Reads the MaxiCode symbols in pictures (PNG, JPEG, BMP, PGM/PPM, TIFF; '-' reads standard\n"
+    "input) and prints, for each, the file, its text, the mode, the carrier fields (modes 2 and 3),\n"
+    "the structured-append position, the ECIs, the codewords corrected per block (errors and\n"
+    "erasures of the capacity), and where it is in the picture.\n"
+    "Plain text shows control characters and '~' as the tool's tilde escapes (GS as ~d029, ~ as\n"
+    "~~), so the text can be given back to -d; --json prints one JSON object a symbol a line\n"
+    "(the fields are in hexolan(1)).\n"
+    "Exit status: 0 when a symbol was read, 1 when none was, 2 for a usage error.\n\n"
+    "Examples:\n"
+    "  hexolan read label.png\n"
+    "  hexolan read --json scans/*.jpg\n"
+    "  hexolan -d HELLO -o - --format png | hexolan read -";
+
+// The options of hexolan read, or the exit status when parsing ends the run.
+std::variant<ReadOptions, int> parseReadCommandLine(int argc, char** argv) {
+    CLI::App app{kReadDescription, "hexolan read"};
+    app.get_formatter()->column_width(34);
+    ReadOptions r;
+    app.add_option("files", r.files, "Picture files, '-' for standard input")->required();
+    app.add_flag("--json", r.json, "Print JSON Lines: one object a symbol");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (std::count(r.files.begin(), r.files.end(), "-") > 1) {
+        return usage("standard input can be read once; give '-' once");
+    }
+    return r;
+}
 
 // The options, or the exit status when parsing ends the run (help, version, a usage error).
 std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
@@ -129,6 +166,9 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--batch-format", c.batchFormat, "csv or jsonl (default: from the file name; csv for '-')")
         ->check(CLI::IsMember({"csv", "jsonl"}));
     app.add_option("--jobs", c.jobs, "Parallel workers for --batch, 1-256 (default: all cores)");
+    app.add_flag("--verify", c.verify,
+                 "Read the symbol back before writing it: a file that does not read as made is an error, and is "
+                 "not written (SVG, EPS and PDF are checked through a raster of 6 px a module)");
     app.add_flag("--strict", c.strict, "Every warning is an error: exit 1 and no file (in a batch, the record fails)");
     app.set_version_flag("--version", kVersion);
 
@@ -166,6 +206,7 @@ void checkCombinations(const CommandLine& c) {
         if (c.batchFormat) throw UsageError{"--batch-format goes with --batch"};
         if (c.jobs) throw UsageError{"--jobs goes with --batch"};
         if (c.dumpWhat && c.output) throw UsageError{"--dump prints to standard output; it takes no -o"};
+        if (c.verify && !c.output) throw UsageError{"--verify checks a file written: give -o NAME"};
         if (!c.dumpWhat && !c.output && !c.saveSettings) {
             throw UsageError{"nothing to do: give -o NAME, --dump or --save-settings"};
         }
@@ -256,6 +297,7 @@ int run(const CommandLine& c) {
     if (c.format) files.format = output::formatNamed(*c.format);
     if (c.output == "-" && !files.format) files.format = output::Format::Png;
     takeLayoutOptions(drawing, files);
+    files.verify = c.verify;
     Canvas canvas;
     const auto dpi = resolutionOption(drawing, canvas);
     if (saved) canvas.restore(*saved);
@@ -380,6 +422,11 @@ int runServe(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         if (argc >= 2 && std::string_view(argv[1]) == "serve") return runServe(argc - 1, argv + 1);
+        if (argc >= 2 && std::string_view(argv[1]) == "read") {
+            const std::variant<ReadOptions, int> parsed = parseReadCommandLine(argc - 1, argv + 1);
+            if (const int* status = std::get_if<int>(&parsed)) return *status;
+            return runRead(std::get<ReadOptions>(parsed));
+        }
         const std::variant<CommandLine, int> parsed = parseCommandLine(argc, argv);
         if (const int* status = std::get_if<int>(&parsed)) return *status;
         return run(std::get<CommandLine>(parsed));

@@ -7,6 +7,7 @@
 #include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/model/warnings.hpp"
+#include "hexolan/reading/verify.hpp"
 
 namespace hexolan::cli {
 
@@ -175,15 +176,25 @@ std::vector<std::string> outputWarnings(const output::Layout& layout, output::Fo
 
 std::vector<std::uint8_t> symbolBytes(Canvas& canvas, output::Format format, const FileOptions& options) {
     const output::Layout layout = layoutOf(canvas, options);
-    return output::encode(makeSymbol(canvas.control.symbolSettings()), layout, format);
+    const SymbolSettings settings = canvas.control.symbolSettings();
+    const Symbol symbol = makeSymbol(settings);
+    std::vector<std::uint8_t> bytes = output::encode(symbol, layout, format);
+    if (options.verify) reading::checkDrawn(settings, symbol, layout, format);
+    return bytes;
 }
 
 void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
     if (name == "-")
         return writeToStandardOutput(symbolBytes(canvas, options.format.value_or(output::Format::Bmp), options));
     const output::Layout layout = layoutOf(canvas, options);
-    const Symbol symbol = makeSymbol(canvas.control.symbolSettings());
+    const SymbolSettings settings = canvas.control.symbolSettings();
+    const Symbol symbol = makeSymbol(settings);
     const OutputFile file = outputFileOf(name, options.format);
+    if (options.verify) {
+        // What encode refuses (the layout, the colours) is said first, as without the check.
+        output::checkColours(layout, file.format);
+        reading::checkDrawn(settings, symbol, layout, file.format);
+    }
     try {
         output::save(symbol, layout, file.format, file.path);
     } catch (const Error& e) {

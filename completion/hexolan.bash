@@ -10,7 +10,7 @@ _hexolan() {
     prev="${COMP_WORDS[COMP_CWORD-1]}"
     local options="-h --help -d --data --data-file -o --output --mode --zip --country --service --codes
         --position --no-tilde --dpi --fg --bg --format --quiet-zone --rotate --module-mm --latin1 --eci
-        --zip-fill --carrier-header --encoder --strict --settings --save-settings --dump --batch --batch-format --jobs
+        --zip-fill --carrier-header --encoder --verify --strict --settings --save-settings --dump --batch --batch-format --jobs
         --version"
     # hexolan serve [options]: the service's own options.
     if [ "$COMP_CWORD" -ge 2 ] && [ "${COMP_WORDS[1]}" = serve ]; then
@@ -24,7 +24,17 @@ _hexolan() {
             --max-age --cors" -- "$cur"
         return
     fi
-    [ "$COMP_CWORD" -eq 1 ] && options="serve $options"
+    # hexolan read takes pictures and its own options.
+    if [ "$COMP_CWORD" -gt 1 ] && [ "${COMP_WORDS[1]}" = read ]; then
+        local read_options="-h --help --json"
+        if [[ "$cur" == -* ]]; then
+            _hexolan_words -W "$read_options" -- "$cur"
+        else
+            _hexolan_words -f -- "$cur"
+        fi
+        return
+    fi
+    [ "$COMP_CWORD" -eq 1 ] && options="serve read $options"
     case "$prev" in
         --format) _hexolan_words -W "png bmp svg eps pdf" -- "$cur"; return ;;
         --dump) _hexolan_words -W "codewords grid geometry" -- "$cur"; return ;;

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -37,10 +38,15 @@ struct Outcome {
 class Cli : public ScratchDir {
   protected:
     // Runs the tool in the test directory with `input` on standard input; arguments are
-    // passed through the shell, quoted.
+    // passed through the shell, quoted. A command that writes files (-o) reads each back
+    // before writing it (--verify) unless `verifyWrites` is off.
     Outcome run(const std::vector<std::string>& args, const std::string& input = "") {
         std::string command = "'" HEXOLAN_CLI_PATH "'";
-        for (const std::string& a : args) {
+        std::vector<std::string> all = args;
+        const bool writes = std::find(args.begin(), args.end(), "-o") != args.end() ||
+                            std::find(args.begin(), args.end(), "--output") != args.end();
+        if (verifyWrites && writes && (args.empty() || args[0] != "read")) all.push_back("--verify");
+        for (const std::string& a : all) {
             std::string quoted;
             for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
             command += " '" + quoted + "'";
@@ -51,6 +57,8 @@ class Cli : public ScratchDir {
         fs::remove(in);
         return r;
     }
+
+    bool verifyWrites = true;
 
     // Runs a refused command and checks its exit status and the whole of its standard error.
     void expectRefused(const Refusal& c) {

@@ -515,7 +515,8 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
     EXPECT_NE(header.err.find("line 1: unknown column \"colour\""), std::string::npos) << header.err;
 }
 
-// The manual page and the bash completion list exactly the options of --help.
+// The manual page and the bash completion list exactly the options of --help and of
+// hexolan read --help.
 TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     const auto optionsIn = [](const std::string& text, bool unescape) {
         std::set<std::string> found;
@@ -545,6 +546,9 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     ASSERT_GT(serveOptions.size(), 10u);
     std::set<std::string> everyOption = expected;
     everyOption.insert(serveOptions.begin(), serveOptions.end());
+    const std::set<std::string> reading = helpOptions({"read", "--help"});
+    EXPECT_EQ(reading, (std::set<std::string>{"-h", "--help", "--json"}));
+    everyOption.insert(reading.begin(), reading.end());
     const std::string manual = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "docs/hexolan.1.in");
     // Lines right after .TP name the options.
     std::string named;
@@ -556,8 +560,12 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     }
     EXPECT_EQ(optionsIn(named, true), everyOption);
     const std::string completion = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "completion/hexolan.bash");
-    const std::string list = completion.substr(completion.find("local options="));
-    EXPECT_EQ(optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false), expected);
+    const auto listed = [&](const std::string& variable) {
+        const std::string list = completion.substr(completion.find("local " + variable + "="));
+        return optionsIn(list.substr(0, list.find('"', list.find('"') + 1)), false);
+    };
+    EXPECT_EQ(listed("options"), expected);
+    EXPECT_EQ(listed("read_options"), reading);
     // The service's list, the words offered after "serve".
     const std::string serveList = completion.substr(completion.find("_hexolan_words -W \"-h --help --listen"));
     EXPECT_EQ(optionsIn(serveList.substr(0, serveList.find('"', serveList.find('"') + 1)), false), serveOptions);

@@ -46,6 +46,9 @@ expect "serve is only the first word" -- -d serve se
 expect "formats" "png" "pdf" -- --format p
 expect "options" "--data" "--data-file" -- --da
 expect "no file names where a value is typed" -- -d my
+expect "the read command" "read" -- re
+expect "pictures to read, a name with a blank one word" "my folder/a b.png" -- read "my folder/a"
+expect "read's own options" "--json" -- read plain.txt --j
 
 # Readline puts the slash after a folder and quotes the blanks when the completion is
 # declared with -o filenames.

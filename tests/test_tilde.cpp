@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "expect_error.hpp"
 
@@ -146,5 +148,28 @@ TEST(Tilde, AnEscapeIsALatin1CharacterOrAByteOfTheEciAskedFor) {
         const testkit::Decoded d = testkit::decode(makeSymbol(s));
         ASSERT_TRUE(d.valid) << d.error;
         EXPECT_EQ(d.text, c.read);
+    }
+}
+
+TEST(Tilde, TextReadBackIsShownWithEscapesThatTypeIt) {
+    struct Case {
+        const char* note;
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {.note = "plain text as it is", .text = "HELLO 123", .shown = "HELLO 123"},
+        {.note = "the separators of a carrier message",
+         .text = "[)>\x1e"
+                 "01\x1d"
+                 "96\x04",
+         .shown = "[)>~d03001~d02996~d004"},
+        {.note = "a tilde doubled", .text = "A~B", .shown = "A~~B"},
+        {.note = "NUL, CR and DEL", .text = std::string("a\0b\rc\x7f", 6), .shown = "a~d000b~d013c~d127"},
+        {.note = "UTF-8 beyond ASCII untouched", .text = "K\xc3\xb6ln \xd0\x9f", .shown = "K\xc3\xb6ln \xd0\x9f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(encoding::withTildeEscapes(c.text), c.shown);
+        EXPECT_EQ(encoding::applyTilde(c.shown), c.text);
     }
 }

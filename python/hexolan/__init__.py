@@ -28,7 +28,8 @@ class Error(Exception):
     """A numbered error of the library: .number and .description (the standard text first).
 
     The numbers are stable: 5 an invalid argument, 6 a number beyond its range, 9 a message
-    too long for the symbol, 13 a value of the wrong type, 52 to 76 file errors."""
+    too long for the symbol, 13 a value of the wrong type, 51 a symbol drawn that does not read
+    back (Symbol.verify), 52 to 76 file errors."""
 
     def __init__(self, number: int, description: str):
         super().__init__(f"error {number}: {description}")
@@ -167,39 +168,56 @@ class Symbol:
         layout = _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF")
         return self._symbol.size_mm(layout)
 
-    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
-        """The PNG file's bytes, `dpi` dots per inch (stored in the file)."""
-        return self._symbol.file(_PNG, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
+    def verify(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, format="png"):
+        """Reads the symbol back from the picture a file of `format` at this layout shows, and
+        returns None when the picture holds exactly this symbol: its mode, carrier fields,
+        structured-append position and message as the settings make them and, after
+        correction, its 144 codewords. Raises hexolan.Error 51 naming what differs otherwise.
+        PNG and BMP are checked on the raster the file holds (at `dpi`); SVG, EPS and PDF, which
+        have no dpi, through the raster drawn of the same symbol and layout at 6 pixels a module."""
+        self._symbol.verify(format, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF"))
 
-    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
+    def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
+        """The PNG file's bytes, `dpi` dots per inch (stored in the file). With verify=True the
+        picture is read back first (see verify())."""
+        return self._symbol.file(_PNG, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg), verify)
+
+    def bmp(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
         """The BMP file's bytes, `dpi` dots per inch. BMP has no transparency: with bg=None the
-        background is painted white and a HexolanWarning says so."""
-        return self._symbol.file(_BMP, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
+        background is painted white and a HexolanWarning says so. verify=True: see png()."""
+        return self._symbol.file(_BMP, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg), verify)
 
-    def svg(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
-        """The SVG document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._symbol.file(_SVG, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("utf-8")
+    def svg(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
+        """The SVG document as text, drawn at exactly `module_mm` (a vector has no dpi).
+        verify=True: see png()."""
+        layout = _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)
+        return self._symbol.file(_SVG, layout, verify).decode("utf-8")
 
-    def eps(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
-        """The EPS document as text, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._symbol.file(_EPS, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)).decode("ascii")
+    def eps(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
+        """The EPS document as text, drawn at exactly `module_mm` (a vector has no dpi).
+        verify=True: see png()."""
+        layout = _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg)
+        return self._symbol.file(_EPS, layout, verify).decode("ascii")
 
-    def pdf(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF"):
-        """The PDF file's bytes, drawn at exactly `module_mm` (a vector has no dpi)."""
-        return self._symbol.file(_PDF, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg))
+    def pdf(self, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
+        """The PDF file's bytes, drawn at exactly `module_mm` (a vector has no dpi).
+        verify=True: see png()."""
+        return self._symbol.file(_PDF, _hexolan._layout(200, quiet_zone, rotate, module_mm, fg, bg), verify)
 
     def save(self, path, dpi=None, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF",
-             format=None):
+             format=None, verify=False):
         """Writes the file, whole or not at all, and returns the name it was written to.
 
         The format is `format` ("png", "bmp", "svg", "eps" or "pdf") when given, else that of
         the name's extension (.png, .bmp, .svg, .eps, .pdf in any letter case), else BMP, as
         the tool has it: save("label") writes label.bmp, and any other extension is refused
         (hexolan.Error 5). `path` is str, bytes or os.PathLike; the name returned is of the same
-        kind as str or bytes. `dpi` (default 200) is for PNG and BMP: a vector refuses it."""
+        kind as str or bytes. `dpi` (default 200) is for PNG and BMP: a vector refuses it.
+        verify=True reads the symbol back first (see verify()): one that does not read back
+        raises hexolan.Error 51 and no file is written."""
         name = os.fsencode(path)
         layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
-        written = self._symbol.save(name, format, layout, dpi is not None)
+        written = self._symbol.save(name, format, layout, dpi is not None, verify)
         return written if isinstance(path, bytes) else os.fsdecode(written)
 
 

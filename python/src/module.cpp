@@ -22,6 +22,7 @@
 #include "hexolan/model/warnings.hpp"
 #include "hexolan/output/output.hpp"
 #include "hexolan/output/raster.hpp"
+#include "hexolan/reading/verify.hpp"
 #include "hexolan/version.hpp"
 
 namespace py = pybind11;
@@ -376,14 +377,25 @@ class PySymbol {
     }
     bool operator==(const PySymbol& other) const { return settings_ == other.settings_ && strict_ == other.strict_; }
 
-    // The file's bytes, its warnings issued; with strict, a warning refuses the file.
-    py::bytes file(output::Format format, const output::Layout& layout) const {
+    // Raises hexolan.Error 51 when the symbol drawn in the format called `formatName` (None:
+    // PNG) at `layout` does not read back as made (reading::checkDrawn).
+    void verify(const py::object& formatName, const output::Layout& layout) const {
+        const output::Format format = formatOf(formatName).value_or(output::Format::Png);
+        py::gil_scoped_release unlocked;
+        output::checkLayout(layout);
+        reading::checkDrawn(settings_, symbol_, layout, format);
+    }
+
+    // The file's bytes, its warnings issued; with strict, a warning refuses the file. With
+    // `verify`, read back first.
+    py::bytes file(output::Format format, const output::Layout& layout, bool verify) const {
         std::vector<std::uint8_t> bytes;
         std::vector<std::string> warnings;
         {
             py::gil_scoped_release unlocked;
             warnings = model::strictly(output::outputWarnings(layout, format, "bg=None"), strict_);
             bytes = output::encode(symbol_, layout, format);
+            if (verify) reading::checkDrawn(settings_, symbol_, layout, format);
         }
         warn(warnings, sink_);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -393,14 +405,19 @@ class PySymbol {
     // output::outputFileOf: `formatName` when given, else the extension's, else BMP.
     // `dpiGiven`: a resolution asked for, which only rasters have. Issues the warnings about
     // the file and returns the path written.
-    py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout,
-                   bool dpiGiven) const {
+    py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout, bool dpiGiven,
+                   bool verify) const {
         const output::OutputFile file = output::outputFileOf(std::string(name), formatOf(formatName), "format=");
         checkDpi(file.format, dpiGiven);
         std::vector<std::string> warnings;
         {
             py::gil_scoped_release unlocked;
             warnings = model::strictly(output::outputWarnings(layout, file.format, "bg=None"), strict_);
+            if (verify) {
+                // What drawing refuses is said first, as without the check.
+                output::checkColours(layout, file.format);
+                reading::checkDrawn(settings_, symbol_, layout, file.format);
+            }
             output::save(symbol_, layout, file.format, file.path);
         }
         warn(warnings, sink_);
@@ -548,7 +565,8 @@ PYBIND11_MODULE(_hexolan, m) {
         .def("__eq__", [](const PySymbol& a, const PySymbol& b) { return a == b; })
         .def("size_mm", &PySymbol::sizeMm)
         .def("file", &PySymbol::file)
-        .def("save", &PySymbol::save);
+        .def("save", &PySymbol::save)
+        .def("verify", &PySymbol::verify);
     m.def("_files", &PySymbol::files, py::arg("symbols"), py::arg("format"), py::arg("layout"), py::arg("dpi_given"));
 
     m.def("_batch_file", &batchFile, py::arg("name"), py::arg("number"), py::arg("format"));

@@ -275,3 +275,35 @@ def test_the_printed_size_of_a_raster():
         assert height == pytest.approx(image.height * 25.4 / dpi)
         # Within a pixel of the vector's page.
         assert abs(width - 32 * 0.88) <= 25.4 / dpi
+
+
+# The reader does not find the finder of a symbol drawn at 116 dpi (4.0 pixels a module),
+# which the output module still draws: a picture that does not read back.
+_NOT_READ = "Internal error: the symbol drawn does not read back as made: no symbol was found in the picture"
+
+
+@pytest.mark.parametrize("fmt", ["png", "bmp", "svg", "eps", "pdf"])
+def test_verify_reads_the_symbol_back(fmt):
+    s = hexolan.Symbol("PARCEL", mode=2, zip="152382802", country=840, service=1, codes=2, position=2)
+    assert s.verify(dpi=300, rotate=90, format=fmt) is None
+
+
+def test_verify_refuses_what_does_not_read_back_and_writes_nothing(tmp_path):
+    s = hexolan.Symbol("HELLO")
+    for call in (lambda: s.verify(dpi=116), lambda: s.png(dpi=116, verify=True),
+                 lambda: s.bmp(dpi=116, verify=True), lambda: s.save(tmp_path / "small.png", dpi=116, verify=True)):
+        with pytest.raises(hexolan.Error) as e:
+            call()
+        assert e.value.number == 51
+        assert e.value.description == _NOT_READ
+    assert not (tmp_path / "small.png").exists()
+    # Unchecked, the same file is written; a vector is checked through a raster that reads.
+    assert s.png(dpi=116)
+    s.save(tmp_path / "small.svg", verify=True)
+    assert (tmp_path / "small.svg").exists()
+    path = s.save(tmp_path / "good.png", dpi=300, verify=True)
+    assert read(open(path, "rb").read()).text == "HELLO"
+    assert read(s.png(dpi=300, verify=True)).text == "HELLO"
+    with pytest.raises(hexolan.Error) as e:
+        s.verify(format="gif")
+    assert e.value.number == 5

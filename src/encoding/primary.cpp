@@ -5,6 +5,7 @@
 
 #include "hexolan/encoding/bits.hpp"
 #include "hexolan/encoding/charset.hpp"
+#include "hexolan/encoding/utf8.hpp"
 #include "hexolan/error.hpp"
 
 namespace hexolan::encoding {
@@ -31,6 +32,26 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
         }
     }
     return remaining;
+}
+
+std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete) {
+    std::string image;
+    image.reserve(text.size());
+    for (const char32_t c : text) {
+        const char32_t b = c >= kRawByte ? c - kRawByte : c;
+        image += b <= 0xFF ? static_cast<char>(b) : '\x80';
+    }
+    const std::string remaining = extractPrimaryData(image, fields, HeaderRule::WithYear, complete);
+    // extractPrimaryData keeps the header and its year in front, then what follows the third
+    // separator.
+    const std::size_t front = image.starts_with(symbology::kCarrierHeader)
+                                  ? std::min(image.size(), symbology::kCarrierHeaderWithYearLength)
+                                  : 0;
+    const std::size_t fieldsEnd = text.size() - (remaining.size() - front);
+    const std::u32string_view all(text);
+    std::u32string taken(all.substr(front, fieldsEnd - front));
+    text = std::u32string(all.substr(0, front)) + std::u32string(all.substr(fieldsEnd));
+    return taken;
 }
 
 std::string carrierHeaderWithYear(std::int16_t year) {

@@ -72,4 +72,22 @@ std::u32string applyTilde(std::u32string_view code) {
     return out;
 }
 
+std::string withTildeEscapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '~') {
+            out += "~~";
+        } else if (code < 32 || code == 127) {
+            const char digits[] = {'~', 'd', static_cast<char>('0' + code / 100),
+                                   static_cast<char>('0' + code / 10 % 10), static_cast<char>('0' + code % 10)};
+            out.append(digits, sizeof digits);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace hexolan::encoding

@@ -209,25 +209,8 @@ void extractFields(std::string& bytes, encoding::CarrierFields& fields, bool& co
 }
 
 void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& complete) {
-    // Found in a byte image of the text in which a character beyond ISO-8859-1 is a byte
-    // that is not a separator; the fields themselves must be ISO-8859-1.
-    std::string image;
-    image.reserve(text.size());
-    for (const char32_t c : text) {
-        const char32_t b = c >= encoding::kRawByte ? c - encoding::kRawByte : c;
-        image += b <= 0xFF ? static_cast<char>(b) : '\x80';
-    }
-    const std::string remaining =
-        encoding::extractPrimaryData(image, fields, encoding::HeaderRule::WithYear, &complete);
-    // extractPrimaryData keeps the header and its year in front, then what follows the third
-    // separator.
-    const std::size_t front = image.starts_with(encoding::kCarrierHeader)
-                                  ? std::min(image.size(), symbology::kCarrierHeaderWithYearLength)
-                                  : 0;
-    const std::size_t fieldsEnd = text.size() - (remaining.size() - front);
-    const std::u32string_view all(text);
-    latin1Of(all.substr(front, fieldsEnd - front), "carrier fields");
-    text = std::u32string(all.substr(0, front)) + std::u32string(all.substr(fieldsEnd));
+    // The fields themselves must be ISO-8859-1.
+    latin1Of(encoding::extractPrimaryText(text, fields, &complete), "carrier fields");
 }
 
 // Whether the message starts with the carrier header, its characters typed or given as tilde

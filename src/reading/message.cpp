@@ -260,9 +260,9 @@ std::string carrierText(const Message& m) {
            digits(static_cast<std::uint32_t>(*m.service), 3) + gs;
 }
 
-// Puts the carrier fields where readers put them: after the header and its year when the
-// message starts with them, else in front.
-void insertCarrier(Message& m) {
+} // namespace
+
+void insertCarrierFields(Message& m) {
     const std::size_t at =
         m.bytes.starts_with(symbology::kCarrierHeader) && m.bytes.size() >= symbology::kCarrierHeaderWithYearLength
             ? symbology::kCarrierHeaderWithYearLength
@@ -274,12 +274,17 @@ void insertCarrier(Message& m) {
     }
 }
 
+namespace {
+
 void appendUtf8(std::string& out, std::u32string_view characters) {
     for (const char32_t c : characters) out += encoding::utf8Of(c);
 }
 
-// `bytes` as UTF-8 through the ECIs in force.
-void readText(Message& m) {
+} // namespace
+
+void readMessageText(Message& m) {
+    m.text.clear();
+    m.unconvertedEci.reset();
     std::size_t from = 0;
     std::int32_t eci = 3; // ISO-8859-1 until the first designator
     const auto flush = [&](std::size_t to) {
@@ -299,8 +304,6 @@ void readText(Message& m) {
     flush(m.bytes.size());
 }
 
-} // namespace
-
 MessageResult decodeMessage(const SymbolCodewords& symbol) {
     MessageResult out;
     Message m;
@@ -312,8 +315,8 @@ MessageResult decodeMessage(const SymbolCodewords& symbol) {
     if ((m.mode == 2 || m.mode == 3) && !readCarrier(symbol, m, out.failure)) return out;
     const Stream stream = secondaryStream(symbol, m.mode);
     if (!Reader(stream, m).run(out.failure)) return out;
-    if (m.postalCode) insertCarrier(m);
-    readText(m);
+    if (m.postalCode) insertCarrierFields(m);
+    readMessageText(m);
     out.message = std::move(m);
     return out;
 }

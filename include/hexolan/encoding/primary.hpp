@@ -50,6 +50,14 @@ enum class HeaderRule {
 HEXOLAN_API std::string extractPrimaryData(std::string_view data, CarrierFields& fields,
                                            HeaderRule rule = HeaderRule::Bare, bool* complete = nullptr);
 
+// The same over a text of code points (a tilde escape's byte as encoding::kRawByte + the
+// byte), by HeaderRule::WithYear: the fields are found in a byte image of the text in which a
+// character beyond ISO-8859-1 is a byte that separates nothing, and `text` becomes the header
+// and its year (when it starts with them) followed by what comes after the third separator.
+// Returns the code points the three fields and their separators took, for the caller to check
+// as ISO-8859-1 text.
+HEXOLAN_API std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete = nullptr);
+
 // Where a carrier field's text comes from: a property the host set, or the front of the
 // message (where a control character would change how readers split the fields).
 enum class FieldSource { Property, Message };

@@ -23,4 +23,9 @@ HEXOLAN_API void applyTilde(std::string_view code, std::string& out);
 // over bytes), and a "~" before anything else is dropped; a character beyond ASCII is no digit.
 HEXOLAN_API std::u32string applyTilde(std::u32string_view code);
 
+// Text as it is typed with tilde escapes, for showing a message read from a symbol on one
+// line: "~" as "~~" and each control character (codes 0 to 31 and 127) as "~dNNN"; every
+// other byte as it is. applyTilde gives the text back.
+HEXOLAN_API std::string withTildeEscapes(std::string_view text);
+
 } // namespace hexolan::encoding

@@ -65,4 +65,12 @@ struct HEXOLAN_API MessageResult {
 // data gives a failure with its reason.
 HEXOLAN_API MessageResult decodeMessage(const SymbolCodewords& symbol);
 
+// Puts the carrier fields of `m` (postalCode, country, service, all set) into `m.bytes` where
+// readers put them: after the header and its year when the bytes start with them, else in
+// front; designators behind them move along.
+HEXOLAN_API void insertCarrierFields(Message& m);
+
+// Sets `m.text` (and `m.unconvertedEci`) from `m.bytes` and `m.ecis`, as decodeMessage does.
+HEXOLAN_API void readMessageText(Message& m);
+
 } // namespace hexolan::reading

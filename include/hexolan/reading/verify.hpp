@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// Checking a drawn symbol by reading it back: the picture must hold the one symbol, and it
+// must read as the settings it was made from.
+#pragma once
+
+#include "hexolan/export.hpp"
+
+#include <optional>
+#include <string>
+
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/layout.hpp"
+#include "hexolan/output/output.hpp"
+#include "hexolan/reading/image.hpp"
+#include "hexolan/reading/message.hpp"
+
+namespace hexolan::reading {
+
+// The message a reader reports for the symbol of `settings` (`symbol` is makeSymbol's), built
+// from the settings by the encoder's own rules: the mode the symbol carries; in modes 2 and 3
+// the carrier fields as packed (from the settings, or from the front of the message when the
+// postal code is empty) and put where readers put them; the message after tilde escapes and
+// the carrier header; in ECI `settings.eci` its designator and its set's bytes; structured
+// append from the settings. `bytes` and `ecis` are left empty for Unicode text without an ECI,
+// whose character sets the encoder chooses (`text` is what a reader gives back). Raises as
+// makeSymbol does for settings that make no symbol.
+HEXOLAN_API Message expectedMessage(const SymbolSettings& settings, const Symbol& symbol);
+
+// Nothing when `picture` holds exactly one symbol and it reads as `symbol` of `settings`:
+// its message as expectedMessage has it and, after correction, the symbol's 144 codewords.
+// Otherwise what differs, first the count of symbols, then the mode, the carrier fields, the
+// structured-append position, the message text, the bytes, the ECI designators and the
+// codewords, e.g. "the picture holds 2 symbols; one was expected", "the message reads
+// \"HELLO\"; the symbol carries \"HELLO WORLD\"".
+HEXOLAN_API std::optional<std::string> verifySymbol(const SymbolSettings& settings, const Symbol& symbol,
+                                                    const GreyImageView& picture);
+
+// The resolution a vector file is checked at: six pixels a module of `moduleMm` (the reader
+// takes modules from about 3 pixels across).
+HEXOLAN_API int verificationDpi(double moduleMm) noexcept;
+
+// verifySymbol on the picture a file of `format` at `layout` shows: for PNG and BMP the raster
+// that file holds (output::rasterize at layout.dpi), for SVG, EPS and PDF the raster the output
+// module draws of the same symbol and layout at verificationDpi(layout.moduleMm) instead of
+// layout.dpi. Raises as output::rasterize does for a layout that cannot be drawn.
+HEXOLAN_API std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Symbol& symbol,
+                                                   const output::Layout& layout, output::Format format);
+
+// verifyDrawn, raising error 51 "Internal error: the symbol drawn does not read back as made:
+// WHAT" when something differs.
+HEXOLAN_API void checkDrawn(const SymbolSettings& settings, const Symbol& symbol, const output::Layout& layout,
+                            output::Format format);
+
+} // namespace hexolan::reading

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+// hexolan read: the symbols of pictures in every format the tool reads, printed plain and as
+// JSON Lines; and --verify, which reads a symbol back before its file is written.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/raster.hpp"
+#include "hexolan/reading/image.hpp"
+
+namespace hexolan::testkit {
+namespace {
+
+using reading::GreyImage;
+
+GreyImage drawn(const SymbolSettings& settings, int dpi) {
+    output::Layout layout;
+    layout.dpi = dpi;
+    return reading::greyOf(output::rasterize(makeSymbol(settings), layout));
+}
+
+void writePgm(const fs::path& path, const GreyImage& g) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << g.width << ' ' << g.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
+}
+
+void writeJpeg(const fs::path& path, const GreyImage& g) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(g.width);
+    c.image_height = static_cast<JDIMENSION>(g.height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        auto* row = const_cast<JSAMPLE*>(g.pixels.data() + c.next_scanline * static_cast<std::size_t>(g.width));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(size));
+    std::free(buffer);
+}
+
+void writeTiff(const fs::path& path, const GreyImage& g) {
+    TIFF* t = TIFFOpen(path.string().c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, g.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, g.height);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+    for (std::int32_t y = 0; y < g.height; ++y) {
+        auto* row = const_cast<std::uint8_t*>(g.pixels.data() +
+                                              static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width));
+        ASSERT_EQ(TIFFWriteScanline(t, row, static_cast<std::uint32_t>(y), 0), 1);
+    }
+    TIFFClose(t);
+}
+
+// The lines of a plain block before its place in the picture, which the reader measures.
+std::string withoutPlace(const std::string& block) {
+    std::string out;
+    std::istringstream lines(block);
+    for (std::string l; std::getline(lines, l);) {
+        if (l.starts_with("  centre:") || l.starts_with("  rotation:") || l.starts_with("  module:")) continue;
+        out += l + "\n";
+    }
+    return out;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) objects.push_back(nlohmann::json::parse(l));
+    return objects;
+}
+
+class CliRead : public Cli {};
+
+} // namespace
+
+// One symbol written in each format the tool reads, read back with the same block of text.
+TEST_F(CliRead, EveryPictureFormatReads) {
+    const SymbolSettings settings{.message = "READ ME 42"};
+    ASSERT_EQ(run({"-d", "READ ME 42", "-o", "tool.png"}).status, 0);
+    ASSERT_EQ(run({"-d", "READ ME 42", "-o", "tool.bmp"}).status, 0);
+    writeJpeg(dir / "scan.jpg", drawn(settings, 300));
+    writePgm(dir / "scan.pgm", drawn(settings, 250));
+    writeTiff(dir / "scan.tif", drawn(settings, 400));
+    for (const char* file : {"tool.png", "tool.bmp", "scan.jpg", "scan.pgm", "scan.tif"}) {
+        SCOPED_TRACE(file);
+        const Outcome r = run({"read", file});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(withoutPlace(r.out), std::string(file) + ": symbol 1 of 1\n"
+                                                           "  text: READ ME 42\n"
+                                                           "  mode: 4\n"
+                                                           "  corrected: primary 0/10, even 0/20, odd 0/20\n");
+    }
+    // The reader of record reads the tool's bitmap as the tool does.
+    const Decoded zx = decodeBmp("tool.bmp");
+    ASSERT_TRUE(zx.valid) << zx.error;
+    EXPECT_EQ(jsonLines(run({"read", "--json", "tool.bmp"}).out).at(0)["text"], zx.text);
+}
+
+// Everything a carrier symbol holds, in the plain block and in JSON.
+TEST_F(CliRead, ACarrierSymbolInFull) {
+    // Cyrillic after the fields: an ECI designator; the second of a set of three; turned.
+    ASSERT_EQ(
+        run({"--mode", "2",          "--zip",   "152382802", "--country",
+             "840",    "--service",  "1",       "-d",        "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ~~",
+             "--eci",  "7",          "--codes", "3",         "--position",
+             "2",      "--rotate",   "90",      "--dpi",     "300",
+             "-o",     "carrier.png"})
+            .status,
+        0);
+    const Outcome plain = run({"read", "carrier.png"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(withoutPlace(plain.out), "carrier.png: symbol 1 of 1\n"
+                                       "  text: 152382802~d029840~d029001~d029"
+                                       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ~~\n"
+                                       "  mode: 2\n"
+                                       "  postal code: 152382802\n"
+                                       "  country: 840\n"
+                                       "  class of service: 001\n"
+                                       "  structured append: 2 of 3\n"
+                                       "  ECI: 7 at byte 18\n"
+                                       "  corrected: primary 0/10, even 0/20, odd 0/20\n");
+    // Turned 90 degrees clockwise: the rows run down the picture.
+    EXPECT_NE(plain.out.find("  rotation: 90.0 degrees\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("  module: 10.4 px\n"), std::string::npos) << plain.out;
+
+    const Outcome json = run({"read", "--json", "carrier.png"});
+    EXPECT_EQ(json.status, 0);
+    const std::vector<nlohmann::json> objects = jsonLines(json.out);
+    ASSERT_EQ(objects.size(), 1u);
+    const nlohmann::json& o = objects[0];
+    EXPECT_EQ(o["file"], "carrier.png");
+    EXPECT_EQ(o["text"], "152382802\x1d"
+                         "840\x1d"
+                         "001\x1d\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ~");
+    // ISO-8859-5: the six letters in a byte each.
+    EXPECT_EQ(o["bytes"], "3135323338323830321d3834301d3030311dbfe0d8d2d5e220"
+                          "7e");
+    EXPECT_EQ(o["mode"], 2);
+    EXPECT_EQ(o["postal_code"], "152382802");
+    EXPECT_EQ(o["country"], 840);
+    EXPECT_EQ(o["service"], 1);
+    EXPECT_EQ(o["position"], 2);
+    EXPECT_EQ(o["count"], 3);
+    EXPECT_EQ(o["ecis"], nlohmann::json::parse(R"([{"eci": 7, "at": 18}])"));
+    EXPECT_EQ(o["correction"]["even"], nlohmann::json::parse(R"({"errors": 0, "erasures": 0, "capacity": 20})"));
+    EXPECT_EQ(o["rotation"], 90.0);
+    EXPECT_EQ(o["mirrored"], false);
+    EXPECT_EQ(o["inverted"], false);
+    std::set<std::string> keys;
+    for (const auto& [key, value] : o.items()) keys.insert(key);
+    EXPECT_EQ(keys, (std::set<std::string>{"file", "text", "bytes", "mode", "postal_code", "country", "service",
+                                           "position", "count", "ecis", "correction", "centre", "rotation", "module_px",
+                                           "mirrored", "inverted"}));
+}
+
+// A label of two symbols, from standard input; a mode-4 symbol has null carrier fields.
+TEST_F(CliRead, SeveralSymbolsInOnePictureFromStandardInput) {
+    GreyImage label(1500, 700, 255);
+    const GreyImage left = drawn({.message = "LEFT ONE"}, 300), right = drawn({.message = "RIGHT ONE"}, 300);
+    for (std::int32_t y = 0; y < left.height; ++y)
+        for (std::int32_t x = 0; x < left.width; ++x) {
+            label.at(x + 80, y + 120) = left.at(x, y);
+            label.at(x + 820, y + 150) = right.at(x, y);
+        }
+    writePgm(dir / "label.pgm", label);
+    const Outcome r = run({"read", "--json", "-"}, slurp(dir / "label.pgm"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::vector<nlohmann::json> objects = jsonLines(r.out);
+    ASSERT_EQ(objects.size(), 2u);
+    std::set<std::string> texts;
+    for (const nlohmann::json& o : objects) {
+        texts.insert(o["text"].get<std::string>());
+        EXPECT_EQ(o["file"], "standard input");
+        EXPECT_TRUE(o["postal_code"].is_null());
+        EXPECT_TRUE(o["position"].is_null());
+        const double x = o["centre"][0];
+        EXPECT_EQ(o["text"] == "LEFT ONE", x < 750) << x;
+    }
+    EXPECT_EQ(texts, (std::set<std::string>{"LEFT ONE", "RIGHT ONE"}));
+    // Plain, the blocks are parted by a blank line and numbered within their picture.
+    const Outcome plain = run({"read", "label.pgm"});
+    EXPECT_NE(plain.out.find("label.pgm: symbol 1 of 2\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\n\nlabel.pgm: symbol 2 of 2\n"), std::string::npos) << plain.out;
+}
+
+// A symbol seen from the back, light on dark: said in the block and in JSON.
+TEST_F(CliRead, MirroredAndInvertedAreSaid) {
+    const GreyImage upright = drawn({.message = "FROM THE BACK"}, 300);
+    GreyImage turned(upright.width + 60, upright.height + 60, 0);
+    for (std::int32_t y = 0; y < upright.height; ++y)
+        for (std::int32_t x = 0; x < upright.width; ++x)
+            turned.at(30 + upright.width - 1 - x, 30 + y) = static_cast<std::uint8_t>(255 - upright.at(x, y));
+    writePgm(dir / "back.pgm", turned);
+    const Outcome plain = run({"read", "back.pgm"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.out.starts_with("back.pgm: symbol 1 of 1\n  text: FROM THE BACK\n")) << plain.out;
+    EXPECT_TRUE(plain.out.ends_with(" px\n  mirrored\n  inverted\n")) << plain.out;
+    const nlohmann::json o = jsonLines(run({"read", "--json", "back.pgm"}).out).at(0);
+    EXPECT_EQ(o["mirrored"], true);
+    EXPECT_EQ(o["inverted"], true);
+    // The finder's centre is where mirroring and the margin put the upright one's, to a pixel.
+    writePgm(dir / "upright.pgm", upright);
+    const nlohmann::json u = jsonLines(run({"read", "--json", "upright.pgm"}).out).at(0);
+    EXPECT_EQ(u["mirrored"], false);
+    EXPECT_EQ(u["inverted"], false);
+    EXPECT_NEAR(o["centre"][0].get<double>(), 30 + upright.width - 1 - u["centre"][0].get<double>(), 1.0);
+    EXPECT_NEAR(o["centre"][1].get<double>(), 30 + u["centre"][1].get<double>(), 1.0);
+}
+
+// Pictures that give nothing: each said on standard error, the others still read.
+TEST_F(CliRead, WhatCannotBeReadIsSaidAndTheRestGoesOn) {
+    ASSERT_EQ(run({"-d", "GOOD", "-o", "good.png"}).status, 0);
+    writePgm(dir / "blank.pgm", GreyImage(300, 200, 255));
+    std::ofstream(dir / "notes.txt") << "not a picture\n";
+    GreyImage worn = drawn({.message = "WORN AWAY"}, 300);
+    for (std::int32_t y = 0; y < worn.height / 4; ++y)
+        for (std::int32_t x = 0; x < worn.width; ++x) worn.at(x, y) = 255;
+    writePgm(dir / "worn.pgm", worn);
+
+    const Outcome mixed = run({"read", "missing.png", "good.png", "notes.txt", "blank.pgm"});
+    EXPECT_EQ(mixed.status, 0);
+    EXPECT_EQ(withoutPlace(mixed.out), "good.png: symbol 1 of 1\n  text: GOOD\n  mode: 4\n"
+                                       "  corrected: primary 0/10, even 0/20, odd 0/20\n");
+    EXPECT_EQ(mixed.err, "hexolan: error 53: missing.png: File not found\n"
+                         "hexolan: error 13: notes.txt is not a PNG, JPEG, BMP, PGM, PPM or TIFF picture\n"
+                         "hexolan: blank.pgm: no symbol found\n");
+
+    const Outcome nothing = run({"read", "blank.pgm", "missing.png"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_EQ(nothing.err, "hexolan: blank.pgm: no symbol found\nhexolan: error 53: missing.png: File not found\n");
+
+    const Outcome undecoded = run({"read", "worn.pgm"});
+    EXPECT_EQ(undecoded.status, 1);
+    EXPECT_EQ(undecoded.out, "");
+    EXPECT_TRUE(undecoded.err.starts_with("hexolan: worn.pgm: a symbol at (")) << undecoded.err;
+    EXPECT_TRUE(undecoded.err.ends_with(") could not be decoded: secondary block (even): the errata locator has 0 "
+                                        "roots in the block, not 10\n"))
+        << undecoded.err;
+}
+
+TEST_F(CliRead, UsageErrors) {
+    const std::vector<Refusal> cases = {
+        {.note = "no file",
+         .args = {"read"},
+         .status = 2,
+         .err = "files is required\nRun with --help for more information.\n"},
+        {.note = "standard input twice",
+         .args = {"read", "-", "-"},
+         .status = 2,
+         .err = "hexolan: standard input can be read once; give '-' once\nRun with --help for more information.\n"},
+        {.note = "an option of the drawing side",
+         .args = {"read", "--dpi", "300", "x.png"},
+         .status = 2,
+         .err = "The following argument was not expected: --dpi\nRun with --help for more information.\n"},
+    };
+    for (const Refusal& c : cases) expectRefused(c);
+    const Outcome help = run({"read", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--json"), std::string::npos);
+}
+
+// --verify reads the symbol back before the file is written; one that does not read back is
+// refused and leaves no file. The reader does not find the finder of a symbol drawn at
+// 116 dpi (4.0 pixels a module), which the output module still draws.
+TEST_F(CliRead, VerifyWritesOnlyWhatReadsBack) {
+    verifyWrites = false;
+    const std::string refusal =
+        "hexolan: error 51: the symbol drawn does not read back as made: no symbol was found in the picture\n";
+    for (const char* name : {"small.png", "small.bmp"}) {
+        SCOPED_TRACE(name);
+        const Outcome refused = run({"-d", "HELLO", "--dpi", "116", "-o", name, "--verify"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, refusal);
+        EXPECT_FALSE(fs::exists(dir / name));
+        // Without the check the file is written.
+        EXPECT_EQ(run({"-d", "HELLO", "--dpi", "116", "-o", name}).status, 0);
+        EXPECT_TRUE(fs::exists(dir / name));
+    }
+    const Outcome toStdout = run({"-d", "HELLO", "--dpi", "116", "-o", "-", "--verify"});
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, "");
+    EXPECT_EQ(toStdout.err, refusal);
+    // A vector is checked through a raster of its own resolution, which reads.
+    EXPECT_EQ(run({"-d", "HELLO", "--dpi", "116", "-o", "small.svg", "--verify"}).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "small.svg"));
+    const Outcome good = run({"-d", "HELLO", "--rotate", "180", "-o", "good.pdf", "--verify"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err, "");
+
+    // In a batch each record is checked: one that fails is a failed record, without a file.
+    std::ofstream(dir / "labels.csv") << "data,name\nONE,a\nTWO,b\n";
+    const Outcome batch = run({"--batch", "labels.csv", "-o", "out", "--dpi", "116", "--jobs", "1", "--verify"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, "hexolan: labels.csv:2: error 51: the symbol drawn does not read back as made: no symbol "
+                         "was found in the picture\n"
+                         "hexolan: labels.csv:3: error 51: the symbol drawn does not read back as made: no symbol "
+                         "was found in the picture\n"
+                         "hexolan: 0 symbols written, 2 failed\n");
+    EXPECT_FALSE(fs::exists(dir / "out/a.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "out/b.bmp"));
+    const Outcome fine = run({"--batch", "labels.csv", "-o", "out", "--format", "png", "--verify"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(run({"read", "out/a.png", "out/b.png"}).status, 0);
+
+    expectRefused({.note = "nothing written to check",
+                   .args = {"-d", "X", "--dump", "grid", "--verify"},
+                   .status = 2,
+                   .err = "hexolan: --verify checks a file written: give -o NAME\nRun with --help for more "
+                          "information.\n"});
+}
+
+// The text of a plain block gives the symbol back when typed with -d.
+TEST_F(CliRead, ThePlainTextTypesTheSameSymbol) {
+    ASSERT_EQ(run({"--mode", "3", "-d", "[)>~d03001~d02996B1050~d029056~d029999~d029REST~~", "-o", "a.png"}).status, 0);
+    const Outcome first = run({"read", "--json", "a.png"});
+    std::string typed = run({"read", "a.png"}).out;
+    typed = typed.substr(typed.find("  text: ") + 8);
+    typed = typed.substr(0, typed.find('\n'));
+    EXPECT_EQ(typed, "[)>~d03001~d02996B1050 ~d029056~d029999~d029REST~~");
+    ASSERT_EQ(run({"--mode", "3", "-d", typed, "-o", "b.png"}).status, 0);
+    const Outcome second = run({"read", "--json", "b.png"});
+    EXPECT_EQ(jsonLines(second.out).at(0)["bytes"], jsonLines(first.out).at(0)["bytes"]);
+}
+
+} // namespace hexolan::testkit

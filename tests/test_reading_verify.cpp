@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+// Checking a drawn symbol by reading it back: what the encoder put in is what the picture
+// reads as, and a picture that shows anything else is refused saying what differs.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "degrade.hpp"
+#include "expect_error.hpp"
+#include "hexolan/model/symbol.hpp"
+#include "hexolan/output/raster.hpp"
+#include "hexolan/reading/verify.hpp"
+#include "reader.hpp"
+
+using namespace hexolan;
+
+namespace {
+
+const std::string GS = "\x1d";
+
+struct Case {
+    const char* note;
+    SymbolSettings settings;
+    output::Format format = output::Format::Png;
+    int rotation = 0;
+    // What a reader reports, as bytes (one a character, the carrier fields in front).
+    std::string bytes;
+    std::string text; // UTF-8
+    std::vector<std::pair<std::size_t, std::int32_t>> ecis{};
+};
+
+} // namespace
+
+TEST(Verify, WhatWentInIsWhatThePictureReadsAs) {
+    const std::vector<Case> cases = {
+        {.note = "mode 4, ISO-8859-1 text",
+         .settings = {.message = "Caf\xe9 ~d065 OK"},
+         .bytes = "Caf\xe9 A OK",
+         .text = "Caf\xc3\xa9 A OK"},
+        {.note = "mode 2: the fields in front, country and class in three digits",
+         .settings = {.message = "PARCEL", .mode = 2, .postalCode = "152382802", .country = "840", .serviceClass = "1"},
+         .bytes = "152382802" + GS + "840" + GS + "001" + GS + "PARCEL",
+         .text = "152382802" + GS + "840" + GS + "001" + GS + "PARCEL"},
+        {.note = "mode 3 from the message after the header: the fields go back after its year, the postal code "
+                 "padded to six",
+         .settings = {.message = "[)>~d03001~d02996B1050~d029056~d029999~d029REST", .mode = 3},
+         .bytes = "[)>\x1e"
+                  "01" +
+                  GS + "96" + "B1050 " + GS + "056" + GS + "999" + GS + "REST",
+         .text = "[)>\x1e"
+                 "01" +
+                 GS + "96" + "B1050 " + GS + "056" + GS + "999" + GS + "REST"},
+        {.note = "the carrier header of the settings, a five-digit ZIP filled",
+         .settings = {.message = "X",
+                      .mode = 2,
+                      .postalCode = "15238",
+                      .country = "840",
+                      .serviceClass = "3",
+                      .zipFill = true,
+                      .carrierHeader = 7},
+         .bytes = "[)>\x1e"
+                  "01" +
+                  GS + "07" + "152380000" + GS + "840" + GS + "003" + GS + "X",
+         .text = "[)>\x1e"
+                 "01" +
+                 GS + "07" + "152380000" + GS + "840" + GS + "003" + GS + "X"},
+        {.note = "structured append, drawn turned and as SVG",
+         .settings = {.message = "PART TWO", .numberOfCodes = 3, .positionOfCode = 2},
+         .format = output::Format::Svg,
+         .rotation = 90,
+         .bytes = "PART TWO",
+         .text = "PART TWO"},
+        {.note = "an ECI for the whole message: its designator and its set's bytes",
+         .settings = {.message = "\xd0\x9f\xd1\x80\xd0\xb8", .unicode = true, .eci = 7},
+         .format = output::Format::Pdf,
+         .bytes = "\xbf\xe0\xd8",
+         .text = "\xd0\x9f\xd1\x80\xd0\xb8",
+         .ecis = {{0, 7}}},
+        {.note = "an ECI in mode 2: the fields in front of the designator, which readers count after them",
+         .settings = {.message = "\xd0\x9f",
+                      .mode = 2,
+                      .postalCode = "12345",
+                      .country = "276",
+                      .serviceClass = "10",
+                      .unicode = true,
+                      .eci = 7},
+         .bytes = "12345" + GS + "276" + GS + "010" + GS + "\xbf",
+         .text = "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f",
+         .ecis = {{14, 7}}},
+        {.note = "Unicode text after fields taken from the message: the set is the encoder's, the text alone known",
+         .settings = {.message = "12345~d029276~d02910~d029\xd0\x9f\xd1\x80\xd0\xb8", .mode = 2, .unicode = true},
+         .bytes = "",
+         .text = "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f\xd1\x80\xd0\xb8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Symbol symbol = makeSymbol(c.settings);
+        const reading::Message want = reading::expectedMessage(c.settings, symbol);
+        EXPECT_EQ(want.bytes, c.bytes);
+        EXPECT_EQ(want.text, c.text);
+        EXPECT_EQ(want.ecis, c.ecis);
+        output::Layout layout;
+        layout.rotation = c.rotation;
+        EXPECT_EQ(reading::verifyDrawn(c.settings, symbol, layout, c.format), std::nullopt);
+        // The reader of record agrees with what the check expects.
+        const testkit::Decoded zx = testkit::decode(symbol, 300);
+        ASSERT_TRUE(zx.valid) << zx.error;
+        EXPECT_EQ(zx.text, c.text);
+    }
+}
+
+TEST(Verify, UnicodeTextInSetsTheEncoderChoseIsComparedAsText) {
+    // Cyrillic and Greek: the shortest path takes a set for each.
+    const SymbolSettings settings{.message = "\xd0\x9f\xd1\x80\xd0\xb8 \xce\xb1\xce\xb2", .unicode = true};
+    const Symbol symbol = makeSymbol(settings);
+    const reading::Message want = reading::expectedMessage(settings, symbol);
+    EXPECT_EQ(want.text, settings.message);
+    EXPECT_EQ(reading::verifyDrawn(settings, symbol, {}, output::Format::Bmp), std::nullopt);
+}
+
+TEST(Verify, APictureOfAnythingElseIsRefusedSayingWhatDiffers) {
+    const SymbolSettings made{.message = "HELLO WORLD"};
+    const Symbol symbol = makeSymbol(made);
+    const auto pictureOf = [](const SymbolSettings& s) { return testkit::render(makeSymbol(s), 300); };
+
+    reading::GreyImage two = testkit::canvas(1400, 700);
+    testkit::place(two, testkit::render(symbol, 300), 50, 100);
+    testkit::place(two, testkit::render(symbol, 300), 750, 100);
+
+    reading::GreyImage worn = testkit::render(symbol, 300);
+    // The top rows painted over, far beyond what correction repairs; the finder left.
+    for (std::int32_t y = 0; y < worn.height / 4; ++y)
+        for (std::int32_t x = 0; x < worn.width; ++x) worn.at(x, y) = 255;
+
+    struct Refusal {
+        const char* note;
+        reading::GreyImage picture;
+        std::string difference;
+    };
+    const std::vector<Refusal> cases = {
+        {"another symbol's picture", pictureOf({.message = "HELLO"}),
+         "the message reads as \"HELLO\"; the symbol carries \"HELLO WORLD\""},
+        {"the same message in another mode", pictureOf({.message = "HELLO WORLD", .mode = 5}),
+         "the symbol reads as mode 5; it was made in mode 4"},
+        {"another place in a set", pictureOf({.message = "HELLO WORLD", .numberOfCodes = 2, .positionOfCode = 2}),
+         "the symbol reads as position 2 of 2; it was made as no structured append"},
+        {"two symbols", two, "the picture holds 2 symbols; one was expected"},
+        {"nothing", testkit::canvas(600, 600), "no symbol was found in the picture"},
+        {"damage beyond correction", worn,
+         "the symbol found could not be decoded: secondary block (even): the errata locator has 0 roots in the "
+         "block, not 10"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(reading::verifySymbol(made, symbol, c.picture.view()), c.difference);
+    }
+}
+
+TEST(Verify, TheSameTextInOtherCodewordsIsADifference) {
+    // The rule order and the shortest path carry these digits in different codewords.
+    const SymbolSettings rules{.message = "A1234567890123456789B", .encoder = Encoder::Rules};
+    SymbolSettings shortest = rules;
+    shortest.encoder = Encoder::Shortest;
+    const Symbol made = makeSymbol(rules), other = makeSymbol(shortest);
+    ASSERT_NE(made.codewords, other.codewords);
+    const std::optional<std::string> difference =
+        reading::verifySymbol(rules, made, testkit::render(other, 300).view());
+    ASSERT_TRUE(difference);
+    EXPECT_TRUE(difference->starts_with("codeword ")) << *difference;
+}
+
+TEST(Verify, CheckDrawnRaisesError51WithTheDifference) {
+    const SymbolSettings settings{.message = "ON THE LABEL"};
+    const Symbol symbol = makeSymbol(settings);
+    EXPECT_NO_THROW(reading::checkDrawn(settings, symbol, {}, output::Format::Eps));
+    // The settings of one symbol against the drawing of another.
+    const SymbolSettings claimed{.message = "NOT ON THE LABEL"};
+    EXPECT_TRUE(testkit::raises([&] { reading::checkDrawn(claimed, symbol, {}, output::Format::Png); }, 51,
+                                "Internal error: the symbol drawn does not read back as made: the message reads "
+                                "as \"ON THE "
+                                "LABEL\"; the symbol carries \"NOT ON THE LABEL\""));
+}
+
+TEST(Verify, VectorsAreCheckedAtSixPixelsAModule) {
+    EXPECT_EQ(reading::verificationDpi(0.88), 174);
+    EXPECT_EQ(reading::verificationDpi(0.1), 1524);
+    // A module width at which a 200 dpi raster would be under 3 pixels still checks as a vector.
+    SymbolSettings settings{.message = "SMALL"};
+    output::Layout layout;
+    layout.moduleMm = 0.3;
+    EXPECT_EQ(reading::verifyDrawn(settings, makeSymbol(settings), layout, output::Format::Svg), std::nullopt);
+}
