@@ -253,8 +253,9 @@ std::optional<std::string> parameter(const Parameters& p, const std::string& nam
     return it == p.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
-const std::set<std::string> kDrawingParameters = {"dpi", "fg", "bg", "quiet_zone", "rotate", "module_mm", "strict"};
-const std::set<std::string> kFlags = {"strict", "zip_fill"};
+const std::set<std::string> kDrawingParameters = {"dpi",    "fg",        "bg",     "quiet_zone",
+                                                  "rotate", "module_mm", "strict", "verify"};
+const std::set<std::string> kFlags = {"strict", "zip_fill", "verify"};
 
 // How the service names output formats in paths and types.
 struct FormatInfo {
@@ -296,6 +297,8 @@ void prepare(const Parameters& params, bool allowName, std::optional<output::For
     out.files.format = format;
     ControlSettings base;
     const bool strict = flagParameter(params, "strict");
+    // With verify, each file is read back by the library's reader before it is sent.
+    out.files.verify = flagParameter(params, "verify");
     try {
         takeLayoutOptions(drawing, out.files);
         if (const auto dpi = resolutionOption(drawing, out.canvas)) base.dpi = *dpi;
@@ -850,7 +853,8 @@ class Server {
             try {
                 bytes = symbolBytes(p.canvas, format->format, p.files);
             } catch (const Error& e) {
-                return errorReply(refusal(422, e));
+                // A file that does not read back as made is the service's fault, not the request's.
+                return errorReply(refusal(e.number() == Error::kInternalError ? 500 : 422, e));
             }
             metrics_.symbols(1);
             return {200, format->contentType, std::string(bytes.begin(), bytes.end()), std::move(headers)};
