@@ -378,6 +378,7 @@ int runBatch(const BatchOptions& options);
 struct ReadOptions {
     std::vector<std::string> files; // "-" is standard input
     bool json = false;              // JSON Lines, one object a symbol
+    bool grade = false;             // each symbol's print-quality report too (reading::grade)
 };
 
 using reading::ReadSymbol;

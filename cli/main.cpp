@@ -104,6 +104,9 @@ std::variant<ReadOptions, int> parseReadCommandLine(int argc, char** argv) {
     ReadOptions r;
     app.add_option("files", r.files, "Picture files, '-' for standard input")->required();
     app.add_flag("--json", r.json, "Print JSON Lines: one object a symbol");
+    app.add_flag("--grade", r.grade,
+                 "Also grade each symbol's print quality (the parameters of ISO/IEC 15415 a picture shows; "
+                 "not a calibrated verifier)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hexolan/reading/grade.hpp"
+
 #include "cli.hpp"
 #include "hexolan/encoding/tilde.hpp"
 #include "hexolan/reading/read.hpp"
@@ -116,8 +118,9 @@ int runRead(const ReadOptions& options) {
     for (const std::string& file : options.files) {
         const std::string name = file == "-" ? "standard input" : file;
         reading::PictureRead found;
+        reading::GreyImage picture(1, 1);
         try {
-            const reading::GreyImage picture = pictureOf(file);
+            picture = pictureOf(file);
             found = reading::readPicture(picture.view());
         } catch (const Error& e) {
             std::cerr << "hexolan: error " << e.number() << ": " << printable(e.detail()) << '\n';
@@ -129,11 +132,21 @@ int runRead(const ReadOptions& options) {
         }
         if (found.symbols.empty() && found.unread.empty()) std::cerr << "hexolan: " << name << ": no symbol found\n";
         for (std::size_t i = 0; i < found.symbols.size(); ++i) {
+            const ReadSymbol& s = found.symbols[i];
             if (options.json) {
-                std::cout << jsonOf(name, found.symbols[i]) << '\n';
+                std::string line = jsonOf(name, s);
+                if (options.grade) {
+                    line.pop_back(); // the object's closing brace: the grade goes inside
+                    line += ",\"grade\":" + reading::gradeJson(reading::grade(picture.view(), s)) + "}";
+                }
+                std::cout << line << '\n';
             } else {
                 if (!firstBlock) std::cout << '\n';
-                std::cout << plainOf(name, found.symbols[i], i + 1, found.symbols.size());
+                std::cout << plainOf(name, s, i + 1, found.symbols.size());
+                if (options.grade) {
+                    std::istringstream report(reading::formatGrade(reading::grade(picture.view(), s)));
+                    for (std::string line; std::getline(report, line);) std::cout << "  " << line << '\n';
+                }
             }
             firstBlock = false;
         }

@@ -357,4 +357,27 @@ TEST_F(CliRead, ThePlainTextTypesTheSameSymbol) {
     EXPECT_EQ(jsonLines(second.out).at(0)["bytes"], jsonLines(first.out).at(0)["bytes"]);
 }
 
+// --grade adds each symbol's print-quality report: a clean picture of the tool's own grades A,
+// and the same picture printed with grey ink on grey paper falls on symbol contrast alone.
+TEST_F(CliRead, GradeReportsThePrintQuality) {
+    ASSERT_EQ(run({"-d", "GRADE ME", "--dpi", "300", "-o", "clean.png"}).status, 0);
+    const Outcome plain = run({"read", "--grade", "clean.png"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("\n  overall grade: A (4)\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\n  unused error correction: A (4) 1.00\n"), std::string::npos) << plain.out;
+    const nlohmann::json clean = jsonLines(run({"read", "--json", "--grade", "clean.png"}).out).at(0);
+    EXPECT_EQ(clean["text"], "GRADE ME");
+    EXPECT_EQ(clean["grade"]["overall"], 4);
+    EXPECT_EQ(clean["grade"]["calibrated"], false);
+
+    GreyImage faint = drawn({.message = "GRADE ME"}, 300);
+    for (std::uint8_t& p : faint.pixels) p = p < 128 ? 130 : 190; // 23 % contrast: grade D
+    writePgm(dir / "faint.pgm", faint);
+    const nlohmann::json grey = jsonLines(run({"read", "--json", "--grade", "faint.pgm"}).out).at(0);
+    EXPECT_EQ(grey["text"], "GRADE ME");
+    EXPECT_EQ(grey["grade"]["symbolContrast"]["grade"], 1);
+    EXPECT_EQ(grey["grade"]["overall"], 1);
+    EXPECT_EQ(grey["grade"]["decode"]["grade"], 4);
+}
+
 } // namespace hexolan::testkit
