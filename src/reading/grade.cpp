@@ -317,7 +317,7 @@ GradeReport grade(const GreyImageView& image, const ReadSymbol& symbol) {
             const std::array<double, 3> rowOf{u.x / 16, u.y / 16, 1};
             fx.add(rowOf, p.x - origin.x, 1);
             fy.add(rowOf, p.y - origin.y, 1);
-            centres.push_back({u, p});
+            centres.emplace_back(u, p);
         }
     }
     const auto n = static_cast<double>(centres.size());
