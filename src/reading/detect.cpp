@@ -57,7 +57,7 @@ bool finderRuns(const std::array<int, 11>& w) {
     const double dark = (w[2] + w[4] + w[6] + w[8]) / 4.0;
     const double light = (w[1] + w[3] + w[7] + w[9]) / 4.0;
     if (dark < 0.7 || light < 0.7) return false;
-    if (dark > 3 * light || light > 3 * dark) return false;
+    if (dark > 5 * light || light > 5 * dark) return false;
     for (std::size_t k : {2u, 4u, 6u, 8u}) {
         if (std::abs(w[k] - dark) > 0.5 * dark + 1) return false;
     }
@@ -418,12 +418,25 @@ struct Orientation {
 Orientation orient(const Lightness& light, const Ellipse& e, double threshold) {
     static const std::vector<FixedCell> cells = fixedCells();
     Orientation best;
+    // Each fixed module weighed at its centre and six points a third of a module around it:
+    // in a sharp picture whose ink has spread, the centre alone is as dark (or as light) over
+    // a span of turns, and the spot's points tell the middle of that span.
+    static const std::array<Point, 7> spot = [] {
+        std::array<Point, 7> p{};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const double a = std::numbers::pi / 3 * static_cast<double>(k) + std::numbers::pi / 6;
+            p[k + 1] = {std::cos(a) / 3, std::sin(a) / 3};
+        }
+        return p;
+    }();
     auto score = [&](const SymbolFrame& f) {
         double s = 0;
         for (const FixedCell& c : cells) {
-            const Point p = f.toPixel(c.at.x, c.at.y);
-            const double v = light.at(p.x, p.y) - threshold;
-            s += c.dark ? -v : v;
+            for (const Point& o : spot) {
+                const Point p = f.toPixel(c.at.x + o.x, c.at.y + o.y);
+                const double v = light.at(p.x, p.y) - threshold;
+                s += c.dark ? -v : v;
+            }
         }
         return s;
     };
