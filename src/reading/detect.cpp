@@ -244,6 +244,14 @@ struct Ellipse {
     // The linear part that takes the unit circle (in module widths) to the rings: pixel =
     // centre + linear * u.
     std::array<double, 4> linear{}; // row-major 2 x 2
+    // The middles of the rings (dark, light, dark, light, dark from the centre out) in module
+    // widths through `linear`: where they were found, which an encoder whose rings are drawn
+    // otherwise than the standard's proportions puts apart from the nominal middles.
+    std::array<double, 5> middles = nominalMiddles();
+    static constexpr std::array<double, 5> nominalMiddles() {
+        return {(kRadius[0] + kRadius[1]) / 2, (kRadius[1] + kRadius[2]) / 2, (kRadius[2] + kRadius[3]) / 2,
+                (kRadius[3] + kRadius[4]) / 2, (kRadius[4] + kRadius[5]) / 2};
+    }
 };
 
 // The inverse square root of the symmetric positive definite matrix (a b; b c).
@@ -263,6 +271,7 @@ std::optional<std::array<double, 4>> inverseSqrt(double a, double b, double c) {
 std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Point seed, double outer) {
     struct Sample {
         double x, y, rho; // relative to the seed, in units of `outer`; rho in module widths
+        std::size_t ring; // 0 to 3 from the centre out
     };
     std::vector<Sample> samples;
     constexpr int kRays = 72;
@@ -324,7 +333,7 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
         ++good;
         for (std::size_t i = 0; i < 4; ++i) {
             const double m = (e[i] + e[i + 1]) / 2 / outer;
-            samples.push_back({dx * m, dy * m, (kRadius[i] + kRadius[i + 1]) / 2});
+            samples.push_back({dx * m, dy * m, (kRadius[i] + kRadius[i + 1]) / 2, i});
         }
     }
     if (samples.size() < 40) return std::nullopt;
@@ -369,6 +378,27 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
     Ellipse e;
     e.centre = {seed.x + outer * cx, seed.y + outer * cy};
     for (std::size_t i = 0; i < 4; ++i) e.linear[i] = outer * (*root)[i];
+    // Each ring's middle as found: the median of its points' radii on the fitted ellipse; the
+    // outer dark ring's a ring pitch beyond the light ring inside it.
+    std::array<std::vector<double>, 4> radii;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (keep[i] == 0) continue;
+        const Sample& s = samples[i];
+        const double px = s.x - cx, py = s.y - cy;
+        const double q = (x[0] * px * px + 2 * x[1] * px * py + x[2] * py * py) / k;
+        radii[s.ring].push_back(std::sqrt(std::max(q, 0.0)));
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::vector<double>& v = radii[r];
+        if (v.size() < 4) return e;
+    }
+    std::array<double, 4> found{};
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::vector<double>& v = radii[r];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        found[r] = v[v.size() / 2];
+    }
+    e.middles = {found[0], found[1], found[2], found[3], 2 * found[3] - found[2]};
     return e;
 }
 
@@ -481,20 +511,19 @@ Levels finderLevels(const Lightness& light, const Ellipse& e) {
     const SymbolFrame f = affineFrame(e.centre, e.linear);
     Levels l;
     constexpr int kDirections = 24;
-    constexpr std::array<double, 3> kDarkMiddles = {(kRadius[0] + kRadius[1]) / 2, (kRadius[2] + kRadius[3]) / 2,
-                                                    (kRadius[4] + kRadius[5]) / 2};
-    constexpr std::array<double, 3> kLightMiddles = {0.0, (kRadius[1] + kRadius[2]) / 2, (kRadius[3] + kRadius[4]) / 2};
+    const std::array<double, 3> darkMiddles = {e.middles[0], e.middles[2], e.middles[4]};
+    const std::array<double, 3> lightMiddles = {0.0, e.middles[1], e.middles[3]};
     int agree = 0;
     for (int k = 0; k < kDirections; ++k) {
         const double a = 2 * std::numbers::pi * k / kDirections;
         double darkest = 1e300, lightest = -1e300;
-        for (double r : kDarkMiddles) {
+        for (double r : darkMiddles) {
             const Point p = f.toPixel(r * std::cos(a), r * std::sin(a));
             const double v = light.at(p.x, p.y);
             l.dark += v;
             lightest = std::max(lightest, v);
         }
-        for (double r : kLightMiddles) {
+        for (double r : lightMiddles) {
             const Point p = f.toPixel(r * std::cos(a), r * std::sin(a));
             const double v = light.at(p.x, p.y);
             l.light += v;
