@@ -391,6 +391,20 @@ TEST(FindSymbols, NothingWhereThereIsNoSymbol) {
     EXPECT_TRUE(reading::findSymbols(reading::GreyImageView{}).empty());
 }
 
+// Grey noise around a symbol: its runs make tens of thousands of seeds that are no finder,
+// and the finder is still among those looked at.
+TEST(FindSymbols, ASymbolAmidGreyNoise) {
+    GreyImage page(700, 700, 128);
+    page = testkit::noise(page, 60, 3);
+    const GreyImage symbol =
+        testkit::noise(testkit::rotateScale(testkit::render(first(), 300, 0.88, 2), 25, 1.0), 20, 4);
+    testkit::place(page, symbol, (page.width - symbol.width) / 2, (page.height - symbol.height) / 2);
+    const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(page.view()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(wrongModules(c->grid, first().modules), 0);
+    EXPECT_LT(turnBetween(c->rotation, 25), 1.0) << c->rotation;
+}
+
 TEST(SampleGrid, RereadsACandidateFromItsFrame) {
     const GreyImage picture = testkit::gradient(testkit::rotateScale(testkit::render(first(), 300), 50, 0.8), 0.5);
     const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(picture.view()));

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
-#include <unordered_map>
+#include <span>
 
 #include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbology.hpp"
@@ -184,29 +184,41 @@ struct Cluster {
     int count = 0;
     unsigned directions = 0;
     bool inverted = false;
-    double x() const { return sx / count; }
-    double y() const { return sy / count; }
-    double length() const { return sl / count; }
+    double mx = 0, my = 0, ml = 0; // the means, kept as hits are added
+    double x() const { return mx; }
+    double y() const { return my; }
+    double length() const { return ml; }
+    void add(const Hit& h) {
+        sx += h.x;
+        sy += h.y;
+        sl += h.length;
+        ++count;
+        directions |= 1u << h.direction;
+        mx = sx / count;
+        my = sy / count;
+        ml = sl / count;
+    }
 };
 
-std::vector<Cluster> clusters(const std::vector<Hit>& hits) {
+std::vector<Cluster> clusters(const std::vector<Hit>& hits, int width, int height) {
     std::vector<Cluster> out;
-    // Clusters by the cell of their first hit, looked up in the cells around a hit: a cluster
-    // takes hits within an eighth of its finder, some 36 pixels at 40 pixels a module.
-    constexpr double kCell = 24;
-    constexpr int kAround = 2;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
-    auto keyOf = [](int cx, int cy) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
-    };
+    // Clusters by the cell of their first hit, looked up in the cells around a hit as far as
+    // the cluster could reach: a cluster takes hits within an eighth of its finder (some 36
+    // pixels at 40 pixels a module) and of a size within 1.6 times the hit's. Small cells
+    // keep the clusters looked at few where noise makes many small ones.
+    constexpr int kCell = 8;
+    const int columns = width / kCell + 1, rows = height / kCell + 1;
+    std::vector<std::vector<std::size_t>> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    auto cellOf = [&](double v, int count) { return std::clamp(static_cast<int>(v) / kCell, 0, count - 1); };
     for (const Hit& h : hits) {
-        const int cx = static_cast<int>(std::floor(h.x / kCell)), cy = static_cast<int>(std::floor(h.y / kCell));
+        const int cx = cellOf(h.x, columns), cy = cellOf(h.y, rows);
+        // A cluster's centre stays within its reach of its first hit.
+        const int around = static_cast<int>(std::ceil(2 * std::max(2.0, 0.12 * 1.6 * h.length) / kCell));
         Cluster* home = nullptr;
-        for (int dy = -kAround; dy <= kAround && home == nullptr; ++dy) {
-            for (int dx = -kAround; dx <= kAround && home == nullptr; ++dx) {
-                const auto found = cells.find(keyOf(cx + dx, cy + dy));
-                if (found == cells.end()) continue;
-                for (std::size_t i : found->second) {
+        for (int y = std::max(cy - around, 0); y <= std::min(cy + around, rows - 1) && home == nullptr; ++y) {
+            for (int x = std::max(cx - around, 0); x <= std::min(cx + around, columns - 1) && home == nullptr; ++x) {
+                for (std::size_t i : cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+                                           static_cast<std::size_t>(x)]) {
                     Cluster& c = out[i];
                     if (c.inverted != h.inverted) continue;
                     const double reach = std::max(2.0, 0.12 * c.length());
@@ -220,16 +232,13 @@ std::vector<Cluster> clusters(const std::vector<Hit>& hits) {
             }
         }
         if (home == nullptr) {
-            cells[keyOf(cx, cy)].push_back(out.size());
+            cells[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)]
+                .push_back(out.size());
             out.emplace_back();
             home = &out.back();
             home->inverted = h.inverted;
         }
-        home->sx += h.x;
-        home->sy += h.y;
-        home->sl += h.length;
-        ++home->count;
-        home->directions |= 1u << h.direction;
+        home->add(h);
     }
     // Confirmed in two dimensions: seen along at least three of the four directions.
     std::erase_if(out, [](const Cluster& c) { return c.count < 3 || std::popcount(c.directions) < 3; });
@@ -278,12 +287,15 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
     const double step = std::clamp(outer / 120, 0.15, 0.5);
     const double reach = outer * kRadius[5] / kRadius[4] * 1.05;
     const double minRun = std::max(0.5, 0.25 * outer * (kRadius[1] - kRadius[0]) / kRadius[4]);
+    // Every ray starts at the seed, in the light centre of a finder: a dark seed is none.
+    if (light.at(seed.x, seed.y) < light.threshold(t, seed.x, seed.y)) return std::nullopt;
     std::vector<double> values;
     std::vector<std::uint8_t> darks;
     int good = 0;
     for (int k = 0; k < kRays; ++k) {
-        // Every fourth ray first: a seed whose first quarter of rays shows no rings is no finder.
-        if (k == kRays / 4 && good < kRays / 8) return std::nullopt;
+        // Every fourth ray first: a seed whose first quarter of rays shows no rings is no finder,
+        // which is plain as soon as too few of that quarter are left to show them.
+        if (k <= kRays / 4 && good + (kRays / 4 - k) < kRays / 8) return std::nullopt;
         const int ray = (k % 18) * 4 + k / 18;
         const double angle = 2 * std::numbers::pi * ray / kRays;
         const double dx = std::cos(angle), dy = std::sin(angle);
@@ -558,9 +570,12 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         const std::vector<Hit> more = scan(t, smooth.view());
         hits.insert(hits.end(), more.begin(), more.end());
     }
-    const std::vector<Cluster> seeds = clusters(hits);
+    const std::vector<Cluster> seeds = clusters(hits, image.width, image.height);
     static const std::vector<FixedCell> cells = fixedCells();
-    for (const Cluster& seed : seeds) {
+    // The seeds most seen first, and no more than 512 of them: grey noise makes tens of
+    // thousands that are no finder, and a finder is among the first few dozen seen most.
+    constexpr std::size_t kMostSeeds = 512;
+    for (const Cluster& seed : std::span(seeds).first(std::min(seeds.size(), kMostSeeds))) {
         const Point at{seed.x(), seed.y()};
         // A finder already read well is not read again.
         bool near = false;
