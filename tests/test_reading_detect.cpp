@@ -405,6 +405,22 @@ TEST(FindSymbols, ASymbolAmidGreyNoise) {
     EXPECT_LT(turnBetween(c->rotation, 25), 1.0) << c->rotation;
 }
 
+// A symbol with one module of quiet zone at 300 dpi under light noise of one seed: the
+// rings and the fixed modules give a turn and scale off by a little, which the grid's
+// refinement must not carry further.
+TEST(FindSymbols, LightNoiseOfOneSeed) {
+    const Symbol symbol = symbolOf("GRADE ME 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const GreyImage drawn = testkit::render(symbol, 300);
+    for (double sigma : {10.0, 20.0, 30.0, 40.0}) {
+        SCOPED_TRACE(::testing::Message() << "noise of sigma " << sigma);
+        const GreyImage picture = testkit::noise(drawn, sigma, 7);
+        const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(picture.view()));
+        if (!c) continue;
+        EXPECT_EQ(wrongModules(c->grid, symbol.modules), 0);
+        EXPECT_LT(turnBetween(c->rotation, 0), 1.0) << c->rotation;
+    }
+}
+
 TEST(SampleGrid, RereadsACandidateFromItsFrame) {
     const GreyImage picture = testkit::gradient(testkit::rotateScale(testkit::render(first(), 300), 50, 0.8), 0.5);
     const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(picture.view()));

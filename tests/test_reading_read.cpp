@@ -11,6 +11,7 @@
 #include "degrade.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/reading/read.hpp"
+#include "rates.hpp"
 
 using namespace hexolan;
 
@@ -110,11 +111,39 @@ TEST(ReadingPicture, ZintSymbolsAtFractionalScales) {
         reading::GreyImage framed = testkit::canvas(drawn.width + 2 * margin, drawn.height + 2 * margin);
         testkit::place(framed, drawn, margin, margin);
         const reading::PictureRead read = reading::readPicture(testkit::rotateScale(framed, c.degrees, 1.0).view());
-        ASSERT_EQ(read.symbols.size(), 1u) << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+        EXPECT_EQ(read.symbols.size(), 1u) << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+        if (read.symbols.size() != 1) continue;
         EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
         EXPECT_EQ(read.symbols[0].decoded.message->mode, 5);
         // The turn between the rows' direction and the picture's, 0 to 180 degrees.
         const double off = std::fmod(std::abs(read.symbols[0].found.rotation - c.degrees), 360.0);
         EXPECT_LT(std::min(off, 360 - off), 1.5) << read.symbols[0].found.rotation;
+    }
+}
+
+// The degradation table's zint symbols at 300 dpi (scale 1.039, two modules of quiet zone),
+// turned: read exactly.
+TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
+    ASSERT_TRUE(testkit::haveZint());
+    struct Case {
+        const char* note;
+        std::size_t message; // of the table's
+        double degrees;
+    };
+    const Case cases[] = {
+        {.note = "a US parcel, turned 25", .message = 0, .degrees = 25},
+        {.note = "a US parcel, turned 125", .message = 0, .degrees = 125},
+        {.note = "a shipping note, turned 35", .message = 2, .degrees = 35},
+        {.note = "a shipping note, turned 85", .message = 2, .degrees = 85},
+        {.note = "a shipping note, turned 185", .message = 2, .degrees = 185},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const testkit::RateMessage& expected = testkit::rateMessages()[c.message];
+        const reading::GreyImage drawn = testkit::drawSymbol(testkit::Encoder::Zint, expected, 300);
+        ASSERT_GT(drawn.width, 0);
+        const reading::PictureRead read = reading::readPicture(testkit::rotateScale(drawn, c.degrees, 1.0).view());
+        EXPECT_EQ(testkit::judge(read, expected), testkit::Outcome::Exact)
+            << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
     }
 }
