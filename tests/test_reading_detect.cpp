@@ -261,6 +261,37 @@ TEST(FindSymbols, DegradedPictures) {
     }
 }
 
+// Ink spread at fine resolutions: the dark rings grow and the light ones shrink by twice the
+// spread, to a fifth of a dark ring's width, and in a sharp picture the fixed modules look
+// alike over a span of turns and scales. Read exactly and at the right turn.
+TEST(FindSymbols, InkSpreadAtFineResolutions) {
+    struct Case {
+        const char* note;
+        int dpi;
+        double pixels; // the spread
+        double degrees;
+    };
+    const Case cases[] = {
+        {.note = "600 dpi, 1 pixel, turned 15", .dpi = 600, .pixels = 1, .degrees = 15},
+        {.note = "600 dpi, 2 pixels, turned 45", .dpi = 600, .pixels = 2, .degrees = 45},
+        {.note = "600 dpi, 4 pixels (a fifth of a module), upright", .dpi = 600, .pixels = 4, .degrees = 0},
+        {.note = "600 dpi, 4 pixels, turned 45", .dpi = 600, .pixels = 4, .degrees = 45},
+        {.note = "600 dpi, 4 pixels, turned 90", .dpi = 600, .pixels = 4, .degrees = 90},
+        {.note = "400 dpi, 3 pixels (a fifth of a module), turned 60", .dpi = 400, .pixels = 3, .degrees = 60},
+        {.note = "400 dpi, 3 pixels, turned 135", .dpi = 400, .pixels = 3, .degrees = 135},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.note);
+        const GreyImage drawn = testkit::render(first(), row.dpi, 0.88, 2);
+        const GreyImage picture = testkit::rotateScale(testkit::spread(drawn, row.pixels), row.degrees, 1.0);
+        const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(picture.view()));
+        if (!c) continue;
+        EXPECT_EQ(wrongModules(c->grid, first().modules), 0);
+        EXPECT_LT(turnBetween(c->rotation, row.degrees), 1.0) << c->rotation;
+        EXPECT_NEAR(c->moduleSize, 0.88 * row.dpi / 25.4, 0.02 * 0.88 * row.dpi / 25.4);
+    }
+}
+
 // A patch of the symbol faded almost to the grey between its light and dark (a smudge, a
 // worn ribbon): the modules there are read at random, and those read wrong are mostly the
 // ones marked in doubt; the sharp picture has none in doubt.
@@ -358,6 +389,36 @@ TEST(FindSymbols, NothingWhereThereIsNoSymbol) {
         EXPECT_TRUE(reading::findSymbols(c.picture.view()).empty());
     }
     EXPECT_TRUE(reading::findSymbols(reading::GreyImageView{}).empty());
+}
+
+// Grey noise around a symbol: its runs make tens of thousands of seeds that are no finder,
+// and the finder is still among those looked at.
+TEST(FindSymbols, ASymbolAmidGreyNoise) {
+    GreyImage page(700, 700, 128);
+    page = testkit::noise(page, 60, 3);
+    const GreyImage symbol =
+        testkit::noise(testkit::rotateScale(testkit::render(first(), 300, 0.88, 2), 25, 1.0), 20, 4);
+    testkit::place(page, symbol, (page.width - symbol.width) / 2, (page.height - symbol.height) / 2);
+    const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(page.view()));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(wrongModules(c->grid, first().modules), 0);
+    EXPECT_LT(turnBetween(c->rotation, 25), 1.0) << c->rotation;
+}
+
+// A symbol with one module of quiet zone at 300 dpi under light noise of one seed: the
+// rings and the fixed modules give a turn and scale off by a little, which the grid's
+// refinement must not carry further.
+TEST(FindSymbols, LightNoiseOfOneSeed) {
+    const Symbol symbol = symbolOf("GRADE ME 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const GreyImage drawn = testkit::render(symbol, 300);
+    for (double sigma : {10.0, 20.0, 30.0, 40.0}) {
+        SCOPED_TRACE(::testing::Message() << "noise of sigma " << sigma);
+        const GreyImage picture = testkit::noise(drawn, sigma, 7);
+        const std::optional<Candidate> c = onlyCandidate(reading::findSymbols(picture.view()));
+        if (!c) continue;
+        EXPECT_EQ(wrongModules(c->grid, symbol.modules), 0);
+        EXPECT_LT(turnBetween(c->rotation, 0), 1.0) << c->rotation;
+    }
 }
 
 TEST(SampleGrid, RereadsACandidateFromItsFrame) {

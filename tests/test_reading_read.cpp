@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "degrade.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/reading/read.hpp"
+#include "rates.hpp"
 
 using namespace hexolan;
 
@@ -79,4 +81,69 @@ TEST(ReadingPicture, NothingOnAPictureWithoutASymbol) {
     const reading::PictureRead read = reading::readPicture(page.view());
     EXPECT_TRUE(read.symbols.empty());
     EXPECT_TRUE(read.unread.empty());
+}
+
+// zint's symbols at scales between whole module sizes: its rings are of equal widths (the
+// centre's radius a ring's width), its hexagons placed on its own pitch, and the finder's
+// middles and the module pitch part from the standard's proportions by up to a tenth. Read
+// exactly, turned or not.
+TEST(ReadingPicture, ZintSymbolsAtFractionalScales) {
+    ASSERT_TRUE(testkit::haveZint());
+    const std::string message = "LOT 4711-0815 BATCH 2026-12";
+    struct Case {
+        const char* note;
+        double scale;
+        double degrees;
+    };
+    const Case cases[] = {
+        {.note = "scale 1.039 (300 dpi), upright", .scale = 1.039, .degrees = 0},
+        {.note = "scale 1.039, turned 35", .scale = 1.039, .degrees = 35},
+        {.note = "scale 1.1, upright", .scale = 1.1, .degrees = 0},
+        {.note = "scale 1.1, turned 200", .scale = 1.1, .degrees = 200},
+        {.note = "scale 1.5, turned 70", .scale = 1.5, .degrees = 70},
+        {.note = "scale 1.5, turned 315", .scale = 1.5, .degrees = 315},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const reading::GreyImage drawn = testkit::zintMaxiCode(message, 5, "", c.scale);
+        ASSERT_GT(drawn.width, 0);
+        const auto margin = static_cast<std::int32_t>(std::lround(20 * c.scale));
+        reading::GreyImage framed = testkit::canvas(drawn.width + 2 * margin, drawn.height + 2 * margin);
+        testkit::place(framed, drawn, margin, margin);
+        const reading::PictureRead read = reading::readPicture(testkit::rotateScale(framed, c.degrees, 1.0).view());
+        EXPECT_EQ(read.symbols.size(), 1u) << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+        if (read.symbols.size() != 1) continue;
+        EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
+        EXPECT_EQ(read.symbols[0].decoded.message->mode, 5);
+        // The turn between the rows' direction and the picture's, 0 to 180 degrees.
+        const double off = std::fmod(std::abs(read.symbols[0].found.rotation - c.degrees), 360.0);
+        EXPECT_LT(std::min(off, 360 - off), 1.5) << read.symbols[0].found.rotation;
+    }
+}
+
+// The degradation table's zint symbols at 300 dpi (scale 1.039, two modules of quiet zone),
+// turned: read exactly.
+TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
+    ASSERT_TRUE(testkit::haveZint());
+    struct Case {
+        const char* note;
+        std::size_t message; // of the table's
+        double degrees;
+    };
+    const Case cases[] = {
+        {.note = "a US parcel, turned 25", .message = 0, .degrees = 25},
+        {.note = "a US parcel, turned 125", .message = 0, .degrees = 125},
+        {.note = "a shipping note, turned 35", .message = 2, .degrees = 35},
+        {.note = "a shipping note, turned 85", .message = 2, .degrees = 85},
+        {.note = "a shipping note, turned 185", .message = 2, .degrees = 185},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const testkit::RateMessage& expected = testkit::rateMessages()[c.message];
+        const reading::GreyImage drawn = testkit::drawSymbol(testkit::Encoder::Zint, expected, 300);
+        ASSERT_GT(drawn.width, 0);
+        const reading::PictureRead read = reading::readPicture(testkit::rotateScale(drawn, c.degrees, 1.0).view());
+        EXPECT_EQ(testkit::judge(read, expected), testkit::Outcome::Exact)
+            << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+    }
 }

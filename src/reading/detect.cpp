@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
-#include <unordered_map>
+#include <span>
 
 #include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbology.hpp"
@@ -57,7 +57,7 @@ bool finderRuns(const std::array<int, 11>& w) {
     const double dark = (w[2] + w[4] + w[6] + w[8]) / 4.0;
     const double light = (w[1] + w[3] + w[7] + w[9]) / 4.0;
     if (dark < 0.7 || light < 0.7) return false;
-    if (dark > 3 * light || light > 3 * dark) return false;
+    if (dark > 5 * light || light > 5 * dark) return false;
     for (std::size_t k : {2u, 4u, 6u, 8u}) {
         if (std::abs(w[k] - dark) > 0.5 * dark + 1) return false;
     }
@@ -184,29 +184,41 @@ struct Cluster {
     int count = 0;
     unsigned directions = 0;
     bool inverted = false;
-    double x() const { return sx / count; }
-    double y() const { return sy / count; }
-    double length() const { return sl / count; }
+    double mx = 0, my = 0, ml = 0; // the means, kept as hits are added
+    double x() const { return mx; }
+    double y() const { return my; }
+    double length() const { return ml; }
+    void add(const Hit& h) {
+        sx += h.x;
+        sy += h.y;
+        sl += h.length;
+        ++count;
+        directions |= 1u << h.direction;
+        mx = sx / count;
+        my = sy / count;
+        ml = sl / count;
+    }
 };
 
-std::vector<Cluster> clusters(const std::vector<Hit>& hits) {
+std::vector<Cluster> clusters(const std::vector<Hit>& hits, int width, int height) {
     std::vector<Cluster> out;
-    // Clusters by the cell of their first hit, looked up in the cells around a hit: a cluster
-    // takes hits within an eighth of its finder, some 36 pixels at 40 pixels a module.
-    constexpr double kCell = 24;
-    constexpr int kAround = 2;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
-    auto keyOf = [](int cx, int cy) {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
-    };
+    // Clusters by the cell of their first hit, looked up in the cells around a hit as far as
+    // the cluster could reach: a cluster takes hits within an eighth of its finder (some 36
+    // pixels at 40 pixels a module) and of a size within 1.6 times the hit's. Small cells
+    // keep the clusters looked at few where noise makes many small ones.
+    constexpr int kCell = 8;
+    const int columns = width / kCell + 1, rows = height / kCell + 1;
+    std::vector<std::vector<std::size_t>> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    auto cellOf = [&](double v, int count) { return std::clamp(static_cast<int>(v) / kCell, 0, count - 1); };
     for (const Hit& h : hits) {
-        const int cx = static_cast<int>(std::floor(h.x / kCell)), cy = static_cast<int>(std::floor(h.y / kCell));
+        const int cx = cellOf(h.x, columns), cy = cellOf(h.y, rows);
+        // A cluster's centre stays within its reach of its first hit.
+        const int around = static_cast<int>(std::ceil(2 * std::max(2.0, 0.12 * 1.6 * h.length) / kCell));
         Cluster* home = nullptr;
-        for (int dy = -kAround; dy <= kAround && home == nullptr; ++dy) {
-            for (int dx = -kAround; dx <= kAround && home == nullptr; ++dx) {
-                const auto found = cells.find(keyOf(cx + dx, cy + dy));
-                if (found == cells.end()) continue;
-                for (std::size_t i : found->second) {
+        for (int y = std::max(cy - around, 0); y <= std::min(cy + around, rows - 1) && home == nullptr; ++y) {
+            for (int x = std::max(cx - around, 0); x <= std::min(cx + around, columns - 1) && home == nullptr; ++x) {
+                for (std::size_t i : cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+                                           static_cast<std::size_t>(x)]) {
                     Cluster& c = out[i];
                     if (c.inverted != h.inverted) continue;
                     const double reach = std::max(2.0, 0.12 * c.length());
@@ -220,16 +232,13 @@ std::vector<Cluster> clusters(const std::vector<Hit>& hits) {
             }
         }
         if (home == nullptr) {
-            cells[keyOf(cx, cy)].push_back(out.size());
+            cells[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(cx)]
+                .push_back(out.size());
             out.emplace_back();
             home = &out.back();
             home->inverted = h.inverted;
         }
-        home->sx += h.x;
-        home->sy += h.y;
-        home->sl += h.length;
-        ++home->count;
-        home->directions |= 1u << h.direction;
+        home->add(h);
     }
     // Confirmed in two dimensions: seen along at least three of the four directions.
     std::erase_if(out, [](const Cluster& c) { return c.count < 3 || std::popcount(c.directions) < 3; });
@@ -244,6 +253,14 @@ struct Ellipse {
     // The linear part that takes the unit circle (in module widths) to the rings: pixel =
     // centre + linear * u.
     std::array<double, 4> linear{}; // row-major 2 x 2
+    // The middles of the rings (dark, light, dark, light, dark from the centre out) in module
+    // widths through `linear`: where they were found, which an encoder whose rings are drawn
+    // otherwise than the standard's proportions puts apart from the nominal middles.
+    std::array<double, 5> middles = nominalMiddles();
+    static constexpr std::array<double, 5> nominalMiddles() {
+        return {(kRadius[0] + kRadius[1]) / 2, (kRadius[1] + kRadius[2]) / 2, (kRadius[2] + kRadius[3]) / 2,
+                (kRadius[3] + kRadius[4]) / 2, (kRadius[4] + kRadius[5]) / 2};
+    }
 };
 
 // The inverse square root of the symmetric positive definite matrix (a b; b c).
@@ -263,18 +280,22 @@ std::optional<std::array<double, 4>> inverseSqrt(double a, double b, double c) {
 std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Point seed, double outer) {
     struct Sample {
         double x, y, rho; // relative to the seed, in units of `outer`; rho in module widths
+        std::size_t ring; // 0 to 3 from the centre out
     };
     std::vector<Sample> samples;
     constexpr int kRays = 72;
     const double step = std::clamp(outer / 120, 0.15, 0.5);
     const double reach = outer * kRadius[5] / kRadius[4] * 1.05;
     const double minRun = std::max(0.5, 0.25 * outer * (kRadius[1] - kRadius[0]) / kRadius[4]);
+    // Every ray starts at the seed, in the light centre of a finder: a dark seed is none.
+    if (light.at(seed.x, seed.y) < light.threshold(t, seed.x, seed.y)) return std::nullopt;
     std::vector<double> values;
     std::vector<std::uint8_t> darks;
     int good = 0;
     for (int k = 0; k < kRays; ++k) {
-        // Every fourth ray first: a seed whose first quarter of rays shows no rings is no finder.
-        if (k == kRays / 4 && good < kRays / 8) return std::nullopt;
+        // Every fourth ray first: a seed whose first quarter of rays shows no rings is no finder,
+        // which is plain as soon as too few of that quarter are left to show them.
+        if (k <= kRays / 4 && good + (kRays / 4 - k) < kRays / 8) return std::nullopt;
         const int ray = (k % 18) * 4 + k / 18;
         const double angle = 2 * std::numbers::pi * ray / kRays;
         const double dx = std::cos(angle), dy = std::sin(angle);
@@ -324,7 +345,7 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
         ++good;
         for (std::size_t i = 0; i < 4; ++i) {
             const double m = (e[i] + e[i + 1]) / 2 / outer;
-            samples.push_back({dx * m, dy * m, (kRadius[i] + kRadius[i + 1]) / 2});
+            samples.push_back({dx * m, dy * m, (kRadius[i] + kRadius[i + 1]) / 2, i});
         }
     }
     if (samples.size() < 40) return std::nullopt;
@@ -369,6 +390,27 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
     Ellipse e;
     e.centre = {seed.x + outer * cx, seed.y + outer * cy};
     for (std::size_t i = 0; i < 4; ++i) e.linear[i] = outer * (*root)[i];
+    // Each ring's middle as found: the median of its points' radii on the fitted ellipse; the
+    // outer dark ring's a ring pitch beyond the light ring inside it.
+    std::array<std::vector<double>, 4> radii;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (keep[i] == 0) continue;
+        const Sample& s = samples[i];
+        const double px = s.x - cx, py = s.y - cy;
+        const double q = (x[0] * px * px + 2 * x[1] * px * py + x[2] * py * py) / k;
+        radii[s.ring].push_back(std::sqrt(std::max(q, 0.0)));
+    }
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::vector<double>& v = radii[r];
+        if (v.size() < 4) return e;
+    }
+    std::array<double, 4> found{};
+    for (std::size_t r = 0; r < 4; ++r) {
+        std::vector<double>& v = radii[r];
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        found[r] = v[v.size() / 2];
+    }
+    e.middles = {found[0], found[1], found[2], found[3], 2 * found[3] - found[2]};
     return e;
 }
 
@@ -418,12 +460,25 @@ struct Orientation {
 Orientation orient(const Lightness& light, const Ellipse& e, double threshold) {
     static const std::vector<FixedCell> cells = fixedCells();
     Orientation best;
+    // Each fixed module weighed at its centre and six points a third of a module around it:
+    // in a sharp picture whose ink has spread, the centre alone is as dark (or as light) over
+    // a span of turns, and the spot's points tell the middle of that span.
+    static const std::array<Point, 7> spot = [] {
+        std::array<Point, 7> p{};
+        for (std::size_t k = 0; k < 6; ++k) {
+            const double a = std::numbers::pi / 3 * static_cast<double>(k) + std::numbers::pi / 6;
+            p[k + 1] = {std::cos(a) / 3, std::sin(a) / 3};
+        }
+        return p;
+    }();
     auto score = [&](const SymbolFrame& f) {
         double s = 0;
         for (const FixedCell& c : cells) {
-            const Point p = f.toPixel(c.at.x, c.at.y);
-            const double v = light.at(p.x, p.y) - threshold;
-            s += c.dark ? -v : v;
+            for (const Point& o : spot) {
+                const Point p = f.toPixel(c.at.x + o.x, c.at.y + o.y);
+                const double v = light.at(p.x, p.y) - threshold;
+                s += c.dark ? -v : v;
+            }
         }
         return s;
     };
@@ -468,20 +523,19 @@ Levels finderLevels(const Lightness& light, const Ellipse& e) {
     const SymbolFrame f = affineFrame(e.centre, e.linear);
     Levels l;
     constexpr int kDirections = 24;
-    constexpr std::array<double, 3> kDarkMiddles = {(kRadius[0] + kRadius[1]) / 2, (kRadius[2] + kRadius[3]) / 2,
-                                                    (kRadius[4] + kRadius[5]) / 2};
-    constexpr std::array<double, 3> kLightMiddles = {0.0, (kRadius[1] + kRadius[2]) / 2, (kRadius[3] + kRadius[4]) / 2};
+    const std::array<double, 3> darkMiddles = {e.middles[0], e.middles[2], e.middles[4]};
+    const std::array<double, 3> lightMiddles = {0.0, e.middles[1], e.middles[3]};
     int agree = 0;
     for (int k = 0; k < kDirections; ++k) {
         const double a = 2 * std::numbers::pi * k / kDirections;
         double darkest = 1e300, lightest = -1e300;
-        for (double r : kDarkMiddles) {
+        for (double r : darkMiddles) {
             const Point p = f.toPixel(r * std::cos(a), r * std::sin(a));
             const double v = light.at(p.x, p.y);
             l.dark += v;
             lightest = std::max(lightest, v);
         }
-        for (double r : kLightMiddles) {
+        for (double r : lightMiddles) {
             const Point p = f.toPixel(r * std::cos(a), r * std::sin(a));
             const double v = light.at(p.x, p.y);
             l.light += v;
@@ -516,9 +570,12 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         const std::vector<Hit> more = scan(t, smooth.view());
         hits.insert(hits.end(), more.begin(), more.end());
     }
-    const std::vector<Cluster> seeds = clusters(hits);
+    const std::vector<Cluster> seeds = clusters(hits, image.width, image.height);
     static const std::vector<FixedCell> cells = fixedCells();
-    for (const Cluster& seed : seeds) {
+    // The seeds most seen first, and no more than 512 of them: grey noise makes tens of
+    // thousands that are no finder, and a finder is among the first few dozen seen most.
+    constexpr std::size_t kMostSeeds = 512;
+    for (const Cluster& seed : std::span(seeds).first(std::min(seeds.size(), kMostSeeds))) {
         const Point at{seed.x(), seed.y()};
         // A finder already read well is not read again.
         bool near = false;

@@ -282,20 +282,30 @@ SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const Symbo
                                                 {30, true},
                                                 {30, true}}};
     // The rings give the scale within some per cent, less under heavy blur: the scale the
-    // modules near the finder stand out most clearly at, from 12 per cent either side.
+    // modules near the finder stand out most clearly at, from 12 per cent either side. In a
+    // sharp picture the modules stand out about as clearly at many scales (every point far
+    // from the threshold, on whichever module): of the scales within a per cent of the
+    // clearest, the one nearest the given scale.
     {
         const SymbolFrame given = frame;
-        double best = -1;
-        for (int k = -12; k <= 12; ++k) {
-            const double f = 1 + k / 100.0;
+        constexpr int kSteps = 12;
+        std::array<double, 2 * kSteps + 1> clarity{};
+        auto scaled = [&](int k) {
             SymbolFrame trial = given;
-            for (std::size_t i : {0u, 1u, 3u, 4u}) trial.h[i] = given.h[i] * f;
-            const double c = contrastAt(light, t, trial, 9);
-            if (c > best) {
-                best = c;
-                frame = trial;
+            for (std::size_t i : {0u, 1u, 3u, 4u}) trial.h[i] = given.h[i] * (1 + k / 100.0);
+            return trial;
+        };
+        for (int k = -kSteps; k <= kSteps; ++k) {
+            clarity[static_cast<std::size_t>(k + kSteps)] = contrastAt(light, t, scaled(k), 9);
+        }
+        const double best = *std::max_element(clarity.begin(), clarity.end());
+        int chosen = 0;
+        for (int d = kSteps; d >= 0; --d) {
+            for (int k : {d, -d}) {
+                if (clarity[static_cast<std::size_t>(k + kSteps)] >= 0.99 * best) chosen = k;
             }
         }
+        frame = scaled(chosen);
     }
     std::vector<Pair> pairs;
     for (const Stage& stage : kStages) {
