@@ -56,9 +56,9 @@ class Lightness {
     }
     // The picture's local threshold at (x, y) as lightness.
     double threshold(const Thresholds& t, double x, double y) const noexcept {
-        // The nearest pixel (halves away from zero); below zero, clamped to the first.
-        const int px = std::clamp(static_cast<int>(x + 0.5), 0, image_.width - 1);
-        const int py = std::clamp(static_cast<int>(y + 0.5), 0, image_.height - 1);
+        // The nearest pixel (halves up); below zero, clamped to the first.
+        const int px = std::clamp(static_cast<int>(std::floor(x + 0.5)), 0, image_.width - 1);
+        const int py = std::clamp(static_cast<int>(std::floor(y + 0.5)), 0, image_.height - 1);
         const double v = t.at(px, py);
         return inverted_ ? 255 - v : v;
     }
