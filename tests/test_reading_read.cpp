@@ -154,7 +154,7 @@ TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
 TEST(ReadingPicture, OwnRastersAtLowResolutions) {
     const std::string message = "HELLO WORLD 123";
     const Symbol symbol = makeSymbol({.message = message});
-    for (int dpi = 116; dpi <= 200; dpi += 2) {
+    for (int dpi = 116; dpi <= 200; ++dpi) {
         SCOPED_TRACE("dpi " + std::to_string(dpi));
         const reading::PictureRead read = reading::readPicture(testkit::render(symbol, dpi).view());
         ASSERT_EQ(read.symbols.size(), 1u);

@@ -281,9 +281,9 @@ std::optional<std::array<double, 4>> inverseSqrt(double a, double b, double c) {
 }
 
 // With `bySpacing`, the rings' size is taken from their spacing about the fitted centre, in
-// proportion, and not from the level the fit puts one module width at: where whole pixels
-// round the small inner rings of a low-resolution raster, that level drifts far from the
-// rings' spacing.
+// proportion; without it, from the level the fit puts one module width at, which drifts far
+// from the rings' spacing where whole pixels round the small inner rings of a low-resolution
+// raster.
 std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Point seed, double outer, bool bySpacing) {
     struct Sample {
         double x, y, rho; // relative to the seed, in units of `outer`; rho in module widths
@@ -606,8 +606,8 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         }
         if (near) continue;
         const Lightness light(image, seed.inverted);
-        // The finder read from the rings as one ellipse; failing that, where the fit put its
-        // level well off the rings' proportions, from the rings' spacing.
+        // The finder read from the rings' spacing; failing that, where the fit put its level
+        // well off the rings' proportions, from that level.
         auto read = [&](const Ellipse& ellipse) {
             const double moduleSize =
                 std::sqrt(std::abs(ellipse.linear[0] * ellipse.linear[3] - ellipse.linear[1] * ellipse.linear[2]));
@@ -660,11 +660,11 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             found.push_back(c);
             return true;
         };
-        const auto ellipse = fitRings(light, t, at, seed.length() / 2, false);
-        if (!ellipse || read(*ellipse)) continue;
-        if (ellipse->level > 0.8 && ellipse->level < 1.25) continue;
         const auto spaced = fitRings(light, t, at, seed.length() / 2, true);
-        if (spaced) read(*spaced);
+        if (!spaced || read(*spaced)) continue;
+        if (spaced->level > 0.8 && spaced->level < 1.25) continue;
+        const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
+        if (levelled) read(*levelled);
     }
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     // Two finders closer than ten modules are one symbol seen twice.
