@@ -147,3 +147,20 @@ TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
             << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
     }
 }
+
+// The tool's own bilevel rasters at low resolutions, from the smallest the output module draws
+// (116 dpi, 4.0 pixels a module) up: rings whole pixels wide and hexagons a few pixels across.
+// Each is found and read exactly, with nothing left unread.
+TEST(ReadingPicture, OwnRastersAtLowResolutions) {
+    const std::string message = "HELLO WORLD 123";
+    const Symbol symbol = makeSymbol({.message = message});
+    for (int dpi = 116; dpi <= 200; ++dpi) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        const reading::PictureRead read = reading::readPicture(testkit::render(symbol, dpi).view());
+        ASSERT_EQ(read.symbols.size(), 1u);
+        EXPECT_TRUE(read.unread.empty());
+        ASSERT_TRUE(read.symbols[0].decoded.ok()) << read.symbols[0].decoded.failure;
+        EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
+        EXPECT_NEAR(read.symbols[0].found.moduleSize, 0.88 / 25.4 * dpi, 0.3);
+    }
+}

@@ -257,6 +257,9 @@ struct Ellipse {
     // widths through `linear`: where they were found, which an encoder whose rings are drawn
     // otherwise than the standard's proportions puts apart from the nominal middles.
     std::array<double, 5> middles = nominalMiddles();
+    // The squared radius, in module widths, of the level the fitted rings put at zero (1
+    // where the rings stand in proportion about their centre).
+    double level = 1;
     static constexpr std::array<double, 5> nominalMiddles() {
         return {(kRadius[0] + kRadius[1]) / 2, (kRadius[1] + kRadius[2]) / 2, (kRadius[2] + kRadius[3]) / 2,
                 (kRadius[3] + kRadius[4]) / 2, (kRadius[4] + kRadius[5]) / 2};
@@ -277,7 +280,11 @@ std::optional<std::array<double, 4>> inverseSqrt(double a, double b, double c) {
                                  si * si * s1 + co * co * s2};
 }
 
-std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Point seed, double outer) {
+// With `bySpacing`, the rings' size is taken from their spacing about the fitted centre, in
+// proportion; without it, from the level the fit puts one module width at, which drifts far
+// from the rings' spacing where whole pixels round the small inner rings of a low-resolution
+// raster.
+std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Point seed, double outer, bool bySpacing) {
     struct Sample {
         double x, y, rho; // relative to the seed, in units of `outer`; rho in module widths
         std::size_t ring; // 0 to 3 from the centre out
@@ -385,10 +392,25 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
     // (p - c)^T M (p - c) = rho^2 + c^T M c - f.
     const double k = 1 + (x[0] * cx * cx + 2 * x[1] * cx * cy + x[2] * cy * cy - x[5]);
     if (!(k > 0.5 && k < 2)) return std::nullopt;
-    const auto root = inverseSqrt(x[0] / k, x[1] / k, x[2] / k);
+    // The quadratic part of the rings about their centre.
+    std::array<double, 3> m = {x[0] / k, x[1] / k, x[2] / k};
+    if (bySpacing) {
+        detail::LeastSquares<3> about;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (keep[i] == 0) continue;
+            const Sample& s = samples[i];
+            const double px = s.x - cx, py = s.y - cy;
+            about.add({px * px, 2 * px * py, py * py}, s.rho * s.rho, 1);
+        }
+        const auto solved = about.solve();
+        if (!solved) return std::nullopt;
+        m = *solved;
+    }
+    const auto root = inverseSqrt(m[0], m[1], m[2]);
     if (!root) return std::nullopt;
     Ellipse e;
     e.centre = {seed.x + outer * cx, seed.y + outer * cy};
+    e.level = k;
     for (std::size_t i = 0; i < 4; ++i) e.linear[i] = outer * (*root)[i];
     // Each ring's middle as found: the median of its points' radii on the fitted ellipse; the
     // outer dark ring's a ring pitch beyond the light ring inside it.
@@ -397,7 +419,7 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
         if (keep[i] == 0) continue;
         const Sample& s = samples[i];
         const double px = s.x - cx, py = s.y - cy;
-        const double q = (x[0] * px * px + 2 * x[1] * px * py + x[2] * py * py) / k;
+        const double q = m[0] * px * px + 2 * m[1] * px * py + m[2] * py * py;
         radii[s.ring].push_back(std::sqrt(std::max(q, 0.0)));
     }
     for (std::size_t r = 0; r < 4; ++r) {
@@ -584,47 +606,65 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         }
         if (near) continue;
         const Lightness light(image, seed.inverted);
-        const auto ellipse = fitRings(light, t, at, seed.length() / 2);
-        if (!ellipse) continue;
-        const double moduleSize =
-            std::sqrt(std::abs(ellipse->linear[0] * ellipse->linear[3] - ellipse->linear[1] * ellipse->linear[2]));
-        if (moduleSize < 1.5) continue;
-        const Levels levels = finderLevels(light, *ellipse);
-        const double contrast = levels.light - levels.dark;
-        if (contrast < 12 || levels.agreement < 0.6) continue;
-        const double threshold = (levels.light + levels.dark) / 2;
-        const Orientation o = orient(light, *ellipse, threshold);
-        const SymbolFrame frame = detail::refineFrame(light, t, o.frame);
-        const detail::Sampled s = detail::sample(light, frame, levels.light - levels.dark);
-        // The fixed modules around the finder, as read.
-        int right = 0, fixed = 0;
-        const model::ModuleGrid& grid = model::standardGrid();
-        for (std::int16_t r = 0; r < model::kGridRows; ++r) {
-            for (std::int16_t c = 0; c < model::kGridColumns; ++c) {
-                const std::int16_t v = grid.at(r, c);
-                if (v != model::kFixedDark && v != model::kFixedLight) continue;
-                const auto i = static_cast<std::size_t>(r * model::kGridColumns + c);
-                right += (s.grid.dark[i] != 0) == (v == model::kFixedDark) ? 1 : 0;
-                ++fixed;
+        // The finder read from the rings' spacing; failing that, where the fit put its level
+        // well off the rings' proportions, from that level.
+        auto read = [&](const Ellipse& ellipse) {
+            const double moduleSize =
+                std::sqrt(std::abs(ellipse.linear[0] * ellipse.linear[3] - ellipse.linear[1] * ellipse.linear[2]));
+            if (moduleSize < 1.5) return false;
+            const Levels levels = finderLevels(light, ellipse);
+            const double contrast = levels.light - levels.dark;
+            if (contrast < 12 || levels.agreement < 0.6) return false;
+            const double threshold = (levels.light + levels.dark) / 2;
+            const Orientation o = orient(light, ellipse, threshold);
+            // The share of the fixed modules around the finder read right.
+            auto fixedShareOf = [](const SampledGrid& read) {
+                int right = 0, fixed = 0;
+                const model::ModuleGrid& grid = model::standardGrid();
+                for (std::int16_t r = 0; r < model::kGridRows; ++r) {
+                    for (std::int16_t c = 0; c < model::kGridColumns; ++c) {
+                        const std::int16_t v = grid.at(r, c);
+                        if (v != model::kFixedDark && v != model::kFixedLight) continue;
+                        const auto i = static_cast<std::size_t>(r * model::kGridColumns + c);
+                        right += (read.dark[i] != 0) == (v == model::kFixedDark) ? 1 : 0;
+                        ++fixed;
+                    }
+                }
+                return static_cast<double>(right) / fixed;
+            };
+            SymbolFrame frame = detail::refineFrame(light, t, o.frame);
+            detail::Sampled s = detail::sample(light, frame, levels.light - levels.dark);
+            double fixedShare = fixedShareOf(s.grid);
+            if (fixedShare < 0.9) {
+                // Refined again at the scale the finder gave, which the search may have left.
+                frame = detail::refineFrame(light, t, o.frame, false);
+                s = detail::sample(light, frame, levels.light - levels.dark);
+                fixedShare = fixedShareOf(s.grid);
             }
-        }
-        const double fixedShare = static_cast<double>(right) / fixed;
-        if (fixedShare < 0.9) continue;
-        Candidate c;
-        const Point centre = frame.toPixel(0, 0);
-        const Point east = frame.toPixel(7, 0), west = frame.toPixel(-7, 0);
-        const Point south = frame.toPixel(0, 7);
-        c.centreX = centre.x;
-        c.centreY = centre.y;
-        c.rotation = degreesOf(east.x - west.x, east.y - west.y);
-        c.moduleSize = std::hypot(east.x - west.x, east.y - west.y) / 14;
-        const double cross = (east.x - centre.x) * (south.y - centre.y) - (east.y - centre.y) * (south.x - centre.x);
-        c.mirrored = cross < 0;
-        c.inverted = seed.inverted;
-        c.score = fixedShare * (1 - s.doubtShare);
-        c.frame = frame;
-        c.grid = s.grid;
-        found.push_back(c);
+            if (fixedShare < 0.9) return false;
+            Candidate c;
+            const Point centre = frame.toPixel(0, 0);
+            const Point east = frame.toPixel(7, 0), west = frame.toPixel(-7, 0);
+            const Point south = frame.toPixel(0, 7);
+            c.centreX = centre.x;
+            c.centreY = centre.y;
+            c.rotation = degreesOf(east.x - west.x, east.y - west.y);
+            c.moduleSize = std::hypot(east.x - west.x, east.y - west.y) / 14;
+            const double cross =
+                (east.x - centre.x) * (south.y - centre.y) - (east.y - centre.y) * (south.x - centre.x);
+            c.mirrored = cross < 0;
+            c.inverted = seed.inverted;
+            c.score = fixedShare * (1 - s.doubtShare);
+            c.frame = frame;
+            c.grid = s.grid;
+            found.push_back(c);
+            return true;
+        };
+        const auto spaced = fitRings(light, t, at, seed.length() / 2, true);
+        if (!spaced || read(*spaced)) continue;
+        if (spaced->level > 0.8 && spaced->level < 1.25) continue;
+        const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
+        if (levelled) read(*levelled);
     }
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     // Two finders closer than ten modules are one symbol seen twice.

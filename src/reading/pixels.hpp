@@ -107,8 +107,11 @@ template <std::size_t N> class LeastSquares {
 
 // The frame moved onto the modules: each module's ink (dark or light) found around where the
 // frame puts it, and the frame fitted to where it was found, from the finder outwards; an
-// affine map near the finder, a projective one over the whole symbol.
-SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const SymbolFrame& start);
+// affine map near the finder, a projective one over the whole symbol. With `searchScale`, the
+// scale is first chosen near the start's by how clearly the modules stand out; without it, the
+// start's scale is kept (in a bilevel raster of a few pixels a module, a wrong scale can show
+// the modules as clearly as the right one).
+SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const SymbolFrame& start, bool searchScale = true);
 
 struct Sampled {
     SampledGrid grid;

@@ -250,7 +250,7 @@ Thresholds::Thresholds(const GreyImageView& image) {
     }
 }
 
-SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const SymbolFrame& start) {
+SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const SymbolFrame& start, bool searchScale) {
     const std::vector<GridModule>& modules = gridModules();
     SymbolFrame frame = start;
     const Point origin = start.toPixel(0, 0);
@@ -286,7 +286,7 @@ SymbolFrame refineFrame(const Lightness& light, const Thresholds& t, const Symbo
     // sharp picture the modules stand out about as clearly at many scales (every point far
     // from the threshold, on whichever module): of the scales within a per cent of the
     // clearest, the one nearest the given scale.
-    {
+    if (searchScale) {
         const SymbolFrame given = frame;
         constexpr int kSteps = 12;
         std::array<double, 2 * kSteps + 1> clarity{};
