@@ -4,6 +4,8 @@
 // fixed modules around the finder, the grid refined on the modules themselves, then sampled.
 #include "hexolan/reading/detect.hpp"
 
+#include "hexolan/reading/codewords.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -618,19 +620,8 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             const double threshold = (levels.light + levels.dark) / 2;
             const Orientation o = orient(light, ellipse, threshold);
             // The share of the fixed modules around the finder read right.
-            auto fixedShareOf = [](const SampledGrid& read) {
-                int right = 0, fixed = 0;
-                const model::ModuleGrid& grid = model::standardGrid();
-                for (std::int16_t r = 0; r < model::kGridRows; ++r) {
-                    for (std::int16_t c = 0; c < model::kGridColumns; ++c) {
-                        const std::int16_t v = grid.at(r, c);
-                        if (v != model::kFixedDark && v != model::kFixedLight) continue;
-                        const auto i = static_cast<std::size_t>(r * model::kGridColumns + c);
-                        right += (read.dark[i] != 0) == (v == model::kFixedDark) ? 1 : 0;
-                        ++fixed;
-                    }
-                }
-                return static_cast<double>(right) / fixed;
+            auto fixedShareOf = [](const SampledGrid& sampled) {
+                return 1.0 - static_cast<double>(readCodewords(sampled).fixedWrong) / kFixedModules;
             };
             SymbolFrame frame = detail::refineFrame(light, t, o.frame);
             detail::Sampled s = detail::sample(light, frame, levels.light - levels.dark);

@@ -13,6 +13,9 @@
 
 namespace hexolan::reading {
 
+// The fixed modules beside the finder that fix the orientation: 13 dark, 7 light.
+inline constexpr int kFixedModules = 20;
+
 // The 144 codewords a sampled grid shows, through model::standardGrid().
 struct HEXOLAN_API GridCodewords {
     SymbolCodewords codewords{};           // bit cells read dark are 1 bits
