@@ -279,7 +279,8 @@ def test_the_printed_size_of_a_raster():
 
 # The reader does not find the finder of a symbol drawn at 116 dpi (4.0 pixels a module),
 # which the output module still draws: a picture that does not read back.
-_NOT_READ = "Internal error: the symbol drawn does not read back as made: no symbol was found in the picture"
+# What the reader says past this prefix (how many codewords it missed) is its own business.
+_NOT_READ = "Internal error: the symbol drawn does not read back as made: the symbol found could not be decoded: "
 
 
 @pytest.mark.parametrize("fmt", ["png", "bmp", "svg", "eps", "pdf"])
@@ -289,17 +290,20 @@ def test_verify_reads_the_symbol_back(fmt):
 
 
 def test_verify_refuses_what_does_not_read_back_and_writes_nothing(tmp_path):
+    # The reader does not decode the bilevel raster of 0.85 mm modules at 164 dpi, which the
+    # output module draws without a warning: the picture that does not read back here.
     s = hexolan.Symbol("HELLO")
-    for call in (lambda: s.verify(dpi=116), lambda: s.png(dpi=116, verify=True),
-                 lambda: s.bmp(dpi=116, verify=True), lambda: s.save(tmp_path / "small.png", dpi=116, verify=True)):
+    small = dict(dpi=164, module_mm=0.85)
+    for call in (lambda: s.verify(**small), lambda: s.png(**small, verify=True),
+                 lambda: s.bmp(**small, verify=True), lambda: s.save(tmp_path / "small.png", **small, verify=True)):
         with pytest.raises(hexolan.Error) as e:
             call()
         assert e.value.number == 51
-        assert e.value.description == _NOT_READ
+        assert e.value.description.startswith(_NOT_READ), e.value.description
     assert not (tmp_path / "small.png").exists()
     # Unchecked, the same file is written; a vector is checked through a raster that reads.
-    assert s.png(dpi=116)
-    s.save(tmp_path / "small.svg", verify=True)
+    assert s.png(**small)
+    s.save(tmp_path / "small.svg", module_mm=0.85, verify=True)
     assert (tmp_path / "small.svg").exists()
     path = s.save(tmp_path / "good.png", dpi=300, verify=True)
     assert read(open(path, "rb").read()).text == "HELLO"
