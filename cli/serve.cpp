@@ -392,7 +392,7 @@ class Metrics {
     std::string text() {
         std::lock_guard<std::mutex> lock(mutex_);
         std::ostringstream out;
-        out.imbue(std::locale::classic());
+        out.imbue(std::locale("C")); // numbers with a dot and no grouping, whatever the environment
         out << "# HELP hexolan_http_requests_total Requests answered, by route and status.\n"
                "# TYPE hexolan_http_requests_total counter\n";
         for (const auto& [key, n] : requests_) {
