@@ -391,12 +391,21 @@ TEST(ReadingCorrection, ASymbolsBlocksAreCorrectedInTheirOwnLayout) {
         int primaryErrors, evenErrors, oddErrors, oddErasures;
         std::string failure; // empty: decodes
     };
+    // With erasures a block must keep ecc::kErasureReserve (4) check symbols unused.
     const Case cases[] = {
-        {"mode 4, every block at its limit", 4, 5, 10, 0, 20, ""},
+        {"mode 4, every block at its limit", 4, 5, 10, 0, 16, ""},
         {"mode 5, the secondary blocks hold 14 errors", 5, 0, 14, 14, 0, ""},
-        {"mode 6, errors and erasures mixed", 6, 2, 7, 3, 14, ""},
+        {"mode 6, errors and erasures mixed", 6, 2, 7, 3, 10, ""},
         {"mode 4, the primary block over its limit by one", 4, 5, 0, 0, 0, "primary block: "},
         {"mode 5, the odd block over its limit by one", 5, 0, 0, 14, 1, "secondary block (odd): "},
+        {"mode 4, erasures into the reserve", 4, 0, 0, 0, 17,
+         "secondary block (odd): with erasures, its 17 erasures and 0 errors leave 3 check symbols to confirm the "
+         "correction, fewer than 4; without them, the errata locator has 1 root in the block, not 10"},
+        // Twenty erasures leave no check symbol to see the error beside them: the block would
+        // come out as another block of the code, and the message as another message.
+        {"mode 4, erasures filling the odd block hide an error", 4, 0, 0, 1, 20,
+         "secondary block (odd): with erasures, its 20 erasures and 0 errors leave 0 check symbols to confirm the "
+         "correction, fewer than 4; without them, the errata locator has 0 roots in the block, not 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -406,7 +415,10 @@ TEST(ReadingCorrection, ASymbolsBlocksAreCorrectedInTheirOwnLayout) {
         const int primaryErasures = c.failure == "primary block: " ? 1 : 0;
         // Errors flip one bit of each codeword; erasures put one doubtful bit in a codeword.
         for (int k = 0; k < c.primaryErrors; ++k) flip(grid, static_cast<std::size_t>(2 * k), 1);
-        for (int k = 0; k < primaryErasures; ++k) doubt(grid, 19, 0);
+        for (int k = 0; k < primaryErasures; ++k) {
+            flip(grid, 19, 0);
+            doubt(grid, 19, 0);
+        }
         for (int k = 0; k < c.evenErrors; ++k) flip(grid, static_cast<std::size_t>(20 + 4 * k), 5);
         for (int k = 0; k < c.oddErrors; ++k) flip(grid, static_cast<std::size_t>(21 + 2 * k), 0);
         for (int k = 0; k < c.oddErasures; ++k) {
@@ -836,14 +848,27 @@ TEST(ReadingDecode, RandomMessagesComeBackExactly) {
 
 TEST(ReadingDecode, RandomDamageWithinCapacityIsCorrected) {
     std::mt19937 rng(33);
+    // The damage from its own sequence, so that the messages stay those that fit their mode.
+    std::mt19937 harm(34);
     for (int trial = 0; trial < 60; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         const auto mode = static_cast<std::int16_t>(4 + trial % 3);
-        const std::string message = randomMessage(rng, 20 + rng() % 40);
-        const Symbol symbol = makeSymbol(settingsOf({.mode = mode, .message = message}));
+        // A message that fits its mode: drawn again until one does.
+        std::string message;
+        std::optional<Symbol> made;
+        while (!made) {
+            message = randomMessage(rng, 20 + rng() % 40);
+            try {
+                made = makeSymbol(settingsOf({.mode = mode, .message = message}));
+            } catch (const Error& e) {
+                ASSERT_EQ(e.number(), 9) << e.what();
+            }
+        }
+        const Symbol& symbol = *made;
         reading::SampledGrid grid = gridOf(symbol);
-        // The primary block: 2e + f <= 10 on codewords 0-19; a secondary block of each parity
-        // as much as its capacity allows, half errors and half erasures.
+        // Each block as much as its capacity allows: a share of erasures and errors beside them
+        // that keeps the reserve of check symbols a correction with erasures must leave, or
+        // errors alone up to half the check symbols.
         const int t = mode == 5 ? 28 : 20;
         std::vector<std::size_t> primary(20), even(62), odd(62);
         for (std::size_t i = 0; i < 20; ++i) primary[i] = i;
@@ -852,13 +877,16 @@ TEST(ReadingDecode, RandomDamageWithinCapacityIsCorrected) {
             odd[i] = 21 + 2 * i;
         }
         const auto hurt = [&](std::vector<std::size_t> cells, int check) {
-            std::shuffle(cells.begin(), cells.end(), rng);
-            const int erasures = static_cast<int>(rng() % static_cast<std::mt19937::result_type>(check + 1));
-            const int errors = (check - erasures) / 2;
-            for (int k = 0; k < errors; ++k) flip(grid, cells[static_cast<std::size_t>(k)], rng() % 6);
-            for (int k = errors; k < errors + erasures; ++k) {
-                const std::size_t bit = rng() % 6;
-                if (rng() % 2) flip(grid, cells[static_cast<std::size_t>(k)], bit);
+            std::shuffle(cells.begin(), cells.end(), harm);
+            const int usable = check - ecc::kErasureReserve;
+            const int erasures = static_cast<int>(harm() % static_cast<std::mt19937::result_type>(usable + 2));
+            // Past the usable share, errors alone.
+            const int errors = erasures > usable ? check / 2 : (usable - erasures) / 2;
+            const int erased = erasures > usable ? 0 : erasures;
+            for (int k = 0; k < errors; ++k) flip(grid, cells[static_cast<std::size_t>(k)], harm() % 6);
+            for (int k = errors; k < errors + erased; ++k) {
+                const std::size_t bit = harm() % 6;
+                if (harm() % 2) flip(grid, cells[static_cast<std::size_t>(k)], bit);
                 doubt(grid, cells[static_cast<std::size_t>(k)], bit);
             }
         };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "hexolan/ecc/assembly.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "hexolan/ecc/reed6.hpp"
 #include "hexolan/model/symbology.hpp"
@@ -36,10 +38,46 @@ void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode) {
     }
 }
 
+namespace {
+
+// One block by the rule of correctSymbol: with its erasures where they leave the reserve, else
+// without them.
+BlockCorrection correctCautiously(std::span<Codeword> block, std::int16_t checkSymbols,
+                                  std::span<const std::uint8_t> erased) {
+    std::array<Codeword, 63> received{};
+    std::copy(block.begin(), block.end(), received.begin());
+    const std::span<Codeword> trial(received.data(), block.size());
+    const bool anyErased =
+        std::find_if(erased.begin(), erased.end(), [](std::uint8_t e) { return e != 0; }) != erased.end();
+    std::string withErasures;
+    if (anyErased) {
+        BlockCorrection r = correctBlock(trial, checkSymbols, erased);
+        if (r.corrected && r.unused() >= kErasureReserve) {
+            std::copy(trial.begin(), trial.end(), block.begin());
+            return r;
+        }
+        withErasures = r.corrected ? "its " + std::to_string(r.erasures) + " erasures and " + std::to_string(r.errors) +
+                                         " errors leave " + std::to_string(r.unused()) +
+                                         " check symbols to confirm the correction, fewer than " +
+                                         std::to_string(kErasureReserve)
+                                   : r.failure;
+        std::copy(block.begin(), block.end(), received.begin());
+    }
+    BlockCorrection r = correctBlock(trial, checkSymbols);
+    if (r.corrected) {
+        std::copy(trial.begin(), trial.end(), block.begin());
+    } else if (anyErased) {
+        r.failure = "with erasures, " + withErasures + "; without them, " + r.failure;
+    }
+    return r;
+}
+
+} // namespace
+
 SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased) {
     SymbolCorrection out;
     out.primary =
-        correctBlock(std::span<Codeword>(symbol.data(), 20), 10, std::span<const std::uint8_t>(erased.data(), 20));
+        correctCautiously(std::span<Codeword>(symbol.data(), 20), 10, std::span<const std::uint8_t>(erased.data(), 20));
     if (!out.primary.corrected) return out;
     out.mode = static_cast<std::int16_t>(symbol[0] & 0x0F);
     const std::int16_t k = secondaryBlockData(out.mode);
@@ -53,7 +91,7 @@ SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::ui
             flags[c] = erased[20 + 2 * c + parity];
         }
         BlockCorrection& result = parity == 0 ? out.even : out.odd;
-        result = correctBlock(block, t, flags);
+        result = correctCautiously(block, t, flags);
         for (std::size_t c = 0; c < 62; ++c) symbol[20 + 2 * c + parity] = block[c];
     }
     return out;

@@ -162,7 +162,8 @@ BlockCorrection correctBlock(std::span<Codeword> block, std::int16_t checkSymbol
         if (evaluate(gf, lambda, gf.inv(gf.exp(degreeOf(i)))) == 0) located.push_back(i);
     }
     if (static_cast<int>(located.size()) != degree) {
-        return refused(out, "the errata locator has " + std::to_string(located.size()) + " roots in the block, not " +
+        return refused(out, "the errata locator has " + std::to_string(located.size()) +
+                                (located.size() == 1 ? " root" : " roots") + " in the block, not " +
                                 std::to_string(degree));
     }
 

@@ -32,10 +32,19 @@ struct HEXOLAN_API SymbolCorrection {
     bool corrected() const noexcept { return primary.corrected && even.corrected && odd.corrected; }
 };
 
+// Check symbols a correction that uses erasures must leave unused. Erasures cost one check
+// symbol each and leave nothing to confirm the result once they use the last ones: a block
+// whose every position is guessed at, right or wrong, is then always "corrected", and only
+// the unused check symbols catch a wrong guess: with 4 of them, a block of garbage passes
+// about once in 64^4 (16.8 million) tries.
+inline constexpr std::int16_t kErasureReserve = 4;
+
 // Corrects a symbol read back, in the layout addReedSolomon gives it: the primary block first,
 // whose codeword 0 holds the mode, then the two secondary blocks in the sizes of that mode (34
 // data + 28 check in mode 5, 42 + 20 in any other). `erased` flags codewords whose value is a
 // guess (non-zero = erased). Each block is corrected in place or left as it was (correctBlock).
+// A block is corrected with its erasures when that leaves at least kErasureReserve check
+// symbols unused, and otherwise with none (errors alone, up to half its check symbols).
 HEXOLAN_API SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased);
 
 } // namespace hexolan::ecc
