@@ -35,6 +35,20 @@ struct Outcome {
     std::string out, err;
 };
 
+// While it lives, the tools and services this process starts check a blank picture instead of
+// the one they drew (reading::kBlankVerifiedPictures), so that every --verify refuses: every
+// raster the output module draws reads back, and the refusal must still be seen.
+class BlankVerifiedPictures {
+  public:
+    BlankVerifiedPictures() { ::setenv(kVariable, "1", 1); }
+    ~BlankVerifiedPictures() { ::unsetenv(kVariable); }
+    BlankVerifiedPictures(const BlankVerifiedPictures&) = delete;
+    BlankVerifiedPictures& operator=(const BlankVerifiedPictures&) = delete;
+
+  private:
+    static constexpr const char* kVariable = "HEXOLAN_TEST_BLANK_VERIFIED_PICTURES";
+};
+
 class Cli : public ScratchDir {
   protected:
     // Runs the tool in the test directory with `input` on standard input; arguments are

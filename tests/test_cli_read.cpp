@@ -296,47 +296,52 @@ TEST_F(CliRead, UsageErrors) {
 }
 
 // --verify reads the symbol back before the file is written; one that does not read back is
-// refused and leaves no file. The reader finds the symbol drawn with 0.85 mm modules at
-// 164 dpi (5.5 pixels a module) but does not decode it; how many of its codewords it misses is the reader's own
-// detail, so the refusal is checked up to there.
+// refused and leaves no file. Every raster the tool draws reads, so the refusal is reached with
+// a blank picture checked in place of the one drawn.
 TEST_F(CliRead, VerifyWritesOnlyWhatReadsBack) {
     verifyWrites = false;
     const std::string refusal =
-        "hexolan: error 51: the symbol drawn does not read back as made: the symbol found could not be decoded: ";
-    for (const char* name : {"small.png", "small.bmp"}) {
+        "hexolan: error 51: the symbol drawn does not read back as made: no symbol was found in the picture\n";
+    {
+        const BlankVerifiedPictures blank;
+        for (const char* name : {"small.png", "small.bmp", "small.svg", "small.pdf"}) {
+            SCOPED_TRACE(name);
+            const Outcome refused = run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", name, "--verify"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.err, refusal);
+            EXPECT_FALSE(fs::exists(dir / name));
+            // Without the check the file is written.
+            EXPECT_EQ(run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", name}).status, 0);
+            EXPECT_TRUE(fs::exists(dir / name));
+        }
+        const Outcome toStdout = run({"-d", "HELLO", "-o", "-", "--verify"});
+        EXPECT_EQ(toStdout.status, 1);
+        EXPECT_EQ(toStdout.out, "");
+        EXPECT_EQ(toStdout.err, refusal);
+
+        // In a batch each record is checked: one that fails is a failed record, without a file.
+        std::ofstream(dir / "labels.csv") << "data,name\nONE,a\nTWO,b\n";
+        const Outcome batch = run({"--batch", "labels.csv", "-o", "out", "--jobs", "1", "--verify"});
+        EXPECT_EQ(batch.status, 1);
+        EXPECT_EQ(
+            batch.err,
+            "hexolan: labels.csv:2: error 51: the symbol drawn does not read back as made: no symbol was "
+            "found in the picture\nhexolan: labels.csv:3: error 51: the symbol drawn does not read back as made: no "
+            "symbol was found in the picture\nhexolan: 0 symbols written, 2 failed\n");
+        EXPECT_FALSE(fs::exists(dir / "out/a.bmp"));
+        EXPECT_FALSE(fs::exists(dir / "out/b.bmp"));
+    }
+    // What is drawn reads back: small modules at a low resolution, turned, and a vector.
+    for (const char* name : {"small.png", "small.bmp", "small.svg"}) {
         SCOPED_TRACE(name);
-        const Outcome refused = run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", name, "--verify"});
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_TRUE(refused.err.starts_with(refusal)) << refused.err;
-        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
-        EXPECT_FALSE(fs::exists(dir / name));
-        // Without the check the file is written.
-        EXPECT_EQ(run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", name}).status, 0);
+        fs::remove(dir / name);
+        const Outcome checked = run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", name, "--verify"});
+        EXPECT_EQ(checked.status, 0) << checked.err;
         EXPECT_TRUE(fs::exists(dir / name));
     }
-    const Outcome toStdout = run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", "-", "--verify"});
-    EXPECT_EQ(toStdout.status, 1);
-    EXPECT_EQ(toStdout.out, "");
-    EXPECT_TRUE(toStdout.err.starts_with(refusal)) << toStdout.err;
-    // A vector is checked through a raster of its own resolution, which reads.
-    EXPECT_EQ(run({"-d", "HELLO", "--dpi", "164", "--module-mm", "0.85", "-o", "small.svg", "--verify"}).status, 0);
-    EXPECT_TRUE(fs::exists(dir / "small.svg"));
     const Outcome good = run({"-d", "HELLO", "--rotate", "180", "-o", "good.pdf", "--verify"});
     EXPECT_EQ(good.status, 0);
     EXPECT_EQ(good.err, "");
-
-    // In a batch each record is checked: one that fails is a failed record, without a file.
-    std::ofstream(dir / "labels.csv") << "data,name\nONE,a\nTWO,b\n";
-    const Outcome batch =
-        run({"--batch", "labels.csv", "-o", "out", "--dpi", "164", "--module-mm", "0.85", "--jobs", "1", "--verify"});
-    EXPECT_EQ(batch.status, 1);
-    // Whether the reader misses the finder or its codewords differs from record to record.
-    const std::string failed = "the symbol drawn does not read back as made: ";
-    EXPECT_TRUE(batch.err.starts_with("hexolan: labels.csv:2: error 51: " + failed)) << batch.err;
-    EXPECT_NE(batch.err.find("\nhexolan: labels.csv:3: error 51: " + failed), std::string::npos) << batch.err;
-    EXPECT_TRUE(batch.err.ends_with("\nhexolan: 0 symbols written, 2 failed\n")) << batch.err;
-    EXPECT_FALSE(fs::exists(dir / "out/a.bmp"));
-    EXPECT_FALSE(fs::exists(dir / "out/b.bmp"));
     const Outcome fine = run({"--batch", "labels.csv", "-o", "out", "--format", "png", "--verify"});
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(run({"read", "out/a.png", "out/b.png"}).status, 0);

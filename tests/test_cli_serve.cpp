@@ -1064,9 +1064,9 @@ TEST_F(Cli, ServeOptionsAreChecked) {
 }
 
 // With verify, each file is read back by the library's reader before it is sent; one that
-// does not read back is the service's failure (500, error 51), never a wrong symbol sent. The
-// reader finds the symbol drawn with 0.85 mm modules at 164 dpi (5.5 pixels a module) but
-// does not decode it, so that is the picture that fails here.
+// does not read back is the service's failure (500, error 51), never a wrong symbol sent. Every
+// raster the service draws reads, so a second service that checks blank pictures in place of
+// those it draws shows the refusal.
 TEST_F(Cli, ServeVerifiesWhatItSendsWhenAsked) {
     Server server({});
     ASSERT_GT(server.port(), 0) << server.firstLine();
@@ -1075,11 +1075,21 @@ TEST_F(Cli, ServeVerifiesWhatItSendsWhenAsked) {
     EXPECT_EQ(decodePng(good.body).text, "VERIFIED");
     const Response vector = exchange(server.port(), get("/v1/symbol.svg?data=VERIFIED&verify=1"));
     EXPECT_EQ(vector.status, 200) << vector.body;
-    const Response unread =
-        exchange(server.port(), get("/v1/symbol.png?data=HELLO&dpi=164&module_mm=0.85&verify=true"));
-    EXPECT_EQ(unread.status, 500);
-    EXPECT_EQ(jsonOf(unread.body).value("error", 0), 51) << unread.body;
-    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=HELLO&dpi=164&module_mm=0.85")).status, 200);
+    const Response small = exchange(server.port(), get("/v1/symbol.png?data=HELLO&dpi=164&module_mm=0.85&verify=true"));
+    EXPECT_EQ(small.status, 200) << small.body;
+    {
+        std::optional<Server> blind;
+        {
+            const BlankVerifiedPictures blank;
+            blind.emplace(std::vector<std::string>{});
+        }
+        ASSERT_GT(blind->port(), 0) << blind->firstLine();
+        const Response unread = exchange(blind->port(), get("/v1/symbol.png?data=HELLO&verify=true"));
+        EXPECT_EQ(unread.status, 500);
+        EXPECT_EQ(jsonOf(unread.body).value("error", 0), 51) << unread.body;
+        EXPECT_EQ(exchange(blind->port(), get("/v1/symbol.png?data=HELLO")).status, 200);
+        EXPECT_EQ(blind->stop(), 0);
+    }
     const Response bad = exchange(server.port(), get("/v1/symbol.png?data=HELLO&verify=maybe"));
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(jsonOf(bad.body).value("field", ""), "verify") << bad.body;

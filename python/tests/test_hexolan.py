@@ -277,10 +277,8 @@ def test_the_printed_size_of_a_raster():
         assert abs(width - 32 * 0.88) <= 25.4 / dpi
 
 
-# The reader does not find the finder of a symbol drawn at 116 dpi (4.0 pixels a module),
-# which the output module still draws: a picture that does not read back.
-# What the reader says past this prefix (how many codewords it missed) is its own business.
-_NOT_READ = "Internal error: the symbol drawn does not read back as made: the symbol found could not be decoded: "
+# How a refusal of --verify begins.
+_NOT_READ = "Internal error: the symbol drawn does not read back as made: "
 
 
 @pytest.mark.parametrize("fmt", ["png", "bmp", "svg", "eps", "pdf"])
@@ -289,20 +287,26 @@ def test_verify_reads_the_symbol_back(fmt):
     assert s.verify(dpi=300, rotate=90, format=fmt) is None
 
 
-def test_verify_refuses_what_does_not_read_back_and_writes_nothing(tmp_path):
-    # The reader does not decode the bilevel raster of 0.85 mm modules at 164 dpi, which the
-    # output module draws without a warning: the picture that does not read back here.
+def test_verify_refuses_what_does_not_read_back_and_writes_nothing(tmp_path, monkeypatch):
+    # Every raster the library draws reads back; the library checks a blank picture in place of
+    # the one drawn while this variable is 1, which is how the refusal is reached.
     s = hexolan.Symbol("HELLO")
     small = dict(dpi=164, module_mm=0.85)
+    monkeypatch.setenv("HEXOLAN_TEST_BLANK_VERIFIED_PICTURES", "1")
     for call in (lambda: s.verify(**small), lambda: s.png(**small, verify=True),
-                 lambda: s.bmp(**small, verify=True), lambda: s.save(tmp_path / "small.png", **small, verify=True)):
+                 lambda: s.bmp(**small, verify=True), lambda: s.save(tmp_path / "small.png", **small, verify=True),
+                 lambda: s.save(tmp_path / "small.svg", module_mm=0.85, verify=True)):
         with pytest.raises(hexolan.Error) as e:
             call()
         assert e.value.number == 51
-        assert e.value.description.startswith(_NOT_READ), e.value.description
+        assert e.value.description == _NOT_READ + "no symbol was found in the picture", e.value.description
     assert not (tmp_path / "small.png").exists()
-    # Unchecked, the same file is written; a vector is checked through a raster that reads.
+    assert not (tmp_path / "small.svg").exists()
+    # Unchecked, the same file is written.
     assert s.png(**small)
+    monkeypatch.delenv("HEXOLAN_TEST_BLANK_VERIFIED_PICTURES")
+    # What is drawn reads: small modules at a low resolution, and a vector through its raster.
+    assert read(s.png(**small, verify=True)).text == "HELLO"
     s.save(tmp_path / "small.svg", module_mm=0.85, verify=True)
     assert (tmp_path / "small.svg").exists()
     path = s.save(tmp_path / "good.png", dpi=300, verify=True)

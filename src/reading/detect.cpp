@@ -5,6 +5,7 @@
 #include "hexolan/reading/detect.hpp"
 
 #include "hexolan/reading/codewords.hpp"
+#include "hexolan/reading/decode.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -608,9 +609,12 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         }
         if (near) continue;
         const Lightness light(image, seed.inverted);
-        // The finder read from the rings' spacing; failing that, where the fit put its level
-        // well off the rings' proportions, from that level.
-        auto read = [&](const Ellipse& ellipse) {
+        // The finder read from the rings' spacing, the grid refined with the scale searched and
+        // then at the finder's own scale; failing that, from the level the rings' fit put one
+        // module width at. The first of these whose modules decode is taken; where none does,
+        // the one whose fixed modules and doubt score best.
+        std::optional<Candidate> best;
+        auto attempt = [&](const Ellipse& ellipse, bool searchScale) {
             const double moduleSize =
                 std::sqrt(std::abs(ellipse.linear[0] * ellipse.linear[3] - ellipse.linear[1] * ellipse.linear[2]));
             if (moduleSize < 1.5) return false;
@@ -619,19 +623,10 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             if (contrast < 12 || levels.agreement < 0.6) return false;
             const double threshold = (levels.light + levels.dark) / 2;
             const Orientation o = orient(light, ellipse, threshold);
+            const SymbolFrame frame = detail::refineFrame(light, t, o.frame, searchScale);
+            const detail::Sampled s = detail::sample(light, frame, contrast);
             // The share of the fixed modules around the finder read right.
-            auto fixedShareOf = [](const SampledGrid& sampled) {
-                return 1.0 - static_cast<double>(readCodewords(sampled).fixedWrong) / kFixedModules;
-            };
-            SymbolFrame frame = detail::refineFrame(light, t, o.frame);
-            detail::Sampled s = detail::sample(light, frame, levels.light - levels.dark);
-            double fixedShare = fixedShareOf(s.grid);
-            if (fixedShare < 0.9) {
-                // Refined again at the scale the finder gave, which the search may have left.
-                frame = detail::refineFrame(light, t, o.frame, false);
-                s = detail::sample(light, frame, levels.light - levels.dark);
-                fixedShare = fixedShareOf(s.grid);
-            }
+            const double fixedShare = 1.0 - static_cast<double>(readCodewords(s.grid).fixedWrong) / kFixedModules;
             if (fixedShare < 0.9) return false;
             Candidate c;
             const Point centre = frame.toPixel(0, 0);
@@ -648,14 +643,16 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             c.score = fixedShare * (1 - s.doubtShare);
             c.frame = frame;
             c.grid = s.grid;
-            found.push_back(c);
-            return true;
+            const bool decodes = decode(c.grid).ok();
+            if (decodes || !best || c.score > best->score) best = c;
+            return decodes;
         };
         const auto spaced = fitRings(light, t, at, seed.length() / 2, true);
-        if (!spaced || read(*spaced)) continue;
-        if (spaced->level > 0.8 && spaced->level < 1.25) continue;
-        const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
-        if (levelled) read(*levelled);
+        if (spaced && !attempt(*spaced, true) && !attempt(*spaced, false)) {
+            const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
+            if (levelled && !attempt(*levelled, true)) attempt(*levelled, false);
+        }
+        if (best) found.push_back(*best);
     }
     std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
     // Two finders closer than ten modules are one symbol seen twice.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "hexolan/encoding/eci.hpp"
 #include "hexolan/encoding/primary.hpp"
@@ -195,7 +197,10 @@ std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Sym
                                        const output::Layout& layout, output::Format format) {
     output::Layout drawn = layout;
     if (format != output::Format::Png && format != output::Format::Bmp) drawn.dpi = verificationDpi(layout.moduleMm);
-    const GreyImage picture = greyOf(output::rasterize(symbol, drawn));
+    GreyImage picture = greyOf(output::rasterize(symbol, drawn));
+    if (const char* blank = std::getenv(kBlankVerifiedPictures); blank != nullptr && std::string_view(blank) == "1") {
+        std::fill(picture.pixels.begin(), picture.pixels.end(), std::uint8_t{255});
+    }
     return verifySymbol(settings, symbol, picture.view());
 }
 

@@ -39,6 +39,11 @@ HEXOLAN_API std::optional<std::string> verifySymbol(const SymbolSettings& settin
 // takes modules from about 3 pixels across).
 HEXOLAN_API int verificationDpi(double moduleMm) noexcept;
 
+// The environment variable that, set to 1, has verifyDrawn check a blank picture instead of the
+// one drawn, so that every check fails: how the tests reach the refusal of a file that does not
+// read back, now that every raster the output module draws reads. It can only make a check
+// fail, never pass.
+inline constexpr const char* kBlankVerifiedPictures = "HEXOLAN_TEST_BLANK_VERIFIED_PICTURES";
 // verifySymbol on the picture a file of `format` at `layout` shows: for PNG and BMP the raster
 // that file holds (output::rasterize at layout.dpi), for SVG, EPS and PDF the raster the output
 // module draws of the same symbol and layout at verificationDpi(layout.moduleMm) instead of
