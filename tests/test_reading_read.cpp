@@ -122,7 +122,8 @@ TEST(ReadingPicture, ZintSymbolsAtFractionalScales) {
 }
 
 // The degradation table's zint symbols at 300 dpi (scale 1.039, two modules of quiet zone),
-// turned: read exactly.
+// upright and turned: read exactly. Upright, the US parcel's finder gives a scale some 6 per
+// cent off, whose frame passes the fixed modules but does not decode.
 TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
     ASSERT_TRUE(testkit::haveZint());
     struct Case {
@@ -131,6 +132,7 @@ TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
         double degrees;
     };
     const Case cases[] = {
+        {.note = "a US parcel, upright", .message = 0, .degrees = 0},
         {.note = "a US parcel, turned 25", .message = 0, .degrees = 25},
         {.note = "a US parcel, turned 125", .message = 0, .degrees = 125},
         {.note = "a shipping note, turned 35", .message = 2, .degrees = 35},
@@ -142,7 +144,9 @@ TEST(ReadingPicture, ZintSymbolsAt300DpiTurned) {
         const testkit::RateMessage& expected = testkit::rateMessages()[c.message];
         const reading::GreyImage drawn = testkit::drawSymbol(testkit::Encoder::Zint, expected, 300);
         ASSERT_GT(drawn.width, 0);
-        const reading::PictureRead read = reading::readPicture(testkit::rotateScale(drawn, c.degrees, 1.0).view());
+        // Upright, the picture as zint drew it.
+        const reading::PictureRead read =
+            reading::readPicture(c.degrees == 0 ? drawn.view() : testkit::rotateScale(drawn, c.degrees, 1.0).view());
         EXPECT_EQ(testkit::judge(read, expected), testkit::Outcome::Exact)
             << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
     }
@@ -162,5 +166,32 @@ TEST(ReadingPicture, OwnRastersAtLowResolutions) {
         ASSERT_TRUE(read.symbols[0].decoded.ok()) << read.symbols[0].decoded.failure;
         EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
         EXPECT_NEAR(read.symbols[0].found.moduleSize, 0.88 / 25.4 * dpi, 0.3);
+    }
+}
+
+// The tool's own bilevel rasters at module widths about the default, where the hexagons are
+// crosses of a few pixels amid light: the frames first fitted miss some rows (one, at 140 dpi and
+// 0.91 mm, took every check symbol of a block for erasures and came out as another message).
+// Each is read exactly.
+TEST(ReadingPicture, OwnRastersOfOtherModuleWidths) {
+    const std::string message = "HELLO WORLD 123";
+    const Symbol symbol = makeSymbol({.message = message});
+    struct Case {
+        const char* note;
+        int dpi;
+        double moduleMm;
+    };
+    const Case cases[] = {
+        {"168 dpi, 0.83 mm", 168, 0.83}, {"166 dpi, 0.84 mm", 166, 0.84}, {"154 dpi, 0.85 mm", 154, 0.85},
+        {"164 dpi, 0.85 mm", 164, 0.85}, {"162 dpi, 0.86 mm", 162, 0.86}, {"160 dpi, 0.87 mm", 160, 0.87},
+        {"147 dpi, 0.89 mm", 147, 0.89}, {"155 dpi, 0.90 mm", 155, 0.90}, {"140 dpi, 0.91 mm", 140, 0.91},
+        {"153 dpi, 0.91 mm", 153, 0.91}, {"137 dpi, 0.93 mm", 137, 0.93}, {"150 dpi, 0.93 mm", 150, 0.93},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const reading::PictureRead read = reading::readPicture(testkit::render(symbol, c.dpi, c.moduleMm).view());
+        ASSERT_EQ(read.symbols.size(), 1u) << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+        EXPECT_TRUE(read.unread.empty());
+        EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
     }
 }
