@@ -77,8 +77,24 @@ bool finderRuns(const std::array<int, 11>& w) {
     return w[0] >= 0.4 * dark && w[10] >= 0.4 * dark;
 }
 
+// The picture against its threshold: 1 for a dark pixel, row by row.
+struct DarkPixels {
+    int width = 0;
+    std::vector<std::uint8_t> dark;
+    DarkPixels(const Thresholds& t, const GreyImageView& image)
+        : width(image.width), dark(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        std::uint8_t* out = dark.data();
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) *out++ = image.at(x, y) < t.at(x, y) ? 1 : 0;
+        }
+    }
+    bool at(int x, int y) const noexcept {
+        return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
+    }
+};
+
 // Scans `count` pixels from (x0, y0) in steps of (dx, dy), adding the finder patterns found.
-void scanLine(const Thresholds& t, const GreyImageView& image, int x0, int y0, int dx, int dy, int count, int direction,
+void scanLine(const DarkPixels& pixels, int x0, int y0, int dx, int dy, int count, int direction,
               std::vector<Hit>& hits) {
     std::array<int, 11> widths{};
     std::array<int, 11> starts{};
@@ -106,8 +122,7 @@ void scanLine(const Thresholds& t, const GreyImageView& image, int x0, int y0, i
         hits.push_back(h);
     };
     for (int i = 0; i < count; ++i) {
-        const int x = x0 + dx * i, y = y0 + dy * i;
-        const bool dark = image.at(x, y) < t.at(x, y);
+        const bool dark = pixels.at(x0 + dx * i, y0 + dy * i);
         if (i == 0) {
             runDark = dark;
             continue;
@@ -124,19 +139,20 @@ void scanLine(const Thresholds& t, const GreyImageView& image, int x0, int y0, i
 std::vector<Hit> scan(const Thresholds& t, const GreyImageView& image) {
     std::vector<Hit> hits;
     const int w = image.width, h = image.height;
-    for (int y = 0; y < h; ++y) scanLine(t, image, 0, y, 1, 0, w, 0, hits);
-    for (int x = 0; x < w; ++x) scanLine(t, image, x, 0, 0, 1, h, 1, hits);
+    const DarkPixels pixels(t, image);
+    for (int y = 0; y < h; ++y) scanLine(pixels, 0, y, 1, 0, w, 0, hits);
+    for (int x = 0; x < w; ++x) scanLine(pixels, x, 0, 0, 1, h, 1, hits);
     // Down and to the right, from every pixel of the top row and the left column.
     for (int k = -(h - 1); k < w; ++k) {
         const int x0 = std::max(k, 0), y0 = x0 - k;
         const int count = std::min(w - x0, h - y0);
-        if (count > 10) scanLine(t, image, x0, y0, 1, 1, count, 2, hits);
+        if (count > 10) scanLine(pixels, x0, y0, 1, 1, count, 2, hits);
     }
     // Up and to the right.
     for (int k = 0; k < w + h - 1; ++k) {
         const int y0 = std::min(k, h - 1), x0 = k - y0;
         const int count = std::min(w - x0, y0 + 1);
-        if (count > 10) scanLine(t, image, x0, y0, 1, -1, count, 3, hits);
+        if (count > 10) scanLine(pixels, x0, y0, 1, -1, count, 3, hits);
     }
     return hits;
 }
@@ -496,43 +512,41 @@ Orientation orient(const Lightness& light, const Ellipse& e, double threshold) {
         }
         return p;
     }();
-    auto score = [&](const SymbolFrame& f) {
+    // With `points` 1, the centre alone: the coarse search over every turn.
+    auto score = [&](const SymbolFrame& f, std::size_t points) {
         double s = 0;
         for (const FixedCell& c : cells) {
-            for (const Point& o : spot) {
-                const Point p = f.toPixel(c.at.x + o.x, c.at.y + o.y);
+            for (std::size_t k = 0; k < points; ++k) {
+                const Point p = f.toPixel(c.at.x + spot[k].x, c.at.y + spot[k].y);
                 const double v = light.at(p.x, p.y) - threshold;
                 s += c.dark ? -v : v;
             }
         }
         return s;
     };
-    double bestDegrees = 0, bestScale = 1;
-    bool bestMirrored = false;
     // Blur shrinks the rings the ellipse is fitted to by up to some per cent: the fixed modules
-    // are looked for at the ellipse's scale and a little above and below it.
+    // are looked for at the ellipse's scale and a little above and below it. At each scale,
+    // mirrored and not, every turn in steps of 2 degrees by the modules' centres; then the best
+    // of each, within 2 degrees in steps of half a degree, by their whole spots.
     for (double scale : {1.0, 0.95, 1.05, 0.9}) {
         std::array<double, 4> linear = e.linear;
         for (double& v : linear) v *= scale;
         for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            int bestDegrees = 0;
+            double bestCoarse = -1e300;
             for (int d = 0; d < 360; d += 2) {
-                const SymbolFrame f = affineFrame(e.centre, turned(linear, d, mirrored != 0));
-                const double s = score(f);
-                if (s > best.score) {
-                    best = {f, s};
+                const double s = score(affineFrame(e.centre, turned(linear, d, mirrored != 0)), 1);
+                if (s > bestCoarse) {
+                    bestCoarse = s;
                     bestDegrees = d;
-                    bestMirrored = mirrored != 0;
-                    bestScale = scale;
                 }
             }
+            for (double d = bestDegrees - 2; d <= bestDegrees + 2; d += 0.5) {
+                const SymbolFrame f = affineFrame(e.centre, turned(linear, d, mirrored != 0));
+                const double s = score(f, spot.size());
+                if (s > best.score) best = {f, s};
+            }
         }
-    }
-    std::array<double, 4> linear = e.linear;
-    for (double& v : linear) v *= bestScale;
-    for (double d = bestDegrees - 1.5; d <= bestDegrees + 1.5; d += 0.5) {
-        const SymbolFrame f = affineFrame(e.centre, turned(linear, d, bestMirrored));
-        const double s = score(f);
-        if (s > best.score) best = {f, s};
     }
     return best;
 }

@@ -360,14 +360,22 @@ Sampled sample(const Lightness& light, const SymbolFrame& frame, double contrast
         value[i] = spotValue(light, p, jacobianAt(frame, modules[i].at));
     }
     // Each module's threshold from the modules within 3.5 module widths.
+    static const std::vector<std::vector<std::uint16_t>> around = [&modules] {
+        std::vector<std::vector<std::uint16_t>> near(modules.size());
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            for (std::size_t k = 0; k < modules.size(); ++k) {
+                const double dx = modules[k].at.x - modules[i].at.x, dy = modules[k].at.y - modules[i].at.y;
+                if (dx * dx + dy * dy <= 3.5 * 3.5) near[i].push_back(static_cast<std::uint16_t>(k));
+            }
+        }
+        return near;
+    }();
     std::vector<double> threshold(modules.size(), 0);
     std::vector<std::uint8_t> known(modules.size(), 0);
     std::vector<double> span(modules.size(), 0);
     for (std::size_t i = 0; i < modules.size(); ++i) {
         double lo = value[i], hi = value[i];
-        for (std::size_t k = 0; k < modules.size(); ++k) {
-            const double dx = modules[k].at.x - modules[i].at.x, dy = modules[k].at.y - modules[i].at.y;
-            if (dx * dx + dy * dy > 3.5 * 3.5) continue;
+        for (const std::uint16_t k : around[i]) {
             lo = std::min(lo, value[k]);
             hi = std::max(hi, value[k]);
         }
