@@ -318,10 +318,15 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
     std::vector<double> values;
     std::vector<std::uint8_t> darks;
     int good = 0;
+    // The rays that showed rings, by twice their angle: rings show along every direction, bars
+    // (a linear barcode's) only across them, from two opposite sides.
+    double across = 0, along = 0;
     for (int k = 0; k < kRays; ++k) {
         // Every fourth ray first: a seed whose first quarter of rays shows no rings is no finder,
         // which is plain as soon as too few of that quarter are left to show them.
         if (k <= kRays / 4 && good + (kRays / 4 - k) < kRays / 8) return std::nullopt;
+        // Nor is one whose first quarter shows them only about one line through it.
+        if (k == kRays / 4 && std::hypot(across, along) > 0.5 * good) return std::nullopt;
         const int ray = (k % 18) * 4 + k / 18;
         const double angle = 2 * std::numbers::pi * ray / kRays;
         const double dx = std::cos(angle), dy = std::sin(angle);
@@ -369,6 +374,8 @@ std::optional<Ellipse> fitRings(const Lightness& light, const Thresholds& t, Poi
         if (!fits || e[4] < 0.6 * outer || e[4] > 1.5 * outer) continue;
         // The middle of each ring: ink spread moves its two edges apart, not its middle.
         ++good;
+        across += std::cos(2 * angle);
+        along += std::sin(2 * angle);
         for (std::size_t i = 0; i < 4; ++i) {
             const double m = (e[i] + e[i + 1]) / 2 / outer;
             samples.push_back({dx * m, dy * m, (kRadius[i] + kRadius[i + 1]) / 2, i});
