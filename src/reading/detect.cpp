@@ -85,55 +85,58 @@ struct DarkPixels {
         : width(image.width), dark(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         std::uint8_t* out = dark.data();
         for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) *out++ = image.at(x, y) < t.at(x, y) ? 1 : 0;
+            const std::uint8_t* row = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
+            // A threshold holds for a block of Thresholds::kBlock pixels along the row.
+            for (int x = 0; x < image.width; x += Thresholds::kBlock) {
+                const float threshold = t.at(x, y);
+                const int end = std::min(x + Thresholds::kBlock, image.width);
+                for (int i = x; i < end; ++i) *out++ = static_cast<float>(row[i]) < threshold ? 1 : 0;
+            }
         }
-    }
-    bool at(int x, int y) const noexcept {
-        return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
     }
 };
 
 // Scans `count` pixels from (x0, y0) in steps of (dx, dy), adding the finder patterns found.
 void scanLine(const DarkPixels& pixels, int x0, int y0, int dx, int dy, int count, int direction,
               std::vector<Hit>& hits) {
-    std::array<int, 11> widths{};
-    std::array<int, 11> starts{};
-    int runs = 0;
+    // The widths and starts of the runs closed, the last eleven of them in a ring.
+    constexpr unsigned kRing = 16;
+    std::array<int, kRing> widths{};
+    std::array<int, kRing> starts{};
+    unsigned runs = 0;
     int runStart = 0;
-    bool runDark = false;
     const double stepLength = dx != 0 && dy != 0 ? std::numbers::sqrt2 : 1.0;
     auto close = [&](int end, bool dark) {
-        std::rotate(widths.begin(), widths.begin() + 1, widths.end());
-        std::rotate(starts.begin(), starts.begin() + 1, starts.end());
-        widths[10] = end - runStart;
-        starts[10] = runStart;
+        widths[runs % kRing] = end - runStart;
+        starts[runs % kRing] = runStart;
         if (++runs < 11) return;
+        std::array<int, 11> last{};
+        for (unsigned k = 0; k < 11; ++k) last[k] = widths[(runs - 11 + k) % kRing];
         // The last run closed is the outer dark ring: dark in a normal symbol.
-        if (!finderRuns(widths)) return;
+        if (!finderRuns(last)) return;
         Hit h;
-        const double middle = starts[5] + (widths[5] - 1) / 2.0;
+        const double middle = starts[(runs - 6) % kRing] + (last[5] - 1) / 2.0;
         h.x = x0 + dx * middle;
         h.y = y0 + dy * middle;
         int inner = 0;
-        for (int k = 1; k <= 9; ++k) inner += widths[static_cast<std::size_t>(k)];
+        for (std::size_t k = 1; k <= 9; ++k) inner += last[k];
         h.length = inner * stepLength;
         h.direction = direction;
         h.inverted = !dark;
         hits.push_back(h);
     };
-    for (int i = 0; i < count; ++i) {
-        const bool dark = pixels.at(x0 + dx * i, y0 + dy * i);
-        if (i == 0) {
-            runDark = dark;
-            continue;
-        }
+    const std::uint8_t* p = pixels.dark.data() + static_cast<std::ptrdiff_t>(y0) * pixels.width + x0;
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(dy) * pixels.width + dx;
+    std::uint8_t runDark = p[0];
+    for (int i = 1; i < count; ++i) {
+        const std::uint8_t dark = p[static_cast<std::ptrdiff_t>(i) * step];
         if (dark != runDark) {
-            close(i, runDark);
+            close(i, runDark != 0);
             runStart = i;
             runDark = dark;
         }
     }
-    close(count, runDark);
+    close(count, runDark != 0);
 }
 
 std::vector<Hit> scan(const Thresholds& t, const GreyImageView& image) {

@@ -142,16 +142,18 @@ Thresholds::Thresholds(const GreyImageView& image) {
     rows_ = (image.height + kBlock - 1) / kBlock;
     const auto cells = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
     std::vector<float> mean(cells);
+    std::vector<int> sums(static_cast<std::size_t>(columns_));
     for (int by = 0; by < rows_; ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = by * kBlock, bottom = std::min(top + kBlock, image.height);
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
+            for (int x = 0; x < image.width; ++x) sums[static_cast<std::size_t>(x / kBlock)] += row[x];
+        }
         for (int bx = 0; bx < columns_; ++bx) {
-            int sum = 0, n = 0;
-            for (int y = by * kBlock; y < std::min((by + 1) * kBlock, image.height); ++y) {
-                for (int x = bx * kBlock; x < std::min((bx + 1) * kBlock, image.width); ++x) {
-                    sum += image.at(x, y);
-                    ++n;
-                }
-            }
-            mean[static_cast<std::size_t>(by * columns_ + bx)] = static_cast<float>(sum) / static_cast<float>(n);
+            const int n = (bottom - top) * (std::min((bx + 1) * kBlock, image.width) - bx * kBlock);
+            mean[static_cast<std::size_t>(by * columns_ + bx)] =
+                static_cast<float>(sums[static_cast<std::size_t>(bx)]) / static_cast<float>(n);
         }
     }
     // The picture's range, from the 2nd to the 98th percentile of the block means.
@@ -166,18 +168,40 @@ Thresholds::Thresholds(const GreyImageView& image) {
     usable_ = high - low >= 16;
     // Minimum and maximum over 11 x 11 blocks, one direction at a time.
     constexpr int kReach = 5;
+    // The least (or greatest) of each run of 2 kReach + 1 blocks centred on each block, one
+    // direction at a time; past the picture's edge nothing counts. Running extremes forward and
+    // backward within stretches of the window's length (van Herk and Gil-Werman) take three
+    // comparisons a block, whatever the window.
     auto slide = [&](const std::vector<float>& in, bool across, bool maximum) {
+        constexpr int kWindow = 2 * kReach + 1;
+        const float none = maximum ? -1e30f : 1e30f;
+        auto pick = [maximum](float a, float b) { return maximum ? std::max(a, b) : std::min(a, b); };
         std::vector<float> out(in.size());
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                float m = in[static_cast<std::size_t>(y * columns_ + x)];
-                for (int k = -kReach; k <= kReach; ++k) {
-                    const int xx = across ? x + k : x, yy = across ? y : y + k;
-                    if (xx < 0 || yy < 0 || xx >= columns_ || yy >= rows_) continue;
-                    const float v = in[static_cast<std::size_t>(yy * columns_ + xx)];
-                    m = maximum ? std::max(m, v) : std::min(m, v);
-                }
-                out[static_cast<std::size_t>(y * columns_ + x)] = m;
+        // Along a row the neighbours are 1 apart, down a column `columns_`.
+        const int count = across ? columns_ : rows_, lines = across ? rows_ : columns_;
+        const std::size_t step = across ? 1 : static_cast<std::size_t>(columns_);
+        const std::size_t next = across ? static_cast<std::size_t>(columns_) : 1;
+        const int padded = (count + 2 * kReach + kWindow - 1) / kWindow * kWindow;
+        std::vector<float> line(static_cast<std::size_t>(padded)), forward(line.size()), backward(line.size());
+        for (int l = 0; l < lines; ++l) {
+            const float* from = in.data() + static_cast<std::size_t>(l) * next;
+            std::fill(line.begin(), line.end(), none);
+            for (int i = 0; i < count; ++i) {
+                line[static_cast<std::size_t>(i + kReach)] = from[static_cast<std::size_t>(i) * step];
+            }
+            for (int i = 0; i < padded; ++i) {
+                const auto u = static_cast<std::size_t>(i);
+                forward[u] = i % kWindow == 0 ? line[u] : pick(forward[u - 1], line[u]);
+            }
+            for (int i = padded - 1; i >= 0; --i) {
+                const auto u = static_cast<std::size_t>(i);
+                backward[u] = (i + 1) % kWindow == 0 ? line[u] : pick(backward[u + 1], line[u]);
+            }
+            float* to = out.data() + static_cast<std::size_t>(l) * next;
+            for (int i = 0; i < count; ++i) {
+                // The window of block i spans padded positions i to i + 2 kReach.
+                const auto first = static_cast<std::size_t>(i), last = first + 2 * kReach;
+                to[static_cast<std::size_t>(i) * step] = pick(backward[first], forward[last]);
             }
         }
         return out;
