@@ -195,3 +195,27 @@ TEST(ReadingPicture, OwnRastersOfOtherModuleWidths) {
         EXPECT_EQ(read.symbols[0].decoded.message->bytes, message);
     }
 }
+
+// Pictures whose finder is seen by several seeds, the first of which gives a frame that reads
+// the fixed modules but not the codewords: the other seeds are tried, and the frame that
+// decodes is the one reported.
+TEST(ReadingPicture, AFinderThatDoesNotDecodeIsTriedFromItsOtherSeeds) {
+    struct Case {
+        const char* note;
+        testkit::Degradation degradation;
+    };
+    const Case cases[] = {
+        {"JPEG quality 30, turned 200", testkit::Degradation::Jpeg},
+        {"10 degree perspective, turned 200", testkit::Degradation::Tilted},
+    };
+    const testkit::RateMessage& expected = testkit::rateMessages()[0];
+    const reading::GreyImage drawn = testkit::drawSymbol(testkit::Encoder::Hexolan, expected, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const reading::GreyImage picture = testkit::degrade(c.degradation, drawn, testkit::modulePixels(200), 200, 240);
+        const reading::PictureRead read = reading::readPicture(picture.view());
+        EXPECT_EQ(testkit::judge(read, expected), testkit::Outcome::Exact)
+            << (read.unread.empty() ? "" : read.unread.front().decoded.failure);
+        EXPECT_TRUE(read.unread.empty());
+    }
+}

@@ -608,6 +608,7 @@ double degreesOf(double dx, double dy) {
 
 std::vector<Candidate> findSymbols(const GreyImageView& image) {
     std::vector<Candidate> found;
+    std::vector<std::uint8_t> decodes; // 1 where found's modules decode
     if (image.width < 16 || image.height < 16 || image.pixels == nullptr) return found;
     const Thresholds t(image);
     if (!t.usable()) return found;
@@ -628,8 +629,10 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         const Point at{seed.x(), seed.y()};
         // A finder already read well is not read again.
         bool near = false;
-        for (const Candidate& c : found) {
-            near = near || (c.score >= 0.9 && std::hypot(c.centreX - at.x, c.centreY - at.y) < 10 * c.moduleSize);
+        for (std::size_t i = 0; i < found.size() && !near; ++i) {
+            const Candidate& c = found[i];
+            near =
+                decodes[i] != 0 && c.score >= 0.9 && std::hypot(c.centreX - at.x, c.centreY - at.y) < 10 * c.moduleSize;
         }
         if (near) continue;
         const Lightness light(image, seed.inverted);
@@ -638,6 +641,7 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         // module width at. The first of these whose modules decode is taken; where none does,
         // the one whose fixed modules and doubt score best.
         std::optional<Candidate> best;
+        bool bestDecodes = false;
         auto attempt = [&](const Ellipse& ellipse, bool searchScale) {
             const double moduleSize =
                 std::sqrt(std::abs(ellipse.linear[0] * ellipse.linear[3] - ellipse.linear[1] * ellipse.linear[2]));
@@ -667,21 +671,33 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             c.score = fixedShare * (1 - s.doubtShare);
             c.frame = frame;
             c.grid = s.grid;
-            const bool decodes = decode(c.grid).ok();
-            if (decodes || !best || c.score > best->score) best = c;
-            return decodes;
+            const bool readable = decode(c.grid).ok();
+            if (readable || !best || c.score > best->score) {
+                best = c;
+                bestDecodes = readable;
+            }
+            return readable;
         };
         const auto spaced = fitRings(light, t, at, seed.length() / 2, true);
         if (spaced && !attempt(*spaced, true) && !attempt(*spaced, false)) {
             const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
             if (levelled && !attempt(*levelled, true)) attempt(*levelled, false);
         }
-        if (best) found.push_back(*best);
+        if (best) {
+            found.push_back(*best);
+            decodes.push_back(bestDecodes ? 1 : 0);
+        }
     }
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    // Those whose modules decode first, then by score.
+    std::vector<std::size_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return decodes[a] != decodes[b] ? decodes[a] > decodes[b] : found[a].score > found[b].score;
+    });
     // Two finders closer than ten modules are one symbol seen twice.
     std::vector<Candidate> kept;
-    for (const Candidate& c : found) {
+    for (const std::size_t i : order) {
+        const Candidate& c = found[i];
         bool near = false;
         for (const Candidate& k : kept) {
             near = near || std::hypot(c.centreX - k.centreX, c.centreY - k.centreY) < 10 * k.moduleSize;

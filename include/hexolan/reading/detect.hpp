@@ -46,10 +46,11 @@ struct HEXOLAN_API Candidate {
     SampledGrid grid;
 };
 
-// Every symbol found in `image`, best score first. Modules from about 3 pixels across (with
-// little blur) to some 40; rotation any, mirroring, light on dark, moderate perspective, and
-// light that changes across the picture are taken. Symbols are told apart by their finders,
-// which must lie at least ten modules apart.
+// Every symbol found in `image`: those whose modules decode first, each part best score
+// first. Modules from about 3 pixels across (with little blur) to some 40; rotation any,
+// mirroring, light on dark, moderate perspective, and light that changes across the picture
+// are taken. Symbols are told apart by their finders, which must lie at least ten modules
+// apart.
 HEXOLAN_API std::vector<Candidate> findSymbols(const GreyImageView& image);
 
 // What the modules of a symbol at `frame` look like: each module's value from a small
