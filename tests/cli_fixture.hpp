@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/reading/verify.hpp"
 #include "reader.hpp"
 #include "scratch.hpp"
 
@@ -40,13 +41,10 @@ struct Outcome {
 // raster the output module draws reads back, and the refusal must still be seen.
 class BlankVerifiedPictures {
   public:
-    BlankVerifiedPictures() { ::setenv(kVariable, "1", 1); }
-    ~BlankVerifiedPictures() { ::unsetenv(kVariable); }
+    BlankVerifiedPictures() { ::setenv(reading::kBlankVerifiedPictures, "1", 1); }
+    ~BlankVerifiedPictures() { ::unsetenv(reading::kBlankVerifiedPictures); }
     BlankVerifiedPictures(const BlankVerifiedPictures&) = delete;
     BlankVerifiedPictures& operator=(const BlankVerifiedPictures&) = delete;
-
-  private:
-    static constexpr const char* kVariable = "HEXOLAN_TEST_BLANK_VERIFIED_PICTURES";
 };
 
 class Cli : public ScratchDir {

@@ -47,8 +47,7 @@ BlockCorrection correctCautiously(std::span<Codeword> block, std::int16_t checkS
     std::array<Codeword, 63> received{};
     std::copy(block.begin(), block.end(), received.begin());
     const std::span<Codeword> trial(received.data(), block.size());
-    const bool anyErased =
-        std::find_if(erased.begin(), erased.end(), [](std::uint8_t e) { return e != 0; }) != erased.end();
+    const bool anyErased = std::any_of(erased.begin(), erased.end(), [](std::uint8_t e) { return e != 0; });
     std::string withErasures;
     if (anyErased) {
         BlockCorrection r = correctBlock(trial, checkSymbols, erased);

@@ -6,6 +6,7 @@
 
 #include "hexolan/reading/codewords.hpp"
 #include "hexolan/reading/decode.hpp"
+#include "hexolan/reading/read.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +15,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbology.hpp"
@@ -606,9 +608,8 @@ double degreesOf(double dx, double dy) {
 
 } // namespace
 
-std::vector<Candidate> findSymbols(const GreyImageView& image) {
-    std::vector<Candidate> found;
-    std::vector<std::uint8_t> decodes; // 1 where found's modules decode
+std::vector<ReadSymbol> detail::findDecoded(const GreyImageView& image) {
+    std::vector<ReadSymbol> found;
     if (image.width < 16 || image.height < 16 || image.pixels == nullptr) return found;
     const Thresholds t(image);
     if (!t.usable()) return found;
@@ -621,7 +622,6 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         hits.insert(hits.end(), more.begin(), more.end());
     }
     const std::vector<Cluster> seeds = clusters(hits, image.width, image.height);
-    static const std::vector<FixedCell> cells = fixedCells();
     // The seeds most seen first, and no more than 512 of them: grey noise makes tens of
     // thousands that are no finder, and a finder is among the first few dozen seen most.
     constexpr std::size_t kMostSeeds = 512;
@@ -629,10 +629,10 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         const Point at{seed.x(), seed.y()};
         // A finder already read well is not read again.
         bool near = false;
-        for (std::size_t i = 0; i < found.size() && !near; ++i) {
-            const Candidate& c = found[i];
-            near =
-                decodes[i] != 0 && c.score >= 0.9 && std::hypot(c.centreX - at.x, c.centreY - at.y) < 10 * c.moduleSize;
+        for (const ReadSymbol& f : found) {
+            const Candidate& c = f.found;
+            near = near || (f.decoded.ok() && c.score >= 0.9 &&
+                            std::hypot(c.centreX - at.x, c.centreY - at.y) < 10 * c.moduleSize);
         }
         if (near) continue;
         const Lightness light(image, seed.inverted);
@@ -640,8 +640,7 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
         // then at the finder's own scale; failing that, from the level the rings' fit put one
         // module width at. The first of these whose modules decode is taken; where none does,
         // the one whose fixed modules and doubt score best.
-        std::optional<Candidate> best;
-        bool bestDecodes = false;
+        std::optional<ReadSymbol> best;
         auto attempt = [&](const Ellipse& ellipse, bool searchScale) {
             const double moduleSize =
                 std::sqrt(std::abs(ellipse.linear[0] * ellipse.linear[3] - ellipse.linear[1] * ellipse.linear[2]));
@@ -671,11 +670,9 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             c.score = fixedShare * (1 - s.doubtShare);
             c.frame = frame;
             c.grid = s.grid;
-            const bool readable = decode(c.grid).ok();
-            if (readable || !best || c.score > best->score) {
-                best = c;
-                bestDecodes = readable;
-            }
+            DecodedSymbol decoded = decode(c.grid);
+            const bool readable = decoded.ok();
+            if (readable || !best || c.score > best->found.score) best = ReadSymbol{c, std::move(decoded)};
             return readable;
         };
         const auto spaced = fitRings(light, t, at, seed.length() / 2, true);
@@ -683,28 +680,30 @@ std::vector<Candidate> findSymbols(const GreyImageView& image) {
             const auto levelled = fitRings(light, t, at, seed.length() / 2, false);
             if (levelled && !attempt(*levelled, true)) attempt(*levelled, false);
         }
-        if (best) {
-            found.push_back(*best);
-            decodes.push_back(bestDecodes ? 1 : 0);
-        }
+        if (best) found.push_back(std::move(*best));
     }
     // Those whose modules decode first, then by score.
-    std::vector<std::size_t> order(found.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return decodes[a] != decodes[b] ? decodes[a] > decodes[b] : found[a].score > found[b].score;
+    std::stable_sort(found.begin(), found.end(), [](const ReadSymbol& a, const ReadSymbol& b) {
+        return a.decoded.ok() != b.decoded.ok() ? a.decoded.ok() : a.found.score > b.found.score;
     });
     // Two finders closer than ten modules are one symbol seen twice.
-    std::vector<Candidate> kept;
-    for (const std::size_t i : order) {
-        const Candidate& c = found[i];
+    std::vector<ReadSymbol> kept;
+    for (ReadSymbol& f : found) {
+        const Candidate& c = f.found;
         bool near = false;
-        for (const Candidate& k : kept) {
-            near = near || std::hypot(c.centreX - k.centreX, c.centreY - k.centreY) < 10 * k.moduleSize;
+        for (const ReadSymbol& k : kept) {
+            near =
+                near || std::hypot(c.centreX - k.found.centreX, c.centreY - k.found.centreY) < 10 * k.found.moduleSize;
         }
-        if (!near) kept.push_back(c);
+        if (!near) kept.push_back(std::move(f));
     }
     return kept;
+}
+
+std::vector<Candidate> findSymbols(const GreyImageView& image) {
+    std::vector<Candidate> out;
+    for (ReadSymbol& f : detail::findDecoded(image)) out.push_back(std::move(f.found));
+    return out;
 }
 
 SampledGrid sampleGrid(const GreyImageView& image, const SymbolFrame& frame, bool inverted) {

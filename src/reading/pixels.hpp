@@ -3,6 +3,7 @@
 // threshold, small least-squares fits, the grid's refinement and its sampling.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hexolan/reading/detect.hpp"
+#include "hexolan/reading/read.hpp"
 
 namespace hexolan::reading::detail {
 
@@ -123,5 +125,9 @@ struct Sampled {
 // third of `contrast`, the finder's light less its dark), else the thresholds of the modules
 // further around.
 Sampled sample(const Lightness& light, const SymbolFrame& frame, double contrast);
+
+// Every symbol found in `image` with its modules decoded, as findSymbols orders them: what
+// findSymbols and readPicture share, so that each symbol is decoded once.
+std::vector<ReadSymbol> findDecoded(const GreyImageView& image);
 
 } // namespace hexolan::reading::detail

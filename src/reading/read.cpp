@@ -3,14 +3,15 @@
 
 #include <utility>
 
+#include "reading/pixels.hpp"
+
 namespace hexolan::reading {
 
 PictureRead readPicture(const GreyImageView& image) {
     PictureRead result;
-    for (const Candidate& found : findSymbols(image)) {
-        DecodedSymbol decoded = decode(found.grid);
-        auto& into = decoded.ok() ? result.symbols : result.unread;
-        into.push_back(ReadSymbol{found, std::move(decoded)});
+    for (ReadSymbol& symbol : detail::findDecoded(image)) {
+        auto& into = symbol.decoded.ok() ? result.symbols : result.unread;
+        into.push_back(std::move(symbol));
     }
     return result;
 }

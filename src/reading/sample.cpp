@@ -166,12 +166,12 @@ Thresholds::Thresholds(const GreyImageView& image) {
     const float high = sorted[static_cast<std::size_t>(highAt)];
     const float needed = std::max(16.0f, 0.25f * (high - low));
     usable_ = high - low >= 16;
-    // Minimum and maximum over 11 x 11 blocks, one direction at a time.
+    // Minimum and maximum over 11 x 11 blocks: the least (or greatest) of each run of
+    // 2 kReach + 1 blocks centred on each block, one direction at a time; past the picture's
+    // edge nothing counts. Running extremes forward and backward within stretches of the
+    // window's length (van Herk and Gil-Werman) take three comparisons a block, whatever the
+    // window.
     constexpr int kReach = 5;
-    // The least (or greatest) of each run of 2 kReach + 1 blocks centred on each block, one
-    // direction at a time; past the picture's edge nothing counts. Running extremes forward and
-    // backward within stretches of the window's length (van Herk and Gil-Werman) take three
-    // comparisons a block, whatever the window.
     auto slide = [&](const std::vector<float>& in, bool across, bool maximum) {
         constexpr int kWindow = 2 * kReach + 1;
         const float none = maximum ? -1e30f : 1e30f;
