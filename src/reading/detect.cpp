@@ -702,7 +702,7 @@ std::vector<ReadSymbol> detail::findDecoded(const GreyImageView& image) {
 
 std::vector<Candidate> findSymbols(const GreyImageView& image) {
     std::vector<Candidate> out;
-    for (ReadSymbol& f : detail::findDecoded(image)) out.push_back(std::move(f.found));
+    for (const ReadSymbol& f : detail::findDecoded(image)) out.push_back(f.found);
     return out;
 }
 
