@@ -284,6 +284,7 @@ class WebPage(unittest.TestCase):
         reason = el("#downloads-off")
         self.assertTrue(reason.is_displayed())
         self.assertEqual(reason.text, "No downloads until the error in “Postal code” is put right.")
+        self.assertFalse(el("#downloads-hint").is_displayed())  # it says the downloads are the symbol shown
         self.assertEqual(browser.find_elements("css selector", "#warnings li"), [])
         self.assertEqual(el("#capacity-text").text, "—")
         self.assertEqual(float(el("#capacity").get_property("value")), 0)
@@ -295,6 +296,7 @@ class WebPage(unittest.TestCase):
         wait(lambda: (q := preview_query()) is not None and q.get("zip") == "K1A0B1" and q.get("country") == "124",
              "a preview of the Canadian message")
         self.assertFalse(el("#downloads-off").is_displayed())
+        self.assertTrue(el("#downloads-hint").is_displayed())
         shown = el("#preview").get_attribute("src")
         link = el("#download-png")
         self.assertEqual(link.get_attribute("href"), shown.replace("/v1/symbol.svg?", "/v1/symbol.png?"))

@@ -18,6 +18,7 @@ const downloads = {
   pdf: document.getElementById("download-pdf"),
 };
 const downloadsOff = document.getElementById("downloads-off");
+const downloadsHint = document.getElementById("downloads-hint");
 
 const DEBOUNCE_MS = 250;
 let timer = 0;
@@ -88,6 +89,7 @@ function withholdDownloads(why) {
   }
   downloadsOff.textContent = why;
   downloadsOff.hidden = false;
+  downloadsHint.hidden = true;
 }
 
 function offerDownloads(q) {
@@ -98,6 +100,7 @@ function offerDownloads(q) {
   }
   downloadsOff.hidden = true;
   downloadsOff.textContent = "";
+  downloadsHint.hidden = false;
 }
 
 function showError(body) {
