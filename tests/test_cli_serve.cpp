@@ -945,6 +945,20 @@ TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
     EXPECT_EQ(server.stop(), 0);
 }
 
+// CSV records are counted as the reader reads them: the header is none of them, and a quoted
+// field's line breaks end none.
+TEST_F(Cli, ServeBatchCountsCsvRecordsAsTheyAreRead) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string records = "data\n";
+    for (int k = 0; k < 65535; ++k) records += "\"A\nB\"\n";
+    const Response r = exchange(server.port(), post("/v1/batch", "text/csv", records));
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.body, R"({"description":"a batch holds at most 65534 records, not 65535","error":6})"
+                      "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // The archive's size limit: an entry that would pass it is refused whole, and what was
 // written stays a valid archive that Python's zipfile reads.
 TEST_F(Cli, ServeZipWriterStopsBeforeItsLimit) {
