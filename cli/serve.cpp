@@ -21,7 +21,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-#include <tuple>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -305,26 +304,29 @@ void checkEachInput(const model::SymbolSettings& s) {
         }
     }
     if (carrier && !s.postalCode.empty()) {
-        std::string zip = s.postalCode, country = s.country, service = s.serviceClass;
-        if (s.unicode) {
-            for (auto [text, name, field] :
-                 {std::tuple{&zip, "postal code", "zip"}, std::tuple{&country, "country", "country"},
-                  std::tuple{&service, "class of service", "service"}}) {
-                try {
-                    *text = utf8ToLatin1(*text, name);
-                } catch (const Error& e) {
-                    throw refused(e, field);
-                }
-            }
-        }
+        // The carrier fields alone, on a message that cannot be refused: the library's own
+        // refusal of them.
+        model::SymbolSettings fields;
+        fields.mode = s.mode;
+        fields.postalCode = s.postalCode;
+        fields.country = s.country;
+        fields.serviceClass = s.serviceClass;
+        fields.zipFill = s.zipFill;
+        fields.unicode = s.unicode;
+        fields.message = "A";
         try {
-            encoding::createPrimary(s.mode, zip, country, service, s.zipFill);
+            encodeSymbol(fields, workspace);
         } catch (const Error& e) {
-            // The fields in the order they are packed: the class of service, the country, and
-            // the postal code, which is checked against the country.
-            throw refused(e, !validCarrierNumber(service)   ? "service"
-                             : !validCarrierNumber(country) ? "country"
-                                                            : "zip");
+            // Named in the order the library takes them: as ISO-8859-1 text (Unicode fields),
+            // then packed, the class of service first and the postal code, which is checked
+            // against the country, last.
+            const auto text = [&](const std::string& t) { return !s.unicode || encoding::holdsLatin1(t); };
+            throw refused(e, !text(s.postalCode)                   ? "zip"
+                             : !text(s.country)                    ? "country"
+                             : !text(s.serviceClass)               ? "service"
+                             : !validCarrierNumber(s.serviceClass) ? "service"
+                             : !validCarrierNumber(s.country)      ? "country"
+                                                                   : "zip");
         }
     }
     try {

@@ -672,8 +672,7 @@ TEST_F(Cli, ServeNamesTheFieldOfEachRefusal) {
         {.note = "a postal code with a character beyond ISO-8859-1",
          .query = "data=X&mode=3&zip=%C4%80B1&country=124&service=1",
          .status = 422,
-         .body =
-             R"({"description":"postal code: character U+0100 'Ā' at position 1 has no ISO-8859-1 code","error":5,"field":"zip"})"},
+         .body = R"({"description":"postal code: 'Ā' is not an ISO-8859-1 character","error":5,"field":"zip"})"},
         {.note = "a country without a postal code",
          .query = "data=X&mode=2&country=840&service=1",
          .status = 400,
@@ -846,7 +845,9 @@ TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
                             "TWO,4,,,,HELLO\r\n"
                             "\"LINE\nBREAK\",4,,,,multi\r\n"
                             "short,row\r\n"
-                            "LETTERS,3,K1A0B1,124,1,\r\n";
+                            "LETTERS,3,K1A0B1,124,1,\r\n"
+                            "UNICODE,3,\xc4\x80"
+                            "B1,124,1,\r\n";
     std::ofstream(dir / "in.csv", std::ios::binary) << csv;
     const Outcome tool = run({"--batch", "in.csv", "-o", "out", "--format", "png", "--jobs", "1"});
     EXPECT_EQ(tool.status, 1) << tool.err;
@@ -911,6 +912,7 @@ TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
         {6, 5, "Mode 9; Mode must be 2 to 6", "mode"},
         {7, 5, "name \"HELLO\" is taken by the record on line 2", "name"},
         {10, 5, "the record has 2 fields; the header has 6", nullptr},
+        {12, 5, "postal code: '\xc4\x80' is not an ISO-8859-1 character", "zip"},
     };
     std::string said, listed;
     for (const Refused& f : refused) {
@@ -923,7 +925,7 @@ TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
         if (f.field) j["field"] = f.field;
         listed += j.dump() + "\n";
     }
-    EXPECT_EQ(tool.err, said + "hexolan: 5 symbols written, 4 failed\n");
+    EXPECT_EQ(tool.err, said + "hexolan: 5 symbols written, 5 failed\n");
     EXPECT_EQ(slurp(dir / "served" / "errors.jsonl"), listed);
 
     // A header the reader cannot use is refused before the archive begins, as the tool refuses it.
