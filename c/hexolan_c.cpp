@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -100,11 +101,7 @@ template <class Body> int guarded(char** message, Body&& body) noexcept {
 }
 
 // A symbol that lives for one call, or until it is released to the caller.
-struct Owned {
-    hexolan_symbol* symbol;
-    ~Owned() { delete symbol; }
-    hexolan_symbol* release() noexcept { return std::exchange(symbol, nullptr); }
-};
+using Owned = std::unique_ptr<hexolan_symbol>;
 
 // The symbol and its warnings, as the tool makes them: the carrier's warnings are found (and
 // with strict refused) before the symbol is made, the encoder's after.
@@ -115,10 +112,10 @@ Owned newSymbol(const hexolan_settings* settings) {
         hexolan::model::strictly(hexolan::model::carrierWarnings(symbolSettings, kZipFillField), strict);
     hexolan::Symbol symbol = hexolan::makeSymbol(symbolSettings);
     Owned out{new hexolan_symbol{std::move(symbolSettings), strict, std::move(symbol), {}, {}, {}}};
-    for (std::string& w : hexolan::model::strictly(hexolan::model::encodingWarnings(out.symbol->symbol), strict)) {
+    for (std::string& w : hexolan::model::strictly(hexolan::model::encodingWarnings(out->symbol), strict)) {
         warnings.push_back(std::move(w));
     }
-    hexolan_symbol& s = *out.symbol;
+    hexolan_symbol& s = *out;
     for (std::int16_t r = 0; r < HEXOLAN_ROWS; ++r)
         for (std::int16_t c = 0; c < HEXOLAN_COLUMNS; ++c)
             s.modules[static_cast<std::size_t>(r * HEXOLAN_COLUMNS + c)] = s.symbol.modules.dark(r, c) ? 1 : 0;
@@ -261,7 +258,7 @@ int hexolan_encode(const hexolan_settings* settings, const hexolan_output* outpu
         requireArgument(size, "size");
         fileOf(output); // a layout that cannot be used is refused before the symbol is made
         const Owned s = newSymbol(settings);
-        return encodeTo(s.symbol, output, bytes, size);
+        return encodeTo(s.get(), output, bytes, size);
     });
 }
 
@@ -270,7 +267,7 @@ int hexolan_save(const hexolan_settings* settings, const hexolan_output* output,
         requireArgument(path, "path");
         fileOf(output);
         const Owned s = newSymbol(settings);
-        return saveTo(s.symbol, output, path);
+        return saveTo(s.get(), output, path);
     });
 }
 
