@@ -25,11 +25,13 @@
  *   mode), 51 internal error (and a file that hexolan_output.verify finds does not read back
  *   as made), 52, 61, 70, 75, 76 file errors (bad file name, disk full, permission denied,
  *   path/file access error, path not found).
- * When `message` is not NULL it receives a description of the failure a person can act on,
- * without the number's standard text (the number says that): "Mode 7; Mode must be 2 to 6",
- * "/tmp/x/label.png: Path not found" (UTF-8, NUL-terminated; free it with hexolan_free), or
- * NULL on success or when the description itself could not be allocated. Nothing else is allocated or changed by a call
- * that fails: every out-parameter other than `message` is left as it was.
+ * When `message` is not NULL it receives a description of the failure a person can act on
+ * (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
+ * description itself could not be allocated. The number's standard text is not repeated in
+ * front of it: "Mode 7; Mode must be 2 to 6" for error 5, "/tmp/x/label.png: Path not found"
+ * for error 76; it is the whole description only where there is nothing more to say ("Out of
+ * memory"). Nothing else is allocated or changed by a call that fails: every out-parameter
+ * other than `message` is left as it was.
  *
  * Warnings: settings and layouts that still make a symbol and a file, but that a user should
  * hear about (a five-digit US postal code, ECI in a carrier symbol, a symbol printed outside
