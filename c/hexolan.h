@@ -164,10 +164,9 @@ typedef struct hexolan_output {
        (default off). */
     int transparent;
     /* Read the file back with the library's own reader before it is handed over or written
-       (a vector file at a resolution that shows its modules): error 51 "Internal error: the
-       symbol drawn does not read back as made: WHAT" when it does not hold exactly the symbol
-       made, its message and its codewords; nothing is handed over or written then (default
-       off). */
+       (a vector file at a resolution that shows its modules): error 51, "the symbol drawn does
+       not read back as made: WHAT", when it does not hold exactly the symbol made, its message
+       and its codewords; nothing is handed over or written then (default off). */
     int verify;
 } hexolan_output;
 
