@@ -25,6 +25,10 @@ template <class Struct> void checkSize(const Struct* s, const char* what, std::s
 constexpr std::size_t kFirstSettingsSize = offsetof(hexolan_settings, encoder) + sizeof(int);
 constexpr std::size_t kFirstOutputSize = offsetof(hexolan_output, transparent) + sizeof(int);
 
+// Whether a caller's struct of `size` bytes reaches the field at `offset` of `fieldSize`
+// bytes: fields added after the first interface are read only when it does.
+bool holds(std::size_t size, std::size_t offset, std::size_t fieldSize) { return size >= offset + fieldSize; }
+
 std::string text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 std::int16_t setting16(int value) { return checked16(value); }
@@ -78,12 +82,16 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
     s.numberOfCodes = setting16(c->number_of_codes);
     s.positionOfCode = setting16(c->position_of_code);
     s.processTilde = c->process_tilde != 0;
-    s.unicode = c->unicode != 0;
+    s.unicode = c->latin1 == 0;
     if (c->eci != HEXOLAN_NONE) s.eci = c->eci;
     s.zipFill = c->zip_fill != 0;
     if (c->carrier_header != HEXOLAN_NONE) s.carrierHeader = setting16(c->carrier_header);
     s.encoder = encoderOf(c->encoder);
     return s;
+}
+
+bool strictOf(const hexolan_settings* c) {
+    return holds(c->size, offsetof(hexolan_settings, strict), sizeof c->strict) && c->strict != 0;
 }
 
 FileOf fileOf(const hexolan_output* c) {
@@ -97,6 +105,7 @@ FileOf fileOf(const hexolan_output* c) {
     f.layout.bar = c->bar_colour;
     f.layout.background = c->background_colour;
     f.layout.transparent = c->transparent != 0;
+    f.verify = holds(c->size, offsetof(hexolan_output, verify), sizeof c->verify) && c->verify != 0;
     return f;
 }
 

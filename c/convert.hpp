@@ -17,12 +17,16 @@ void requireArgument(const void* pointer, const char* what);
 // does not take, a NULL message with a length, an unknown encoder; error 6 for a number
 // beyond 16 bits. The values themselves are checked when the symbol is made.
 SymbolSettings settingsOf(const hexolan_settings* c);
+// hexolan_settings.strict of settings settingsOf takes; off for a caller whose struct ends
+// before it.
+bool strictOf(const hexolan_settings* c);
 
 // The layout and format of a hexolan_output. Raises error 5 for a NULL pointer, a size this
 // library does not take, an unknown format. The layout is checked when the file is drawn.
 struct FileOf {
     output::Layout layout;
     output::Format format;
+    bool verify = false; // off for a caller whose struct ends before hexolan_output.verify
 };
 FileOf fileOf(const hexolan_output* c);
 

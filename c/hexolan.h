@@ -16,18 +16,31 @@
  * its smaller size, and the fields it does not know keep their defaults. A size larger than
  * the linked library knows (a caller built against a newer header) is refused with error 5.
  *
+ * Text: every text a caller passes is UTF-8 unless hexolan_settings.latin1 says its bytes are
+ * ISO-8859-1; every text the library hands back is UTF-8.
+ *
  * Errors: every function that can fail returns 0 on success or a stable error number:
- *    5 invalid argument, 6 overflow (a number beyond 16 bits), 7 out of memory,
- *    9 subscript out of range (a message too long for the mode), 51 internal error,
- *   52, 61, 70, 75, 76 file errors (bad file name, disk full, permission denied,
+ *    5 invalid argument (and, with hexolan_settings.strict, a warning), 6 overflow (a number
+ *   beyond 16 bits), 7 out of memory, 9 subscript out of range (a message too long for the
+ *   mode), 51 internal error (and a file that hexolan_output.verify finds does not read back
+ *   as made), 52, 61, 70, 75, 76 file errors (bad file name, disk full, permission denied,
  *   path/file access error, path not found).
  * When `message` is not NULL it receives a description of the failure a person can act on
  * (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
- * description itself could not be allocated. Nothing else is allocated or changed by a call
- * that fails: every out-parameter other than `message` is left as it was.
+ * description itself could not be allocated. The number's standard text is not repeated in
+ * front of it: "Mode 7; Mode must be 2 to 6" for error 5, "/tmp/x/label.png: Path not found"
+ * for error 76; it is the whole description only where there is nothing more to say ("Out of
+ * memory"). Nothing else is allocated or changed by a call that fails: every out-parameter
+ * other than `message` is left as it was.
  *
- * Memory: every pointer the library hands over (file bytes, messages) is freed with
- * hexolan_free; a symbol with hexolan_symbol_free. Both accept NULL.
+ * Warnings: settings and layouts that still make a symbol and a file, but that a user should
+ * hear about (a five-digit US postal code, ECI in a carrier symbol, a symbol printed outside
+ * the symbology's size tolerance, ...), are warnings: hexolan_symbol_warnings and
+ * hexolan_output_warnings list them, and with hexolan_settings.strict each one is an error 5
+ * whose message is the warning's text, so that nothing is made or written.
+ *
+ * Memory: every pointer the library hands over (file bytes, messages, output warnings) is
+ * freed with hexolan_free; a symbol with hexolan_symbol_free. Both accept NULL.
  *
  * Threads: the library shares no mutable state between threads (what it keeps, character-set
  * converters and a PNG compressor, it keeps per thread, freed when the thread ends). Any
@@ -85,8 +98,8 @@ extern "C" {
 #define HEXOLAN_FORMAT_EPS 3
 #define HEXOLAN_FORMAT_PDF 4
 
-/* Everything that decides the codewords of a symbol. Texts are bytes of ISO-8859-1, or
-   UTF-8 when `unicode` is set. Booleans are 0 or not 0. */
+/* Everything that decides the codewords of a symbol. Texts are UTF-8, or bytes of ISO-8859-1
+   when `latin1` is set. Booleans are 0 or not 0. */
 typedef struct hexolan_settings {
     size_t size; /* sizeof(hexolan_settings), set by hexolan_settings_init */
     /* The message; NULL is the empty message. */
@@ -107,9 +120,11 @@ typedef struct hexolan_settings {
     int position_of_code;
     /* "~~" is "~" and "~dNNN" the character with code NNN (default on). */
     int process_tilde;
-    /* The message and carrier fields are UTF-8, carried with ECI designators where ISO-8859-1
-       does not hold the message (default off). */
-    int unicode;
+    /* Off (the default): the message and carrier fields are UTF-8, carried as ISO-8859-1 where
+       it holds them and with ECI designators where it does not; text that is not UTF-8 is
+       refused with error 5. On: they are bytes of ISO-8859-1, carried as they are, whatever
+       they hold. */
+    int latin1;
     /* One ECI for the whole message, 0 to 999999, or HEXOLAN_NONE (the default). */
     int32_t eci;
     /* A five-digit mode-2 postal code of country 840 is carried with "0000" added (default
@@ -123,6 +138,10 @@ typedef struct hexolan_settings {
        path does; text that needs an ECI goes by the shortest path. RULES or SHORTEST: that
        encoder alone. */
     int encoder;
+    /* Every warning an error (default off): hexolan_symbol_create refuses settings that
+       hexolan_symbol_warnings would list, and the symbol's files refuse a layout that
+       hexolan_output_warnings would list, each with error 5 and the warning's text. */
+    int strict;
 } hexolan_settings;
 
 /* How a symbol is laid out in a file. */
@@ -144,6 +163,11 @@ typedef struct hexolan_output {
     /* Leave the background unpainted where the format can (PNG, SVG, EPS, PDF); BMP paints it
        (default off). */
     int transparent;
+    /* Read the file back with the library's own reader before it is handed over or written
+       (a vector file at a resolution that shows its modules): error 51, "the symbol drawn does
+       not read back as made: WHAT", when it does not hold exactly the symbol made, its message
+       and its codewords; nothing is handed over or written then (default off). */
+    int verify;
 } hexolan_output;
 
 /* An encoded symbol. Opaque; made by hexolan_symbol_create, freed by hexolan_symbol_free. */
@@ -164,8 +188,9 @@ HEXOLAN_C_API void hexolan_output_init(hexolan_output* output);
 
 /* The symbol of `settings` into `*symbol`. Errors: 5 for a mode outside 2 to 6, a
    structured-append position outside the set, carrier fields that cannot be packed, an ECI or
-   encoder out of range, text that is not what `unicode` says; 6 for a number beyond 16 bits
-   or a message over 32,767 characters; 9 when the message does not fit the mode. */
+   encoder out of range, text that is not UTF-8 (without `latin1`), with `strict` a warning;
+   6 for a number beyond 16 bits or a message over 32,767 characters; 9 when the message does
+   not fit the mode. */
 HEXOLAN_C_API int hexolan_symbol_create(const hexolan_settings* settings, hexolan_symbol** symbol, char** message);
 /* NULL is ignored. */
 HEXOLAN_C_API void hexolan_symbol_free(hexolan_symbol* symbol);
@@ -184,11 +209,20 @@ HEXOLAN_C_API int hexolan_symbol_encoder(const hexolan_symbol* symbol);
 /* With HEXOLAN_ENCODER_AUTO, when the rule order did not fit the mode and the shortest path
    was taken: the message codewords the rule order needed; else 0. */
 HEXOLAN_C_API size_t hexolan_symbol_rule_order_needs(const hexolan_symbol* symbol);
+/* What making the symbol tells a user, in the order found: a mode-2 postal code with a
+   character that is not a digit (the symbol is mode 3), a five-digit US postal code without
+   zip_fill, ECI in a carrier symbol, a message that took the shortest path because the rule
+   order does not fit the mode. An array of UTF-8 NUL-terminated texts ending with a NULL,
+   owned by the symbol (empty, {NULL}, when there is nothing to say); `*count`, when `count`
+   is not NULL, receives their number. NULL (count 0) for a NULL symbol. */
+HEXOLAN_C_API const char* const* hexolan_symbol_warnings(const hexolan_symbol* symbol, size_t* count);
 
 /* The file of `symbol` laid out by `output`, into `*bytes` (free with hexolan_free) and
    `*size`. Errors: 5 for a layout that cannot be drawn (rotation, quiet zone, module width,
-   resolution below 1, a raster module too narrow to read, an unknown format) or bars and
-   background a scanner cannot tell apart; 6 for a resolution above 32767. */
+   resolution below 1, a raster module too narrow to read, an unknown format), bars and
+   background a scanner cannot tell apart, or a symbol made `strict` and an output warning;
+   6 for a resolution above 32767; 51 when `output->verify` finds the file does not read
+   back as made. */
 HEXOLAN_C_API int hexolan_symbol_encode(const hexolan_symbol* symbol, const hexolan_output* output, uint8_t** bytes,
                                         size_t* size, char** message);
 /* The same file written to `path` (UTF-8 bytes as the system takes them) atomically:
@@ -206,6 +240,16 @@ HEXOLAN_C_API int hexolan_save(const hexolan_settings* settings, const hexolan_o
 /* The format of a file name's extension (".png", ".bmp", ".svg", ".eps", ".pdf", in any
    case), or -1 for a name without one of them. */
 HEXOLAN_C_API int hexolan_format_of_file(const char* name);
+
+/* What a file of `output` tells a user though it is drawn: a symbol outside the symbology's
+   size tolerance, a transparent BMP (BMP paints the background), bars too light for a
+   transparent background on white paper. Into `*warnings` an array of UTF-8 NUL-terminated
+   texts ending with a NULL, in one block freed with hexolan_free(*warnings) (no warning:
+   {NULL}), and into `*count`, when `count` is not NULL, their number. A layout that cannot be
+   drawn has no warnings: drawing it fails. Errors: 5 for a NULL `warnings` or an output
+   hexolan_symbol_encode refuses before it draws (its size, its format). */
+HEXOLAN_C_API int hexolan_output_warnings(const hexolan_output* output, char*** warnings, size_t* count,
+                                          char** message);
 
 /* The size of the symbol a file of `output` shows, as the symbology's size tolerance measures
    it (29 module pitches by 32 row pitches), in millimetres: the vectors at exactly

@@ -28,18 +28,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hexolanConfig.cmake ${CMAKE_CURRENT_BI
   cmake/FindLibdeflate.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/hexolan COMPONENT dev)
 
-# hexolan.pc finds its prefix from where it lies (${pcfiledir}), so that an installation
-# moved elsewhere, or installed with `cmake --install --prefix`, is found from there.
-function(hexolan_pc_prefix out)
-  set(pcdir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(${out} "${CMAKE_INSTALL_PREFIX}" PARENT_SCOPE)
-  else()
-    file(RELATIVE_PATH up /root/${pcdir} /root)
-    string(REGEX REPLACE "/$" "" up "${up}")
-    set(${out} "\${pcfiledir}/${up}" PARENT_SCOPE)
-  endif()
-endfunction()
+# hexolan.pc finds its prefix from where it lies.
+include(${CMAKE_CURRENT_LIST_DIR}/HexolanPkgConfig.cmake)
 hexolan_pc_prefix(HEXOLAN_PC_PREFIX)
 configure_file(cmake/hexolan.pc.in ${CMAKE_CURRENT_BINARY_DIR}/hexolan.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hexolan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

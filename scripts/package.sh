@@ -70,6 +70,13 @@ if pkg-config --static --libs hexolan | grep -q deflate; then
 fi
 # The prefix alone: pkg-config's programs find the library through LD_LIBRARY_PATH.
 LD_LIBRARY_PATH="$libdir" consumers prefix "$prefix"
+# The C interface from the prefix alone too: hexolan_c.pc finds its prefix as hexolan.pc does.
+[ "$(pkg-config --variable=includedir hexolan_c | xargs realpath)" = "$(realpath "$prefix/include")" ] ||
+  { echo "hexolan_c.pc does not find its prefix from where it lies: $(pkg-config --variable=includedir hexolan_c)"; exit 1; }
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra -Werror c/examples/label.c $(pkg-config --cflags --libs hexolan_c) -o "$work/prefix-label"
+LD_LIBRARY_PATH="$libdir" "$work/prefix-label" "$work/prefix-label.png" >/dev/null
+is_png "$work/prefix-label.png"
 echo "== the widget built on its own against the prefix"
 cmake -S qt -B "$work/qt" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/qt" -j "$jobs" >/dev/null

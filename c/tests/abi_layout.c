@@ -25,11 +25,12 @@ int main(void) {
     FIELD(hexolan_settings, number_of_codes);
     FIELD(hexolan_settings, position_of_code);
     FIELD(hexolan_settings, process_tilde);
-    FIELD(hexolan_settings, unicode);
+    FIELD(hexolan_settings, latin1);
     FIELD(hexolan_settings, eci);
     FIELD(hexolan_settings, zip_fill);
     FIELD(hexolan_settings, carrier_header);
     FIELD(hexolan_settings, encoder);
+    FIELD(hexolan_settings, strict);
     STRUCT(hexolan_output);
     FIELD(hexolan_output, size);
     FIELD(hexolan_output, format);
@@ -40,6 +41,7 @@ int main(void) {
     FIELD(hexolan_output, bar_colour);
     FIELD(hexolan_output, background_colour);
     FIELD(hexolan_output, transparent);
+    FIELD(hexolan_output, verify);
     CONSTANT(HEXOLAN_C_INTERFACE_VERSION);
     CONSTANT(HEXOLAN_CODEWORDS);
     CONSTANT(HEXOLAN_ROWS);

@@ -125,11 +125,12 @@ static void testDefaults(void) {
     CHECK_INT(s.number_of_codes, expected.number_of_codes);
     CHECK_INT(s.position_of_code, expected.position_of_code);
     CHECK_INT(s.process_tilde, expected.process_tilde);
-    CHECK_INT(s.unicode, expected.unicode);
+    CHECK_INT(s.latin1, 0); /* text is UTF-8 */
     CHECK_INT(s.eci, expected.eci);
     CHECK_INT(s.zip_fill, expected.zip_fill);
     CHECK_INT(s.carrier_header, expected.carrier_header);
     CHECK_INT(s.encoder, expected.encoder);
+    CHECK_INT(s.strict, 0);
 
     hexolan_output o;
     memset(&o, 0x5A, sizeof o);
@@ -144,6 +145,7 @@ static void testDefaults(void) {
     CHECK_INT(o.bar_colour, e.bar_colour);
     CHECK_INT(o.background_colour, e.background_colour);
     CHECK_INT(o.transparent, e.transparent);
+    CHECK_INT(o.verify, 0);
 
     hexolan_settings_init(NULL);
     hexolan_output_init(NULL);
@@ -189,7 +191,14 @@ static void testRoundTrip(void) {
          .bytes = nul,
          .length = sizeof nul,
          .mode = 4},
-        {.note = "ISO-8859-1 bytes", .settings = SETTINGS(.message = "caf\xE9"), .bytes = "caf\xE9", .mode = 4},
+        {.note = "ISO-8859-1 bytes asked for",
+         .settings = SETTINGS(.message = "caf\xE9", .latin1 = 1),
+         .bytes = "caf\xE9",
+         .mode = 4},
+        {.note = "UTF-8 bytes taken as ISO-8859-1 when asked",
+         .settings = SETTINGS(.message = "M\xC3\xBCller", .latin1 = 1),
+         .bytes = "M\xC3\xBCller",
+         .mode = 4},
         {.note = "tilde escapes", .settings = SETTINGS(.message = "A~d066~~"), .bytes = "AB~", .mode = 4},
         {.note = "tilde taken literally",
          .settings = SETTINGS(.message = "A~d066", .process_tilde = 0),
@@ -229,16 +238,27 @@ static void testRoundTrip(void) {
          .mode = 4,
          .sequence_size = 3,
          .sequence_index = 1},
-        {.note = "Unicode text beyond ISO-8859-1",
-         .settings = SETTINGS(.message = "\xCE\xA9mega \xE2\x82\xAC", .unicode = 1),
+        {.note = "UTF-8 beyond ISO-8859-1, by default",
+         .settings = SETTINGS(.message = "\xC5\x81\xC3\xB3\x64\xC5\xBA"), /* Łódź */
+         .text = "\xC5\x81\xC3\xB3\x64\xC5\xBA",
+         .mode = 4},
+        {.note = "UTF-8 that ISO-8859-1 holds, by default",
+         .settings = SETTINGS(.message = "M\xC3\xBCller"), /* Müller */
+         .bytes = "M\xFCller",
+         .mode = 4},
+        {.note = "more UTF-8 beyond ISO-8859-1",
+         .settings = SETTINGS(.message = "\xCE\xA9mega \xE2\x82\xAC"),
          .text = "\xCE\xA9mega \xE2\x82\xAC",
          .mode = 4},
-        {.note = "Unicode text ISO-8859-1 holds",
-         .settings = SETTINGS(.message = "caf\xC3\xA9", .unicode = 1),
-         .bytes = "caf\xE9",
-         .mode = 4},
+        {.note = "a UTF-8 address in a mode-2 symbol",
+         .settings = SETTINGS(.message = "M\xC3\xBCller, Hauptstra\xC3\x9F"
+                                         "e 1",
+                              .mode = 2, .postal_code = "152382802", .country = "840", .service_class = "001"),
+         .bytes = "152382802" GS "840" GS "001" GS "M\xFCller, Hauptstra\xDF"
+                  "e 1",
+         .mode = 2},
         {.note = "an ECI for the whole message",
-         .settings = SETTINGS(.message = "\xD0\x96\xD0\xB0", .unicode = 1, .eci = 7),
+         .settings = SETTINGS(.message = "\xD0\x96\xD0\xB0", .eci = 7),
          .text = "\xD0\x96\xD0\xB0",
          .mode = 4},
         {.note = "the rule order asked for",
@@ -303,6 +323,57 @@ static void testRoundTrip(void) {
         }
         hexolan_free(png);
         hexolan_symbol_free(symbol);
+    }
+}
+
+struct TextCase {
+    const char* note;
+    const char* message; /* UTF-8 */
+    int mode;
+    const char* read; /* what the reader reads, as UTF-8 */
+};
+
+/* Text from C as a caller leaves it after hexolan_settings_init: UTF-8, read back as itself. */
+static void testUtf8ByDefault(void) {
+    const struct TextCase cases[] = {
+        {.note = "a Polish town",
+         .message = "\xC5\x81\xC3\xB3\x64\xC5\xBA",
+         .mode = 4,
+         .read = "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
+        {.note = "a German name", .message = "M\xC3\xBCller", .mode = 4, .read = "M\xC3\xBCller"},
+        {.note = "a German address in mode 5",
+         .message = "Stra\xC3\x9F"
+                    "e 7",
+         .mode = 5,
+         .read = "Stra\xC3\x9F"
+                 "e 7"},
+        {.note = "a UTF-8 address in mode 2",
+         .message = "152382802" GS "840" GS "001" GS "M\xC3\xBCller, \xC5\x81\xC3\xB3\x64\xC5\xBA",
+         .mode = 2,
+         .read = "152382802" GS "840" GS "001" GS "M\xC3\xBCller, \xC5\x81\xC3\xB3\x64\xC5\xBA"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct TextCase* c = &cases[i];
+        trace = c->note;
+        hexolan_settings settings;
+        hexolan_settings_init(&settings);
+        settings.message = c->message;
+        settings.mode = c->mode;
+        hexolan_output output;
+        hexolan_output_init(&output);
+        uint8_t* png = NULL;
+        size_t size = 0;
+        char* message = NULL;
+        CHECK_INT(hexolan_encode(&settings, &output, &png, &size, &message), 0);
+        CHECK_STR(message, NULL);
+        hexolan_free(message);
+        if (png == NULL) continue;
+        bridge_decoded d;
+        bridge_decode_png(png, size, &d);
+        CHECK(d.valid);
+        CHECK_STR(d.text, c->read);
+        CHECK_INT(d.mode, c->mode);
+        hexolan_free(png);
     }
 }
 
@@ -544,7 +615,8 @@ static void checkSymbolError(const char* note, const hexolan_settings* settings,
     CHECK(!fileExists(path));
 }
 
-#define INVALID "Invalid procedure call or argument: "
+/* Messages carry no standard text: the number says it. */
+#define INVALID ""
 
 static void testSettingsErrors(void) {
     char tooLong[200];
@@ -562,11 +634,11 @@ static void testSettingsErrors(void) {
         {.note = "mode beyond 16 bits",
          .settings = SETTINGS(.message = "A", .mode = 70000),
          .number = 6,
-         .message = "Overflow: 70000 does not fit 16 bits"},
+         .message = "70000 does not fit 16 bits"},
         {.note = "a message too long for mode 4",
          .settings = SETTINGS(.message = tooLong),
          .number = 9,
-         .message = "Subscript out of range: message needs 200 codewords; mode 4 holds 93"},
+         .message = "message needs 200 codewords; mode 4 holds 93"},
         {.note = "a position beyond the set",
          .settings = SETTINGS(.message = "A", .number_of_codes = 3, .position_of_code = 4),
          .number = 5,
@@ -597,24 +669,29 @@ static void testSettingsErrors(void) {
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "1024", .service_class = "1"),
          .number = 5,
          .message = INVALID "Country \"1024\" is outside the 10-bit field (0 to 1023)"},
-        {.note = "a field of ISO-8859-1 bytes quoted in UTF-8",
+        {.note = "a field that is not UTF-8",
          .settings =
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "8\xE9", .service_class = "1"),
          .number = 5,
+         .message = INVALID "country: invalid UTF-8 at character 2"},
+        {.note = "a country of ISO-8859-1 bytes asked for, quoted in UTF-8",
+         .settings = SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "8\xE9",
+                              .service_class = "1", .latin1 = 1),
+         .number = 5,
          .message = INVALID "Country \"8\xC3\xA9\" is not a whole number in decimal digits"},
-        {.note = "invalid UTF-8 with unicode",
-         .settings = SETTINGS(.message = "A\xFF", .unicode = 1),
+        {.note = "invalid UTF-8",
+         .settings = SETTINGS(.message = "A\xFF"),
          .number = 5,
          .message = INVALID "message: invalid UTF-8 at character 2"},
         {.note = "the size left at 0",
          .settings = SETTINGS(.message = "A", .size = 0),
          .number = 5,
-         .message = INVALID "hexolan_settings->size is 0: this library takes 88 bytes (set it with "
+         .message = INVALID "hexolan_settings->size is 0: this library takes 88 to 96 bytes (set it with "
                             "hexolan_settings_init)"},
         {.note = "a size from a newer header",
          .settings = SETTINGS(.message = "A", .size = sizeof(hexolan_settings) + 8),
          .number = 5,
-         .message = INVALID "hexolan_settings->size is 96: this library takes 88 bytes (set it with "
+         .message = INVALID "hexolan_settings->size is 104: this library takes 88 to 96 bytes (set it with "
                             "hexolan_settings_init)"},
         {.note = "a null message with a length",
          .settings = SETTINGS(.message = NULL, .message_length = 5),
@@ -654,7 +731,7 @@ static void testOutputErrors(void) {
         {.note = "a resolution beyond 16 bits",
          .output = OUTPUT(.dpi = 40000),
          .number = 6,
-         .message = "Overflow: 40000 does not fit 16 bits"},
+         .message = "40000 does not fit 16 bits"},
         {.note = "a rotation of 45",
          .output = OUTPUT(.rotation = 45),
          .number = 5,
@@ -675,7 +752,7 @@ static void testOutputErrors(void) {
         {.note = "the size left at 0",
          .output = OUTPUT(.size = 0),
          .number = 5,
-         .message = INVALID "hexolan_output->size is 0: this library takes 48 bytes (set it with "
+         .message = INVALID "hexolan_output->size is 0: this library takes 48 to 56 bytes (set it with "
                             "hexolan_output_init)"},
     };
     const hexolan_settings settings = SETTINGS(.message = "OUTPUT");
@@ -783,6 +860,275 @@ static void testFileErrors(void) {
     hexolan_symbol_free(symbol);
 }
 
+/* ---- Warnings, and strict making them errors ---- */
+
+/* 94 codewords by the rule order, 93 by the shortest path; mode 4 holds 93. */
+#define TIGHT                                                                                                          \
+    "ab1ab1a,a 112345678a1b2c3a1b2c3a11a\xc3\x80"                                                                      \
+    "a\xc3\x80"                                                                                                        \
+    "aBab1aB\xc3\xa9"                                                                                                  \
+    "1a1b2c3\xc3\xa9"                                                                                                  \
+    "1aBAb12345678\xc3\x80"                                                                                            \
+    "a\xc3\x80"
+#define ECI_IN_MODE_2 "the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no ECI there"
+#define US_FIVE_DIGITS "a US postal code of 5 digits: carriers expect 9 (ZIP+4); hexolan_settings.zip_fill adds 0000"
+
+struct WarningCase {
+    const char* note;
+    hexolan_settings settings;
+    const char* warnings[3]; /* in order, then NULL */
+    const char* text;        /* what the reader reads, as UTF-8 */
+    int mode;
+};
+
+/* The warnings the symbol lists, exactly `expected` and then NULL. */
+static void checkWarnings(const char* const* got, size_t count, const char* const* expected) {
+    size_t n = 0;
+    while (expected[n] != NULL) ++n;
+    CHECK_INT(count, n);
+    CHECK(got != NULL);
+    if (got == NULL) return;
+    for (size_t k = 0; k < n && k < count; ++k) CHECK_STR(got[k], expected[k]);
+    CHECK(got[count] == NULL);
+}
+
+static void testWarnings(void) {
+    const struct WarningCase cases[] = {
+        {.note = "nothing to say", .settings = SETTINGS(.message = "PLAIN"), .text = "PLAIN", .mode = 4},
+        {.note = "a mode-2 postal code with a letter",
+         .settings =
+             SETTINGS(.message = "PARCEL", .mode = 2, .postal_code = "AB12", .country = "840", .service_class = "001"),
+         .warnings = {"postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"},
+         .text = "AB12  " GS "840" GS "001" GS "PARCEL",
+         .mode = 3},
+        {.note = "a US postal code of five digits",
+         .settings =
+             SETTINGS(.message = "PARCEL", .mode = 2, .postal_code = "12345", .country = "840", .service_class = "001"),
+         .warnings = {US_FIVE_DIGITS},
+         .text = "12345" GS "840" GS "001" GS "PARCEL",
+         .mode = 2},
+        {.note = "ECI in a carrier symbol",
+         .settings = SETTINGS(.message = "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0", .mode = 2,
+                              .postal_code = "152382802", .country = "840", .service_class = "001"),
+         .warnings = {ECI_IN_MODE_2},
+         .text = "152382802" GS "840" GS "001" GS "\xD0\x94\xD0\xBE\xD1\x81\xD1\x82\xD0\xB0\xD0\xB2\xD0\xBA\xD0\xB0",
+         .mode = 2},
+        {.note = "two at once, in the order found",
+         .settings = SETTINGS(.message = "\xC5\x81\xC3\xB3\x64\xC5\xBA", .mode = 2, .postal_code = "12345",
+                              .country = "840", .service_class = "001"),
+         .warnings = {ECI_IN_MODE_2, US_FIVE_DIGITS},
+         .text = "12345" GS "840" GS "001" GS "\xC5\x81\xC3\xB3\x64\xC5\xBA",
+         .mode = 2},
+        {.note = "only the shortest path fits",
+         .settings = SETTINGS(.message = TIGHT),
+         .warnings = {"encoded by the shortest path: the rule order needs 94 codewords"},
+         .text = TIGHT,
+         .mode = 4},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct WarningCase* c = &cases[i];
+        trace = c->note;
+        hexolan_symbol* symbol = NULL;
+        char* message = NULL;
+        CHECK_INT(hexolan_symbol_create(&c->settings, &symbol, &message), 0);
+        CHECK_STR(message, NULL);
+        if (symbol == NULL) continue;
+        size_t count = 99;
+        const char* const* warnings = hexolan_symbol_warnings(symbol, &count);
+        checkWarnings(warnings, count, c->warnings);
+        CHECK(hexolan_symbol_warnings(symbol, NULL) == hexolan_symbol_warnings(symbol, &count));
+        /* A warning is no fault: the symbol reads as meant. */
+        const hexolan_output output = OUTPUT();
+        uint8_t* png = NULL;
+        size_t size = 0;
+        CHECK_INT(hexolan_symbol_encode(symbol, &output, &png, &size, NULL), 0);
+        if (png != NULL) {
+            bridge_decoded d;
+            bridge_decode_png(png, size, &d);
+            CHECK(d.valid);
+            CHECK_STR(d.text, c->text);
+            CHECK_INT(d.mode, c->mode);
+        }
+        hexolan_free(png);
+        hexolan_symbol_free(symbol);
+
+        /* Strict: the first warning is the error, and nothing is made or written. */
+        if (c->warnings[0] != NULL) {
+            hexolan_settings strict = c->settings;
+            strict.strict = 1;
+            checkSymbolError(c->note, &strict, 5, c->warnings[0]);
+        }
+    }
+    trace = "a NULL symbol";
+    size_t count = 99;
+    CHECK(hexolan_symbol_warnings(NULL, &count) == NULL);
+    CHECK_INT(count, 0);
+}
+
+struct OutputWarningCase {
+    const char* note;
+    hexolan_output output;
+    const char* warnings[2];
+};
+
+static void testOutputWarnings(void) {
+    const struct OutputWarningCase cases[] = {
+        {.note = "nothing to say", .output = OUTPUT()},
+        {.note = "a raster too small",
+         .output = OUTPUT(.module_mm = 0.6),
+         .warnings = {"at 200 dpi the symbol is 17.4 x 16.6 mm, outside the 24-27 x 22.9-25.8 mm of the symbology"}},
+        {.note = "a vector too large",
+         .output = OUTPUT(.format = HEXOLAN_FORMAT_SVG, .module_mm = 1.2),
+         .warnings = {"drawn at this module width the symbol is 34.8 x 33.3 mm, outside the 24-27 x 22.9-25.8 mm of "
+                      "the symbology"}},
+        {.note = "a transparent BMP",
+         .output = OUTPUT(.format = HEXOLAN_FORMAT_BMP, .transparent = 1),
+         .warnings = {"BMP has no transparency: the background is painted #FFFFFF (hexolan_output.transparent is for "
+                      "PNG, SVG, EPS and PDF)"}},
+        {.note = "light bars on nothing",
+         .output = OUTPUT(.bar_colour = 0xEEEEEE, .transparent = 1),
+         .warnings = {"the bars (#EEEEEE) differ from white by 14.5 % in luminance: on a transparent background the "
+                      "symbol shows only where it is laid on a dark colour"}},
+    };
+    const hexolan_settings lenient = SETTINGS(.message = "WARNED");
+    const hexolan_settings strict = SETTINGS(.message = "WARNED", .strict = 1);
+    hexolan_symbol *plain = NULL, *strictSymbol = NULL;
+    CHECK_INT(hexolan_symbol_create(&lenient, &plain, NULL), 0);
+    CHECK_INT(hexolan_symbol_create(&strict, &strictSymbol, NULL), 0);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const struct OutputWarningCase* c = &cases[i];
+        trace = c->note;
+        char** warnings = NULL;
+        size_t count = 99;
+        char* message = NULL;
+        CHECK_INT(hexolan_output_warnings(&c->output, &warnings, &count, &message), 0);
+        CHECK_STR(message, NULL);
+        checkWarnings((const char* const*)warnings, count, c->warnings);
+        hexolan_free(warnings);
+
+        /* Without strict the file is drawn; with it the first warning refuses it. */
+        uint8_t* bytes = NULL;
+        size_t size = 0;
+        CHECK_INT(hexolan_symbol_encode(plain, &c->output, &bytes, &size, NULL), 0);
+        CHECK(bytes != NULL);
+        hexolan_free(bytes);
+        char path[400];
+        snprintf(path, sizeof path, "%s/warned-%zu", scratch, i);
+        if (c->warnings[0] == NULL) {
+            CHECK_INT(hexolan_symbol_save(strictSymbol, &c->output, path, NULL), 0);
+            CHECK(fileExists(path));
+            continue;
+        }
+        uint8_t* const sentinel = (uint8_t*)&failures;
+        bytes = sentinel;
+        size = 12345;
+        CHECK_INT(hexolan_symbol_encode(strictSymbol, &c->output, &bytes, &size, &message), 5);
+        CHECK_STR(message, c->warnings[0]);
+        CHECK(bytes == sentinel && size == 12345);
+        hexolan_free(message);
+        CHECK_INT(hexolan_encode(&strict, &c->output, &bytes, &size, &message), 5);
+        CHECK_STR(message, c->warnings[0]);
+        CHECK(bytes == sentinel && size == 12345);
+        hexolan_free(message);
+        CHECK_INT(hexolan_symbol_save(strictSymbol, &c->output, path, &message), 5);
+        CHECK_STR(message, c->warnings[0]);
+        hexolan_free(message);
+        CHECK_INT(hexolan_save(&strict, &c->output, path, NULL), 5);
+        CHECK(!fileExists(path));
+    }
+
+    trace = "output warnings refused";
+    char** const sentinel = (char**)&failures;
+    char** warnings = sentinel;
+    size_t count = 12345;
+    char* message = NULL;
+    CHECK_INT(hexolan_output_warnings(NULL, &warnings, &count, &message), 5);
+    CHECK_STR(message, "hexolan_output is a null pointer");
+    hexolan_free(message);
+    const hexolan_output unknown = OUTPUT(.format = 9);
+    CHECK_INT(hexolan_output_warnings(&unknown, &warnings, &count, NULL), 5);
+    CHECK(warnings == sentinel && count == 12345);
+    const hexolan_output fine = OUTPUT();
+    CHECK_INT(hexolan_output_warnings(&fine, NULL, &count, &message), 5);
+    CHECK_STR(message, "warnings is a null pointer");
+    hexolan_free(message);
+    hexolan_symbol_free(plain);
+    hexolan_symbol_free(strictSymbol);
+}
+
+/* ---- Verify: the file read back before it is handed over ---- */
+
+static void testVerify(void) {
+    const hexolan_settings cases[] = {
+        SETTINGS(.message = "\xC5\x81\xC3\xB3\x64\xC5\xBA"),
+        SETTINGS(.message = "M\xC3\xBCller", .mode = 2, .postal_code = "152382802", .country = "840",
+                 .service_class = "001"),
+        SETTINGS(.message = "caf\xE9", .latin1 = 1, .mode = 5),
+    };
+    const int formats[] = {HEXOLAN_FORMAT_PNG, HEXOLAN_FORMAT_BMP, HEXOLAN_FORMAT_SVG, HEXOLAN_FORMAT_EPS,
+                           HEXOLAN_FORMAT_PDF};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        for (size_t f = 0; f < sizeof formats / sizeof formats[0]; ++f) {
+            char note[80];
+            snprintf(note, sizeof note, "verified: symbol %zu, format %d", i, formats[f]);
+            trace = note;
+            const hexolan_output plain = OUTPUT(.format = formats[f]);
+            const hexolan_output verified = OUTPUT(.format = formats[f], .verify = 1);
+            uint8_t *bytes = NULL, *checked = NULL;
+            size_t size = 0, checkedSize = 0;
+            char* message = NULL;
+            CHECK_INT(hexolan_encode(&cases[i], &plain, &bytes, &size, NULL), 0);
+            CHECK_INT(hexolan_encode(&cases[i], &verified, &checked, &checkedSize, &message), 0);
+            CHECK_STR(message, NULL);
+            hexolan_free(message);
+            CHECK(bytes != NULL && checked != NULL && size == checkedSize && memcmp(bytes, checked, size) == 0);
+            char path[400];
+            snprintf(path, sizeof path, "%s/verified-%zu-%zu", scratch, i, f);
+            CHECK_INT(hexolan_save(&cases[i], &verified, path, NULL), 0);
+            size_t savedSize = 0;
+            unsigned char* saved = readFile(path, &savedSize);
+            CHECK(saved != NULL && bytes != NULL && savedSize == size && memcmp(saved, bytes, size) == 0);
+            free(saved);
+            hexolan_free(bytes);
+            hexolan_free(checked);
+        }
+    }
+
+    /* Every check reads a blank picture: a verified file is refused, an unverified one not. */
+    trace = "a file that does not read back";
+    CHECK_INT(setenv("HEXOLAN_TEST_BLANK_VERIFIED_PICTURES", "1", 1), 0);
+    const char* const refusal = "the symbol drawn does not read back as made: no symbol was found in the picture";
+    hexolan_symbol* symbol = NULL;
+    CHECK_INT(hexolan_symbol_create(&cases[0], &symbol, NULL), 0);
+    for (size_t f = 0; f < sizeof formats / sizeof formats[0]; ++f) {
+        const hexolan_output plain = OUTPUT(.format = formats[f]);
+        const hexolan_output verified = OUTPUT(.format = formats[f], .verify = 1);
+        uint8_t* const sentinel = (uint8_t*)&failures;
+        uint8_t* bytes = sentinel;
+        size_t size = 12345;
+        char* message = NULL;
+        CHECK_INT(hexolan_symbol_encode(symbol, &verified, &bytes, &size, &message), 51);
+        CHECK_STR(message, refusal);
+        CHECK(bytes == sentinel && size == 12345);
+        hexolan_free(message);
+        CHECK_INT(hexolan_encode(&cases[0], &verified, &bytes, &size, &message), 51);
+        CHECK_STR(message, refusal);
+        hexolan_free(message);
+        char path[400];
+        snprintf(path, sizeof path, "%s/unverified-%zu", scratch, f);
+        CHECK_INT(hexolan_symbol_save(symbol, &verified, path, &message), 51);
+        CHECK_STR(message, refusal);
+        hexolan_free(message);
+        CHECK_INT(hexolan_save(&cases[0], &verified, path, NULL), 51);
+        CHECK(!fileExists(path));
+        CHECK_INT(hexolan_symbol_encode(symbol, &plain, &bytes, &size, NULL), 0);
+        CHECK(bytes != sentinel);
+        hexolan_free(bytes);
+    }
+    hexolan_symbol_free(symbol);
+    CHECK_INT(unsetenv("HEXOLAN_TEST_BLANK_VERIFIED_PICTURES"), 0);
+}
+
 /* ---- Many threads at once ---- */
 
 #define THREADS 8
@@ -869,6 +1215,7 @@ int main(int argc, char** argv) {
     const struct Test tests[] = {
         {"Defaults", testDefaults},
         {"RoundTrip", testRoundTrip},
+        {"Utf8ByDefault", testUtf8ByDefault},
         {"OneCall", testOneCall},
         {"Files", testFiles},
         {"FormatOfFile", testFormatOfFile},
@@ -876,6 +1223,9 @@ int main(int argc, char** argv) {
         {"SettingsErrors", testSettingsErrors},
         {"OutputErrors", testOutputErrors},
         {"FileErrors", testFileErrors},
+        {"Warnings", testWarnings},
+        {"OutputWarnings", testOutputWarnings},
+        {"Verify", testVerify},
         {"Threads", testThreads},
     };
     makeScratch();

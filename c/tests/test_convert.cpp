@@ -17,9 +17,17 @@ hexolan_settings initialSettings() {
     return s;
 }
 
+// The library's defaults, but for text, which from C is UTF-8.
+SymbolSettings defaultsOfC() {
+    SymbolSettings s;
+    s.unicode = true;
+    return s;
+}
+
 TEST(CConvert, DefaultsAreTheLibrarys) {
     const hexolan_settings c = initialSettings();
-    EXPECT_EQ(settingsOf(&c), SymbolSettings{});
+    EXPECT_EQ(settingsOf(&c), defaultsOfC());
+    EXPECT_FALSE(strictOf(&c));
     hexolan_output o;
     hexolan_output_init(&o);
     const FileOf f = fileOf(&o);
@@ -32,6 +40,7 @@ TEST(CConvert, DefaultsAreTheLibrarys) {
     EXPECT_EQ(f.layout.bar, d.bar);
     EXPECT_EQ(f.layout.background, d.background);
     EXPECT_EQ(f.layout.transparent, d.transparent);
+    EXPECT_FALSE(f.verify);
 }
 
 TEST(CConvert, EverySettingReachesItsField) {
@@ -66,9 +75,9 @@ TEST(CConvert, EverySettingReachesItsField) {
         {.note = "tilde off",
          .set = [](hexolan_settings& s) { s.process_tilde = 0; },
          .expect = [](SymbolSettings& s) { s.processTilde = false; }},
-        {.note = "unicode",
-         .set = [](hexolan_settings& s) { s.unicode = 7; },
-         .expect = [](SymbolSettings& s) { s.unicode = true; }},
+        {.note = "ISO-8859-1 bytes",
+         .set = [](hexolan_settings& s) { s.latin1 = 7; },
+         .expect = [](SymbolSettings& s) { s.unicode = false; }},
         {.note = "ECI 0",
          .set = [](hexolan_settings& s) { s.eci = 0; },
          .expect = [](SymbolSettings& s) { s.eci = 0; }},
@@ -98,7 +107,7 @@ TEST(CConvert, EverySettingReachesItsField) {
         SCOPED_TRACE(c.note);
         hexolan_settings in = initialSettings();
         c.set(in);
-        SymbolSettings expected;
+        SymbolSettings expected = defaultsOfC();
         c.expect(expected);
         EXPECT_EQ(settingsOf(&in), expected);
     }
@@ -115,7 +124,9 @@ TEST(CConvert, EveryOutputOptionReachesTheLayout) {
     o.bar_colour = 0x123456;
     o.background_colour = 0xFEDCBA;
     o.transparent = 2;
+    o.verify = 3;
     const FileOf f = fileOf(&o);
+    EXPECT_TRUE(f.verify);
     EXPECT_EQ(f.format, output::Format::Eps);
     EXPECT_EQ(f.layout.dpi, 600);
     EXPECT_EQ(f.layout.moduleMm, 1.25);
@@ -137,6 +148,21 @@ TEST(CConvert, EveryOutputOptionReachesTheLayout) {
         EXPECT_EQ(fileOf(&o).format, f2.format);
         EXPECT_EQ(formatNumber(f2.format), f2.number);
     }
+}
+
+// Fields added after the first interface are read only from a struct that holds them.
+TEST(CConvert, LaterFieldsOnlyFromStructsThatHoldThem) {
+    hexolan_settings s = initialSettings();
+    s.strict = 1;
+    EXPECT_TRUE(strictOf(&s));
+    s.size = offsetof(hexolan_settings, strict);
+    EXPECT_FALSE(strictOf(&s));
+    hexolan_output o;
+    hexolan_output_init(&o);
+    o.verify = 1;
+    EXPECT_TRUE(fileOf(&o).verify);
+    o.size = offsetof(hexolan_output, verify);
+    EXPECT_FALSE(fileOf(&o).verify);
 }
 
 TEST(CConvert, Refusals) {
@@ -171,8 +197,8 @@ TEST(CConvert, Refusals) {
         {.note = "a size one short of the first interface",
          .set = [](hexolan_settings& s) { s.size = offsetof(hexolan_settings, encoder) + sizeof(int) - 1; },
          .number = 5,
-         .description = "Invalid procedure call or argument: hexolan_settings->size is 87: this library takes 88 "
-                        "bytes (set it with hexolan_settings_init)"},
+         .description = "Invalid procedure call or argument: hexolan_settings->size is 87: this library takes 88 to "
+                        "96 bytes (set it with hexolan_settings_init)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

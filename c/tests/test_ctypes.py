@@ -31,11 +31,12 @@ class Settings(ctypes.Structure):
         ("number_of_codes", ctypes.c_int),
         ("position_of_code", ctypes.c_int),
         ("process_tilde", ctypes.c_int),
-        ("unicode", ctypes.c_int),
+        ("latin1", ctypes.c_int),
         ("eci", ctypes.c_int32),
         ("zip_fill", ctypes.c_int),
         ("carrier_header", ctypes.c_int),
         ("encoder", ctypes.c_int),
+        ("strict", ctypes.c_int),
     ]
 
 
@@ -50,6 +51,7 @@ class Output(ctypes.Structure):
         ("bar_colour", ctypes.c_uint32),
         ("background_colour", ctypes.c_uint32),
         ("transparent", ctypes.c_int),
+        ("verify", ctypes.c_int),
     ]
 
 
@@ -85,6 +87,13 @@ lib.hexolan_encode.restype = ctypes.c_int
 lib.hexolan_save.argtypes = [ctypes.POINTER(Settings), ctypes.POINTER(Output), ctypes.c_char_p,
                              ctypes.POINTER(Message)]
 lib.hexolan_save.restype = ctypes.c_int
+lib.hexolan_symbol_save.argtypes = [ctypes.c_void_p, ctypes.POINTER(Output), ctypes.c_char_p, ctypes.POINTER(Message)]
+lib.hexolan_symbol_save.restype = ctypes.c_int
+lib.hexolan_symbol_warnings.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_size_t)]
+lib.hexolan_symbol_warnings.restype = ctypes.POINTER(ctypes.c_char_p)
+lib.hexolan_output_warnings.argtypes = [ctypes.POINTER(Output), ctypes.POINTER(ctypes.POINTER(ctypes.c_char_p)),
+                                        ctypes.POINTER(ctypes.c_size_t), ctypes.POINTER(Message)]
+lib.hexolan_output_warnings.restype = ctypes.c_int
 
 
 class HexolanError(Exception):
@@ -150,13 +159,14 @@ def test_version():
 def test_defaults_as_the_header_gives_them():
     s = Settings()
     lib.hexolan_settings_init(ctypes.byref(s))
-    assert (s.size, s.message_length, s.mode, s.number_of_codes, s.position_of_code, s.process_tilde, s.unicode,
-            s.eci, s.zip_fill, s.carrier_header, s.encoder) == (ctypes.sizeof(Settings), NUL_TERMINATED, 4, 0, 1,
-                                                                1, 0, NONE, 0, NONE, ENCODER_AUTO)
+    assert (s.size, s.message_length, s.mode, s.number_of_codes, s.position_of_code, s.process_tilde, s.latin1,
+            s.eci, s.zip_fill, s.carrier_header, s.encoder, s.strict) == (ctypes.sizeof(Settings), NUL_TERMINATED,
+                                                                          4, 0, 1, 1, 0, NONE, 0, NONE,
+                                                                          ENCODER_AUTO, 0)
     o = Output()
     lib.hexolan_output_init(ctypes.byref(o))
     assert (o.size, o.format, o.dpi, o.quiet_zone, o.rotation, o.bar_colour, o.background_colour,
-            o.transparent) == (ctypes.sizeof(Output), FORMAT_PNG, 200, 1.0, 0, 0x000000, 0xFFFFFF, 0)
+            o.transparent, o.verify) == (ctypes.sizeof(Output), FORMAT_PNG, 200, 1.0, 0, 0x000000, 0xFFFFFF, 0, 0)
 
 
 @pytest.mark.parametrize("note, fields, text, mode", [
@@ -164,7 +174,14 @@ def test_defaults_as_the_header_gives_them():
     ("mode 5", dict(message=b"ABC 123", mode=5), "ABC 123", 5),
     ("mode 2", dict(message=b"PARCEL", mode=2, postal_code=b"152382802", country=b"840", service_class=b"001"),
      "152382802\x1d840\x1d001\x1dPARCEL", 2),
-    ("Unicode", dict(message="Grüße, Ωmega".encode(), unicode=1), "Grüße, Ωmega", 4),
+    ("UTF-8 by default", dict(message="Grüße, Ωmega".encode()), "Grüße, Ωmega", 4),
+    ("a Polish town", dict(message="Łódź".encode()), "Łódź", 4),
+    ("a German name", dict(message="Müller".encode()), "Müller", 4),
+    ("a UTF-8 address in mode 2", dict(message="Müller, Łódź".encode(), mode=2, postal_code=b"152382802",
+                                       country=b"840", service_class=b"001"), "152382802\x1d840\x1d001\x1dMüller, Łódź",
+     2),
+    ("ISO-8859-1 bytes asked for", dict(message="café".encode("latin-1"), latin1=1), "café", 4),
+    ("UTF-8 bytes taken as ISO-8859-1", dict(message="Müller".encode(), latin1=1), "MÃ¼ller", 4),
     ("NUL inside", dict(message=b"A\0B", process_tilde=0), "A\0B", 4),
     ("shortest", dict(message=b"SHORT 0123456789", encoder=ENCODER_SHORTEST), "SHORT 0123456789", 4),
     ("structured append", dict(message=b"TWO OF THREE", number_of_codes=3, position_of_code=2), "TWO OF THREE", 4),
@@ -218,12 +235,12 @@ def test_the_module_grid_reads_back(message, mode):
 
 
 @pytest.mark.parametrize("fields, out, number, text", [
-    (dict(mode=7), {}, 5, "Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"),
-    (dict(mode=70000), {}, 6, "Overflow: 70000 does not fit 16 bits"),
-    (dict(encoder=9), {}, 5, "Invalid procedure call or argument: encoder 9 is none of HEXOLAN_ENCODER_AUTO (0), "
+    (dict(mode=7), {}, 5, "Mode 7; Mode must be 2 to 6"),
+    (dict(mode=70000), {}, 6, "70000 does not fit 16 bits"),
+    (dict(encoder=9), {}, 5, "encoder 9 is none of HEXOLAN_ENCODER_AUTO (0), "
                              "HEXOLAN_ENCODER_RULES (1) and HEXOLAN_ENCODER_SHORTEST (2)"),
-    ({}, dict(rotation=45), 5, "Invalid procedure call or argument: rotation 45; it must be 0, 90, 180 or 270"),
-    ({}, dict(format=5), 5, "Invalid procedure call or argument: format 5 is none of HEXOLAN_FORMAT_PNG (0), _BMP "
+    ({}, dict(rotation=45), 5, "rotation 45; it must be 0, 90, 180 or 270"),
+    ({}, dict(format=5), 5, "format 5 is none of HEXOLAN_FORMAT_PNG (0), _BMP "
                             "(1), _SVG (2), _EPS (3) and _PDF (4)"),
 ])
 def test_errors(fields, out, number, text):
@@ -235,7 +252,7 @@ def test_errors(fields, out, number, text):
 def test_message_too_long():
     with pytest.raises(HexolanError) as e:
         encode(settings(b"a" * 199))
-    assert (e.value.number, e.value.message) == (9, "Subscript out of range: message needs 200 codewords; mode 4 "
+    assert (e.value.number, e.value.message) == (9, "message needs 200 codewords; mode 4 "
                                                     "holds 93")
 
 
@@ -266,3 +283,88 @@ def test_threads():
     for t in threads:
         t.join()
     assert together == alone
+
+
+# 94 codewords by the rule order, 93 by the shortest path; mode 4 holds 93.
+TIGHT = "ab1ab1a,a 112345678a1b2c3a1b2c3a11aÀaÀaBab1aBé1a1b2c3é1aBAb12345678ÀaÀ"
+
+
+def symbol_warnings(symbol):
+    count = ctypes.c_size_t(99)
+    texts = lib.hexolan_symbol_warnings(symbol, ctypes.byref(count))
+    assert texts[count.value] is None
+    return [texts[k].decode() for k in range(count.value)]
+
+
+@pytest.mark.parametrize("note, fields, warnings", [
+    ("nothing to say", dict(message=b"PLAIN"), []),
+    ("mode 2 made mode 3", dict(message=b"PARCEL", mode=2, postal_code=b"AB12", country=b"840", service_class=b"001"),
+     ["postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"]),
+    ("a US postal code of five digits",
+     dict(message=b"PARCEL", mode=2, postal_code=b"12345", country=b"840", service_class=b"001"),
+     ["a US postal code of 5 digits: carriers expect 9 (ZIP+4); hexolan_settings.zip_fill adds 0000"]),
+    ("ECI in a carrier symbol",
+     dict(message="Доставка".encode(), mode=2, postal_code=b"152382802", country=b"840", service_class=b"001"),
+     ["the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no ECI there"]),
+    ("only the shortest path fits", dict(message=TIGHT.encode()),
+     ["encoded by the shortest path: the rule order needs 94 codewords"]),
+])
+def test_symbol_warnings_and_strict(note, fields, warnings):
+    message = fields.pop("message")
+    symbol = create(settings(message, **fields))
+    try:
+        assert symbol_warnings(symbol) == warnings, note
+    finally:
+        lib.hexolan_symbol_free(symbol)
+    if warnings:
+        with pytest.raises(HexolanError) as e:
+            create(settings(message, strict=1, **fields))
+        assert (e.value.number, e.value.message) == (5, warnings[0]), note
+
+
+@pytest.mark.parametrize("note, fields, warnings", [
+    ("nothing to say", {}, []),
+    ("a raster too small", dict(module_mm=0.6),
+     ["at 200 dpi the symbol is 17.4 x 16.6 mm, outside the 24-27 x 22.9-25.8 mm of the symbology"]),
+    ("a transparent BMP", dict(format=FORMAT_BMP, transparent=1),
+     ["BMP has no transparency: the background is painted #FFFFFF (hexolan_output.transparent is for PNG, SVG, EPS "
+      "and PDF)"]),
+])
+def test_output_warnings_and_strict(tmp_path, note, fields, warnings):
+    o = output(**fields)
+    texts = ctypes.POINTER(ctypes.c_char_p)()
+    count = ctypes.c_size_t(99)
+    message = Message()
+    check(lib.hexolan_output_warnings(ctypes.byref(o), ctypes.byref(texts), ctypes.byref(count),
+                                      ctypes.byref(message)), message)
+    try:
+        assert [texts[k].decode() for k in range(count.value)] == warnings, note
+        assert texts[count.value] is None
+    finally:
+        lib.hexolan_free(texts)
+    encode(settings(b"WARNED"), o)
+    path = tmp_path / "strict.out"
+    if warnings:
+        with pytest.raises(HexolanError) as e:
+            encode(settings(b"WARNED", strict=1), o)
+        assert (e.value.number, e.value.message) == (5, warnings[0]), note
+        assert lib.hexolan_save(ctypes.byref(settings(b"WARNED", strict=1)), ctypes.byref(o), str(path).encode(),
+                                None) == 5
+        assert not path.exists()
+
+
+@pytest.mark.parametrize("fmt", [FORMAT_PNG, FORMAT_BMP, FORMAT_SVG, FORMAT_EPS, FORMAT_PDF])
+def test_verify(tmp_path, monkeypatch, fmt):
+    s = settings("Łódź".encode())
+    assert encode(s, output(format=fmt, verify=1)) == encode(s, output(format=fmt))
+    # Every check reads a blank picture: the verified file is refused and nothing is written.
+    monkeypatch.setenv("HEXOLAN_TEST_BLANK_VERIFIED_PICTURES", "1")
+    with pytest.raises(HexolanError) as e:
+        encode(s, output(format=fmt, verify=1))
+    assert (e.value.number, e.value.message) == (51, "the symbol drawn does not read back as made: no symbol was "
+                                                     "found in the picture")
+    path = tmp_path / "verified.out"
+    assert lib.hexolan_save(ctypes.byref(s), ctypes.byref(output(format=fmt, verify=1)), str(path).encode(),
+                            None) == 51
+    assert not path.exists()
+    encode(s, output(format=fmt))
