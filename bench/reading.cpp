@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reading side: how fast symbols are found and sampled on a 4 x 6 inch label at 300 dpi,
 // and how often the modules come back exactly under each degradation of the tests' kit.
-// Grading a symbol read is timed beside them.
+// Grading a symbol read and --verify's check of a file are timed beside them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "hexolan/reading/detect.hpp"
 #include "hexolan/reading/grade.hpp"
 #include "hexolan/reading/read.hpp"
+#include "hexolan/reading/verify.hpp"
 
 namespace {
 
@@ -98,6 +99,32 @@ void GradeRead(benchmark::State& state) {
     state.counters["grade"] = overall;
 }
 BENCHMARK(GradeRead)->Arg(200)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+// --verify's check of one file: the picture drawn in the file's colours and read back, PNG at
+// 200, 300 and 600 dpi and SVG (checked at 6 pixels a module); navy bars on a transparent
+// background with the second argument 1, black on white with 0.
+void VerifyDrawn(benchmark::State& state) {
+    hexolan::SymbolSettings settings;
+    settings.message = "1Z 999 AA1 01 2345 6784 SHIP TO: 123 MAIN STREET, SPRINGFIELD 12345";
+    const Symbol symbol = hexolan::makeSymbol(settings);
+    hexolan::output::Layout layout;
+    const bool vector = state.range(0) == 0;
+    if (!vector) layout.dpi = static_cast<int>(state.range(0));
+    if (state.range(1) == 1) {
+        layout.bar = 0x800000;
+        layout.transparent = true;
+    }
+    const auto format = vector ? hexolan::output::Format::Svg : hexolan::output::Format::Png;
+    for (auto _ : state) {
+        const auto difference = hexolan::reading::verifyDrawn(settings, symbol, layout, format);
+        if (difference) {
+            state.SkipWithError(difference->c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(difference);
+    }
+}
+BENCHMARK(VerifyDrawn)->ArgsProduct({{200, 300, 600, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The rates: 24 pictures for each degradation and strength, each turned by a random angle;
 // "found" is the share with exactly one candidate, "exact" the share read without a wrong

@@ -173,7 +173,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--jobs", c.jobs, "Parallel workers for --batch, 1-256 (default: all cores)");
     app.add_flag("--verify", c.verify,
                  "Read the symbol back before writing it: a file that does not read as made is an error, and is "
-                 "not written (SVG, EPS and PDF are checked through a raster of 6 px a module)");
+                 "not written (checked in the file's colours, a transparent background as white; SVG, EPS and PDF "
+                 "through a raster of 6 px a module)");
     app.add_flag("--strict", c.strict, "Every warning is an error: exit 1 and no file (in a batch, the record fails)");
     app.set_version_flag("--version", kVersion);
 

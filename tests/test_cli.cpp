@@ -604,11 +604,13 @@ TEST_F(Cli, OutputWarningsAndRefusalsNameTheFileAsWritten) {
          .status = 0,
          .err = "hexolan: warning: BMP has no transparency: the background is painted #FFFFFF (--bg none is for PNG, "
                 "SVG, EPS and PDF)\n"},
-        {.note = "light bars on a transparent background",
+        {.note = "light bars on a transparent background, read back as they show on white",
          .args = {"-d", "X", "-o", "x.png", "--fg", "#ffffff", "--bg", "none"},
-         .status = 0,
+         .status = 1,
          .err = "hexolan: warning: the bars (#FFFFFF) differ from white by 0.0 % in luminance: on a transparent "
-                "background the symbol shows only where it is laid on a dark colour\n"},
+                "background the symbol shows only where it is laid on a dark colour\nhexolan: error 51: the symbol "
+                "drawn does not read back as made: the bars (#FFFFFF) and the white a transparent background shows "
+                "differ in luminance by 0.0 %; a scanner needs 40 % or more between them\n"},
         {.note = "white on white",
          .args = {"-d", "X", "-o", "x.png", "--fg", "#ffffff", "--bg", "#ffffff"},
          .status = 1,

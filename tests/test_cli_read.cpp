@@ -21,6 +21,7 @@
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/reading/image.hpp"
+#include "png_picture.hpp"
 
 namespace hexolan::testkit {
 namespace {
@@ -351,6 +352,104 @@ TEST_F(CliRead, VerifyWritesOnlyWhatReadsBack) {
                    .status = 2,
                    .err = "hexolan: --verify checks a file written: give -o NAME\nRun with --help for more "
                           "information.\n"});
+}
+
+// --verify reads the picture the file shows: light bars under a transparent background show on
+// the white of the label, where no scanner sees them, so they are refused with error 51 and no
+// file, as are colours a scanner cannot separate; the colours that show are written.
+TEST_F(CliRead, VerifyReadsTheColoursTheFileShows) {
+    verifyWrites = false;
+    const std::string whiteWarning = "hexolan: warning: the bars (#FFFFFF) differ from white by 0.0 % in luminance: on "
+                                     "a transparent background the symbol shows only where it is laid on a dark "
+                                     "colour\n";
+    const std::string yellowWarning = "hexolan: warning: the bars (#FFFF99) differ from white by 4.9 % in luminance: "
+                                      "on a transparent background the symbol shows only where it is laid on a dark "
+                                      "colour\n";
+    const auto unread = [](const std::string& bar, const std::string& contrast) {
+        return "error 51: the symbol drawn does not read back as made: the bars (" + bar +
+               ") and the white a transparent background shows differ in luminance by " + contrast +
+               " %; a scanner needs 40 % or more between them\n";
+    };
+    struct Case {
+        const char* note;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> refused = {
+        {"white bars, PNG",
+         {"-d", "HELLO", "-o", "w.png", "--fg", "#FFFFFF", "--bg", "none", "--verify"},
+         whiteWarning + "hexolan: " + unread("#FFFFFF", "0.0")},
+        {"white bars, SVG",
+         {"-d", "HELLO", "-o", "w.svg", "--fg", "#FFFFFF", "--bg", "none", "--verify"},
+         whiteWarning + "hexolan: " + unread("#FFFFFF", "0.0")},
+        {"pale yellow bars, PDF",
+         {"-d", "HELLO", "-o", "y.pdf", "--fg", "#FFFF99", "--bg", "none", "--verify"},
+         yellowWarning + "hexolan: " + unread("#FFFF99", "4.9")},
+        {"pale yellow bars, EPS",
+         {"-d", "HELLO", "-o", "y.eps", "--fg", "#FFFF99", "--bg", "none", "--verify"},
+         yellowWarning + "hexolan: " + unread("#FFFF99", "4.9")},
+        {"light grey bars, which our reader alone would still read",
+         {"-d", "HELLO", "-o", "g.png", "--fg", "#E0E0E0", "--bg", "none", "--verify"},
+         "hexolan: warning: the bars (#E0E0E0) differ from white by 25.4 % in luminance: on a transparent "
+         "background the symbol shows only where it is laid on a dark colour\nhexolan: " +
+             unread("#E0E0E0", "25.4")},
+        {"strict: the warning refuses first",
+         {"-d", "HELLO", "-o", "s.png", "--fg", "#FFFFFF", "--bg", "none", "--verify", "--strict"},
+         "hexolan: error 5: the bars (#FFFFFF) differ from white by 0.0 % in luminance: on a transparent background "
+         "the symbol shows only where it is laid on a dark colour\n"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / c.args[3]));
+    }
+    const Outcome toStdout =
+        run({"-d", "HELLO", "-o", "-", "--format", "png", "--fg", "#FFFF99", "--bg", "none", "--verify"});
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, "");
+    EXPECT_EQ(toStdout.err, yellowWarning + "hexolan: " + unread("#FFFF99", "4.9"));
+
+    // Without the check the file is written, and reads as nothing.
+    const Outcome unchecked = run({"-d", "HELLO", "-o", "w.png", "--fg", "#FFFFFF", "--bg", "none"});
+    EXPECT_EQ(unchecked.status, 0);
+    EXPECT_EQ(unchecked.err, whiteWarning);
+    EXPECT_EQ(run({"read", "w.png"}).err, "hexolan: w.png: no symbol found\n");
+
+    // In a batch every record is checked in the colours of the run.
+    std::ofstream(dir / "labels.csv") << "data,name\nONE,a\nTWO,b\n";
+    const Outcome batch = run({"--batch", "labels.csv", "-o", "out", "--format", "png", "--jobs", "1", "--fg",
+                               "#FFFFFF", "--bg", "none", "--verify"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, whiteWarning + "hexolan: labels.csv:2: " + unread("#FFFFFF", "0.0") +
+                             "hexolan: labels.csv:3: " + unread("#FFFFFF", "0.0") +
+                             "hexolan: 0 symbols written, 2 failed\n");
+    EXPECT_FALSE(fs::exists(dir / "out/a.png"));
+    EXPECT_FALSE(fs::exists(dir / "out/b.png"));
+
+    // Colours that show are written, and read as made by the reader of record.
+    const std::vector<std::vector<std::string>> shown = {
+        {"-d", "HELLO", "-o", "navy.png", "--fg", "#000080", "--bg", "#FFFFCC", "--verify"},
+        {"-d", "HELLO", "-o", "clear.png", "--fg", "#000000", "--bg", "none", "--verify"},
+        {"-d", "HELLO", "-o", "silver.png", "--fg", "#C0C0C0", "--bg", "none", "--verify"},
+    };
+    for (const std::vector<std::string>& args : shown) {
+        SCOPED_TRACE(args[3]);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto picture = readPng(slurp(dir / args[3]));
+        const Decoded zx = decode(host::ImageView{picture.width, picture.height, picture.pixels.data()});
+        ASSERT_TRUE(zx.valid) << zx.error;
+        EXPECT_EQ(zx.text, "HELLO");
+    }
+    // Light on dark reads: our reader takes it, as it says.
+    const Outcome inverse = run({"-d", "HELLO", "-o", "inverse.bmp", "--fg", "#FFFFFF", "--bg", "#000000", "--verify"});
+    EXPECT_EQ(inverse.status, 0) << inverse.err;
+    const Outcome read = run({"read", "inverse.bmp"});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_NE(read.out.find("  text: HELLO\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("  inverted\n"), std::string::npos) << read.out;
 }
 
 // The text of a plain block gives the symbol back when typed with -d.

@@ -1306,3 +1306,53 @@ TEST_F(Cli, ServeVerifiesWhatItSendsWhenAsked) {
     EXPECT_EQ(jsonOf(bad.body).value("field", ""), "verify") << bad.body;
     EXPECT_EQ(server.stop(), 0);
 }
+
+// The service checks the picture its file shows: light bars under a transparent background show
+// on white and are the service's failure, never a file that reads as nothing sent with 200.
+TEST_F(Cli, ServeVerifiesTheColoursTheFileShows) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const auto unread = [](const std::string& bar, const std::string& contrast) {
+        return R"({"description":"the symbol drawn does not read back as made: the bars ()" + bar +
+               R"() and the white a transparent background shows differ in luminance by )" + contrast +
+               R"( %; a scanner needs 40 % or more between them","error":51})"
+               "\n";
+    };
+    struct Case {
+        const char* note;
+        std::string path;
+        unsigned status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"white bars, PNG", "/v1/symbol.png?data=HELLO&fg=%23FFFFFF&bg=none&verify=true", 500,
+         unread("#FFFFFF", "0.0")},
+        {"white bars, SVG", "/v1/symbol.svg?data=HELLO&fg=%23FFFFFF&bg=none&verify=1", 500, unread("#FFFFFF", "0.0")},
+        {"pale yellow bars, PDF", "/v1/symbol.pdf?data=HELLO&fg=%23FFFF99&bg=none&verify=true", 500,
+         unread("#FFFF99", "4.9")},
+        {"strict: the warning refuses first", "/v1/symbol.png?data=HELLO&fg=%23FFFFFF&bg=none&verify=true&strict=true",
+         422,
+         R"({"description":"the bars (#FFFFFF) differ from white by 0.0 % in luminance: on a transparent background )"
+         R"(the symbol shows only where it is laid on a dark colour","error":5})"
+         "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), get(c.path));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body);
+    }
+    // Without the check the file is sent, and reads as nothing.
+    const Response unchecked = exchange(server.port(), get("/v1/symbol.png?data=HELLO&fg=%23FFFFFF&bg=none"));
+    EXPECT_EQ(unchecked.status, 200);
+    EXPECT_FALSE(decodePng(unchecked.body).valid);
+    // Colours that show are sent.
+    for (const char* path : {"/v1/symbol.png?data=HELLO&fg=%23000080&bg=%23FFFFCC&verify=true",
+                             "/v1/symbol.png?data=HELLO&fg=%23C0C0C0&bg=none&verify=true"}) {
+        SCOPED_TRACE(path);
+        const Response r = exchange(server.port(), get(path));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(decodePng(r.body).text, "HELLO");
+    }
+    EXPECT_EQ(server.stop(), 0);
+}

@@ -192,3 +192,123 @@ TEST(Verify, VectorsAreCheckedAtSixPixelsAModule) {
     layout.moduleMm = 0.3;
     EXPECT_EQ(reading::verifyDrawn(settings, makeSymbol(settings), layout, output::Format::Svg), std::nullopt);
 }
+
+// The check reads the picture the file shows, in its colours: a transparent background is the
+// white of the label it is laid on (BMP paints it), and colours a scanner cannot tell apart are
+// refused even where the reader itself would still separate them.
+TEST(Verify, ThePictureIsCheckedInTheColoursTheFileShows) {
+    const SymbolSettings settings{.message = "AS IT SHOWS"};
+    const Symbol symbol = makeSymbol(settings);
+    const auto overWhite = [](const char* bar, const char* contrast) {
+        return std::string("the bars (") + bar + ") and the white a transparent background shows differ in " +
+               "luminance by " + contrast + " %; a scanner needs 40 % or more between them";
+    };
+    struct Colours {
+        const char* note;
+        Colour bar, background;
+        bool transparent;
+        std::vector<output::Format> formats;
+        std::optional<std::string> difference;
+    };
+    const std::vector<output::Format> all = {output::Format::Png, output::Format::Bmp, output::Format::Svg,
+                                             output::Format::Eps, output::Format::Pdf};
+    const std::vector<output::Format> transparentFormats = {output::Format::Png, output::Format::Svg,
+                                                            output::Format::Eps, output::Format::Pdf};
+    const std::vector<Colours> cases = {
+        {"black on white", 0x000000, 0xFFFFFF, false, all, std::nullopt},
+        {"dark blue on pale yellow", 0x800000, 0x99FFFF, false, all, std::nullopt},
+        {"white on black: light on dark reads", 0xFFFFFF, 0x000000, false, all, std::nullopt},
+        {"black on a transparent background", 0x000000, 0xFFFFFF, true, all, std::nullopt},
+        {"silver on a transparent background, 47 % from white", 0xC0C0C0, 0x000000, true, transparentFormats,
+         std::nullopt},
+        {"white on a transparent background: white on white", 0xFFFFFF, 0x000000, true, transparentFormats,
+         overWhite("#FFFFFF", "0.0")},
+        {"pale yellow on a transparent background", 0x99FFFF, 0x000000, true, transparentFormats,
+         overWhite("#FFFF99", "4.9")},
+        {"light grey on a transparent background",
+         0xE0E0E0,
+         0x000000,
+         true,
+         {output::Format::Png},
+         overWhite("#E0E0E0", "25.4")},
+        {"BMP paints the background: white on its black",
+         0xFFFFFF,
+         0x000000,
+         true,
+         {output::Format::Bmp},
+         std::nullopt},
+        {"pale yellow on white",
+         0x99FFFF,
+         0xFFFFFF,
+         false,
+         {output::Format::Png, output::Format::Svg},
+         "the bars (#FFFF99) and the background (#FFFFFF) differ in luminance by 4.9 %; a scanner needs 40 % or "
+         "more between them"},
+    };
+    for (const Colours& c : cases) {
+        for (const output::Format format : c.formats) {
+            SCOPED_TRACE(std::string(c.note) + ", " + output::extensionOf(format));
+            output::Layout layout;
+            layout.bar = c.bar;
+            layout.background = c.background;
+            layout.transparent = c.transparent;
+            EXPECT_EQ(reading::verifyDrawn(settings, symbol, layout, format), c.difference);
+        }
+    }
+    // Light grey over white is refused by its contrast, not because the reader misses it.
+    output::Layout grey;
+    grey.bar = 0xE0E0E0;
+    grey.transparent = true;
+    const reading::GreyImage faint = reading::shownPicture(output::rasterize(symbol, grey), grey, output::Format::Png);
+    EXPECT_EQ(reading::verifySymbol(settings, symbol, faint.view()), std::nullopt);
+}
+
+// Each pixel is its colour's reflectance, the transparent background the white under it; the
+// pictures that pass the check read with the reader of record too.
+TEST(Verify, TheShownPictureIsEachColoursReflectance) {
+    const SymbolSettings settings{.message = "REFLECTANCE"};
+    const Symbol symbol = makeSymbol(settings);
+    struct Shade {
+        const char* note;
+        Colour bar, background;
+        bool transparent;
+        output::Format format;
+        std::uint8_t dark, light;
+        bool reads; // by the reader of record: colours the check passes
+    };
+    const std::vector<Shade> cases = {
+        {"black on white", 0x000000, 0xFFFFFF, false, output::Format::Png, 0, 255, true},
+        {"mid grey on a transparent background", 0x808080, 0x000000, true, output::Format::Png, 55, 255, true},
+        {"the same as BMP, which paints the black", 0x808080, 0x000000, true, output::Format::Bmp, 55, 0, false},
+        {"white on black", 0xFFFFFF, 0x000000, false, output::Format::Eps, 255, 0, true},
+        {"white on pure green", 0xFFFFFF, 0x00FF00, false, output::Format::Svg, 255, 182, false},
+        {"pure blue on white", 0xFF0000, 0xFFFFFF, false, output::Format::Pdf, 18, 255, true},
+    };
+    for (const Shade& c : cases) {
+        SCOPED_TRACE(c.note);
+        output::Layout layout;
+        layout.bar = c.bar;
+        layout.background = c.background;
+        layout.transparent = c.transparent;
+        const output::BitRaster raster = output::rasterize(symbol, layout);
+        const reading::GreyImage shown = reading::shownPicture(raster, layout, c.format);
+        ASSERT_EQ(shown.width, raster.width);
+        ASSERT_EQ(shown.height, raster.height);
+        std::size_t wrong = 0;
+        for (std::int32_t y = 0; y < raster.height; ++y)
+            for (std::int32_t x = 0; x < raster.width; ++x)
+                wrong += shown.at(x, y) != (raster.dark(x, y) ? c.dark : c.light);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(reading::verifyDrawn(settings, symbol, layout, c.format) == std::nullopt, c.reads);
+        if (c.reads) {
+            // The reader of record takes dark on light only: light on dark is read as readers
+            // that take it do, reversed.
+            reading::GreyImage seen = shown;
+            if (c.dark > c.light)
+                for (std::uint8_t& v : seen.pixels) v = static_cast<std::uint8_t>(255 - v);
+            const testkit::Decoded zx = testkit::decode(seen.view(), testkit::Search::Normal);
+            ASSERT_TRUE(zx.valid) << zx.error;
+            EXPECT_EQ(zx.text, settings.message);
+        }
+    }
+}

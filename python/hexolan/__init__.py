@@ -168,14 +168,20 @@ class Symbol:
         layout = _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF")
         return self._symbol.size_mm(layout)
 
-    def verify(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, format="png"):
+    def verify(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, format="png", fg="#000000",
+               bg="#FFFFFF"):
         """Reads the symbol back from the picture a file of `format` at this layout shows, and
         returns None when the picture holds exactly this symbol: its mode, carrier fields,
         structured-append position and message as the settings make them and, after
         correction, its 144 codewords. Raises hexolan.Error 51 naming what differs otherwise.
         PNG and BMP are checked on the raster the file holds (at `dpi`); SVG, EPS and PDF, which
-        have no dpi, through the raster drawn of the same symbol and layout at 6 pixels a module."""
-        self._symbol.verify(format, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, "#000000", "#FFFFFF"))
+        have no dpi, through the raster drawn of the same symbol and layout at 6 pixels a module.
+        The picture is in the file's colours as a scanner sees them: a transparent background
+        (bg=None; BMP paints it) is the white of the label under it, so light bars on it do not
+        read, and bars and a ground that differ by less than 40 % in luminance are refused
+        (error 51; error 5 first where drawing the file refuses the colours). Light bars on a
+        dark background read."""
+        self._symbol.verify(format, _hexolan._layout(dpi, quiet_zone, rotate, module_mm, fg, bg))
 
     def png(self, dpi=200, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000", bg="#FFFFFF", verify=False):
         """The PNG file's bytes, `dpi` dots per inch (stored in the file). With verify=True the

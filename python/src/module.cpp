@@ -378,11 +378,13 @@ class PySymbol {
     bool operator==(const PySymbol& other) const { return settings_ == other.settings_ && strict_ == other.strict_; }
 
     // Raises hexolan.Error 51 when the symbol drawn in the format called `formatName` (None:
-    // PNG) at `layout` does not read back as made (reading::checkDrawn).
+    // PNG) at `layout` does not read back as made (reading::checkDrawn); before it, error 5 for
+    // what drawing the file refuses, as the files' verify=True has it.
     void verify(const py::object& formatName, const output::Layout& layout) const {
         const output::Format format = formatOf(formatName).value_or(output::Format::Png);
         py::gil_scoped_release unlocked;
         output::checkLayout(layout);
+        output::checkColours(layout, format);
         reading::checkDrawn(settings_, symbol_, layout, format);
     }
 

@@ -315,3 +315,39 @@ def test_verify_refuses_what_does_not_read_back_and_writes_nothing(tmp_path, mon
     with pytest.raises(hexolan.Error) as e:
         s.verify(format="gif")
     assert e.value.number == 5
+
+
+@pytest.mark.parametrize("fg,contrast", [("#FFFFFF", "0.0"), ("#FFFF99", "4.9")])
+def test_verify_reads_the_colours_the_file_shows(tmp_path, fg, contrast):
+    # Light bars under a transparent background show on the white of the label: nothing reads.
+    s = hexolan.Symbol("HELLO")
+    clear = dict(fg=fg, bg=None)
+    for call in (lambda: s.verify(**clear), lambda: s.verify(**clear, format="svg"),
+                 lambda: s.png(**clear, verify=True), lambda: s.svg(**clear, verify=True),
+                 lambda: s.pdf(**clear, verify=True), lambda: s.save(tmp_path / "clear.png", **clear, verify=True),
+                 lambda: s.save(tmp_path / "clear.eps", **clear, verify=True)):
+        with pytest.raises(hexolan.Error) as e:
+            call()
+        assert e.value.number == 51
+        assert e.value.description == _NOT_READ + (
+            f"the bars ({fg}) and the white a transparent background shows differ in luminance by {contrast} %; "
+            "a scanner needs 40 % or more between them"), e.value.description
+    assert not (tmp_path / "clear.png").exists()
+    assert not (tmp_path / "clear.eps").exists()
+    # Unchecked, the file is drawn, and reads as nothing.
+    with pytest.warns(hexolan.HexolanWarning):
+        unchecked = s.png(**clear)
+    image = Image.open(io.BytesIO(unchecked)).convert("RGBA")
+    over_white = Image.alpha_composite(Image.new("RGBA", image.size, "white"), image).convert("L")
+    found = zxingcpp.read_barcode(over_white, formats=zxingcpp.BarcodeFormat.MaxiCode)
+    assert found is None or not found.valid
+    # The colours the file shows are what is checked: these read.
+    assert s.verify(fg="#000080", bg="#FFFFCC") is None
+    assert s.verify(fg="#000000", bg=None, format="pdf") is None
+    assert s.verify(fg="#FFFFFF", bg="#000000") is None  # light on dark, which the reader takes
+    assert read(s.png(fg="#000080", bg="#FFFFCC", verify=True)).text == "HELLO"
+    assert read(s.png(fg="#000000", bg=None, verify=True)).text == "HELLO"
+    # Colours no file is drawn in are refused as drawing refuses them.
+    with pytest.raises(hexolan.Error) as e:
+        s.verify(fg="#FFFF99", bg="#FFFFFF")
+    assert e.value.number == 5

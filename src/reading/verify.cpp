@@ -165,6 +165,24 @@ std::optional<std::string> compare(const Expected& want, const Message& got) {
     return std::nullopt;
 }
 
+// The colours a file shows: a transparent background (every format but BMP, which paints
+// it) is the white of the label it is laid on.
+struct Shown {
+    Colour bar = 0x000000, background = 0xFFFFFF;
+    bool overWhite = false;
+};
+
+Shown shownColours(const output::Layout& layout, output::Format format) {
+    const bool overWhite = layout.transparent && format != output::Format::Bmp;
+    return {layout.bar, overWhite ? Colour{0xFFFFFF} : layout.background, overWhite};
+}
+
+// The grey a scanner sees of a colour: its relative luminance as reflectance, 0 for black
+// and 255 for white.
+std::uint8_t reflectanceOf(Colour c) {
+    return static_cast<std::uint8_t>(std::lround(output::luminanceContrast(c, 0x000000) * 2.55));
+}
+
 } // namespace
 
 Message expectedMessage(const SymbolSettings& settings, const Symbol& symbol) {
@@ -193,13 +211,39 @@ int verificationDpi(double moduleMm) noexcept {
     return static_cast<int>(std::ceil(kVerifyPixelsPerModule * 25.4 / moduleMm));
 }
 
+GreyImage shownPicture(const output::BitRaster& raster, const output::Layout& layout, output::Format format) {
+    const Shown shown = shownColours(layout, format);
+    const std::uint8_t light = reflectanceOf(shown.background), dark = reflectanceOf(shown.bar);
+    GreyImage out(raster.width, raster.height, light);
+    for (std::int32_t y = 0; y < raster.height; ++y) {
+        for (std::int32_t x = 0; x < raster.width; ++x) {
+            if (raster.dark(x, y)) out.at(x, y) = dark;
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Symbol& symbol,
                                        const output::Layout& layout, output::Format format) {
     output::Layout drawn = layout;
     if (format != output::Format::Png && format != output::Format::Bmp) drawn.dpi = verificationDpi(layout.moduleMm);
-    GreyImage picture = greyOf(output::rasterize(symbol, drawn));
+    GreyImage picture = shownPicture(output::rasterize(symbol, drawn), layout, format);
     if (const char* blank = std::getenv(kBlankVerifiedPictures); blank != nullptr && std::string_view(blank) == "1") {
         std::fill(picture.pixels.begin(), picture.pixels.end(), std::uint8_t{255});
+    }
+    // Our reader separates colours far closer than a scanner does: what a scanner cannot
+    // tell apart is refused before the picture is read.
+    const Shown shown = shownColours(layout, format);
+    if (const double contrast = output::luminanceContrast(shown.bar, shown.background);
+        contrast < output::kMinContrastPercent) {
+        // Cut, not rounded, to the tenth, as the colours' own refusal gives it.
+        char measured[64];
+        std::snprintf(measured, sizeof measured, "%.1f %%; a scanner needs %g %%", std::floor(contrast * 10) / 10,
+                      output::kMinContrastPercent);
+        return "the bars (" + output::hexColour(shown.bar) + ") and " +
+               (shown.overWhite ? std::string("the white a transparent background shows")
+                                : "the background (" + output::hexColour(shown.background) + ")") +
+               " differ in luminance by " + measured + " or more between them";
     }
     return verifySymbol(settings, symbol, picture.view());
 }

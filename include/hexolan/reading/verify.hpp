@@ -41,13 +41,27 @@ HEXOLAN_API int verificationDpi(double moduleMm) noexcept;
 
 // The environment variable that, set to 1, has verifyDrawn check a blank picture instead of the
 // one drawn, so that every check fails: how the tests reach the refusal of a file that does not
-// read back, now that every raster the output module draws reads. It can only make a check
-// fail, never pass.
+// read back, as every raster the output module draws in colours a scanner separates reads. It
+// can only make a check fail, never pass.
 inline constexpr const char* kBlankVerifiedPictures = "HEXOLAN_TEST_BLANK_VERIFIED_PICTURES";
-// verifySymbol on the picture a file of `format` at `layout` shows: for PNG and BMP the raster
-// that file holds (output::rasterize at layout.dpi), for SVG, EPS and PDF the raster the output
-// module draws of the same symbol and layout at verificationDpi(layout.moduleMm) instead of
-// layout.dpi. Raises as output::rasterize does for a layout that cannot be drawn.
+// The picture a file of `format` drawn from `raster` at `layout` shows, as a scanner sees it:
+// each dark pixel of the raster the bars' colour and each light one the background's, a
+// transparent background (PNG, SVG, EPS, PDF; BMP paints it) the white it is laid on; each
+// colour in grey as its reflectance, its relative luminance (see output::luminanceContrast)
+// from 0 for black to 255 for white.
+HEXOLAN_API GreyImage shownPicture(const output::BitRaster& raster, const output::Layout& layout,
+                                   output::Format format);
+
+// verifySymbol on the picture a file of `format` at `layout` shows (shownPicture): for PNG
+// and BMP that of the raster the file holds (output::rasterize at layout.dpi), for SVG, EPS
+// and PDF that of the raster the output module draws of the same symbol and layout at
+// verificationDpi(layout.moduleMm) instead of layout.dpi. Light bars under a transparent
+// background thus show as light on white, and the colours are refused before anything is
+// read when the bars and what they show on differ in luminance by less than
+// output::kMinContrastPercent, e.g. "the bars (#FFFFFF) and the white a transparent
+// background shows differ in luminance by 0.0 %; a scanner needs 40 % or more between them".
+// Light bars on a dark background are read as such. Raises as output::rasterize does for a layout that cannot be
+// drawn.
 HEXOLAN_API std::optional<std::string> verifyDrawn(const SymbolSettings& settings, const Symbol& symbol,
                                                    const output::Layout& layout, output::Format format);
 
