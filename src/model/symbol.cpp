@@ -224,18 +224,16 @@ template <class Char> bool startsWithHeader(const std::basic_string<Char>& text)
                       });
 }
 
-// The message's segment in ECI `eci`: bytes are in the ECI's set already and go as they are,
-// characters are converted to it.
-encoding::Segment eciSegmentOf(const std::string& bytes, std::int32_t eci, SymbolWorkspace& workspace) {
+// The message as code points for ECI `eci`: bytes are in the ECI's set already and go as they
+// are (tilde escapes' bytes), characters are converted to it.
+std::u32string_view eciTextOf(const std::string& bytes, SymbolWorkspace& workspace) {
     workspace.text.resize(bytes.size());
     std::transform(bytes.begin(), bytes.end(), workspace.text.begin(),
                    [](char b) { return encoding::kRawByte + codePoint(b); });
-    return encoding::eciSegment(workspace.text, eci);
+    return workspace.text;
 }
 
-encoding::Segment eciSegmentOf(const std::u32string& text, std::int32_t eci, SymbolWorkspace&) {
-    return encoding::eciSegment(text, eci);
-}
+std::u32string_view eciTextOf(const std::u32string& text, SymbolWorkspace&) { return text; }
 
 // The message as one segment of ISO-8859-1 bytes when that set holds it: bytes always are.
 const std::string* latin1BytesOf(const std::string& bytes, SymbolWorkspace&) { return &bytes; }
@@ -260,11 +258,18 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
         settings, givenFields(),
         [&](encoding::CarrierFields& fields, bool& complete) { extractFields(message, fields, complete); }, out);
     if (settings.eci) {
-        // Checked to be text of the ECI's set where it is a set this encoder knows.
-        const encoding::Segment whole = eciSegmentOf(message, *settings.eci, workspace);
+        // Checked to be text of the ECI's set where it is a set this encoder knows. A carrier
+        // symbol keeps its header in front of the designator.
+        const std::u32string_view text = eciTextOf(message, workspace);
+        std::vector<encoding::Segment> segments;
+        if (out.mode == 2 || out.mode == 3) {
+            segments = encoding::carrierEciSegments(text, *settings.eci);
+        } else {
+            segments.push_back(encoding::eciSegment(text, *settings.eci));
+        }
         Message m;
         m.form = Message::Segments;
-        m.segments = std::span<const encoding::Segment>(&whole, 1);
+        m.segments = segments;
         composeMessage(settings, primary, m, out, workspace);
         return out;
     }
