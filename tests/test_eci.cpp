@@ -618,6 +618,7 @@ TEST(Eci, ACarrierSymbolKeepsItsHeaderInFrontOfTheDesignator) {
         std::string text;                 // UTF-8, as the readers read it
         std::string bytes;                // our reader's bytes
         std::size_t eciAt;                // where our reader counts the designator
+        std::int32_t eci = 0;             // the set the automatic choice takes, without an ECI asked for
     };
     const std::string gs = "\x1d";
     const std::string header = "[)>\x1e"
@@ -665,6 +666,33 @@ TEST(Eci, ACarrierSymbolKeepsItsHeaderInFrontOfTheDesignator) {
          "152382802" + gs + "840" + gs + "001" + gs + "Жук",
          "152382802" + gs + "840" + gs + "001" + gs + "\xb6\xe3\xda",
          18},
+        {"mode 2, the header option, the set of the automatic choice",
+         {.message = "Доставка",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .carrierHeader = 96},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 22},
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "Доставка",
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "\xc4\xee\xf1\xf2\xe0\xe2\xea\xe0",
+         27,
+         22},
+        {"mode 3, the header typed, the automatic choice by the rule order: Big5",
+         {.message = "[)>~d03001~d02996B1050~d029056~d029999~d029你好",
+          .mode = 3,
+          .unicode = true,
+          .encoder = encoding::Encoder::Rules},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 28},
+         header + "96B1050 " + gs + "056" + gs + "999" + gs + "你好",
+         header + "96B1050 " + gs + "056" + gs + "999" + gs +
+             "\xa7"
+             "A\xa6n",
+         24,
+         28},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -688,6 +716,7 @@ TEST(Eci, ACarrierSymbolKeepsItsHeaderInFrontOfTheDesignator) {
         const reading::Message ours = ourReading(symbol);
         EXPECT_EQ(ours.text, c.text);
         EXPECT_EQ(ours.bytes, c.bytes);
-        EXPECT_EQ(ours.ecis, (std::vector<std::pair<std::size_t, std::int32_t>>{{c.eciAt, *c.settings.eci}}));
+        EXPECT_EQ(ours.ecis,
+                  (std::vector<std::pair<std::size_t, std::int32_t>>{{c.eciAt, c.settings.eci.value_or(c.eci)}}));
     }
 }

@@ -242,6 +242,43 @@ const std::string* latin1BytesOf(const std::u32string& text, SymbolWorkspace& wo
     return encoding::latin1Segment(text, workspace.message) ? &workspace.message : nullptr;
 }
 
+// A carrier message beyond ISO-8859-1 that starts with the carrier header and its year: the
+// header in front without a designator, where carriers' readers look for it, and the rest in
+// the one set of the automatic choice that holds all of it in the fewest codewords of
+// `encoder` (one set: readers misplace a second designator once they have put the fields in
+// front). Nullopt for any other message, and when no one set holds the rest.
+std::optional<std::vector<encoding::Segment>> headedCarrierText(std::u32string_view text, encoding::Encoder encoder,
+                                                                SymbolWorkspace& workspace) {
+    constexpr std::size_t front = symbology::kCarrierHeaderWithYearLength;
+    if (text.size() < front) return std::nullopt;
+    // Without an ECI asked for, a tilde escape's byte is the ISO-8859-1 character of its code.
+    const auto character = [](char32_t c) { return c >= encoding::kRawByte ? c - encoding::kRawByte : c; };
+    std::string header;
+    for (std::size_t k = 0; k < front; ++k) {
+        const char32_t c = character(text[k]);
+        if (c >= 0x80) return std::nullopt;
+        header += static_cast<char>(c);
+    }
+    if (!header.starts_with(symbology::kCarrierHeader)) return std::nullopt;
+    std::u32string rest(text.substr(front));
+    std::transform(rest.begin(), rest.end(), rest.begin(), character);
+    std::optional<std::vector<encoding::Segment>> best;
+    std::size_t fewest = 0;
+    for (const encoding::EciCharset& set : encoding::eciCharsets()) {
+        std::optional<std::string> bytes = encoding::convertText(rest, set.eci);
+        if (!bytes) continue;
+        std::vector<encoding::Segment> candidate{{std::nullopt, header}, {set.eci, std::move(*bytes)}};
+        const std::size_t length = encoder == encoding::Encoder::Rules
+                                       ? encoding::codewordsNeeded(candidate)
+                                       : encoding::shortestLength(candidate, workspace.shortest);
+        if (!best || length < fewest) {
+            fewest = length;
+            best = std::move(candidate);
+        }
+    }
+    return best;
+}
+
 // The symbol of a message after tilde escapes, in either form: the carrier header, the
 // carrier fields (`givenFields()` gives the settings' own as ISO-8859-1), the segments that
 // carry it, and the symbol composed. Bytes go the paint's way: encoded where they stand.
@@ -274,6 +311,7 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
         return out;
     }
     Message m;
+    std::optional<std::vector<encoding::Segment>> headed;
     if (const std::string* const bytes = latin1BytesOf(message, workspace)) {
         // Bytes are encoded where they stand.
         m.latin1 = *bytes;
@@ -281,7 +319,14 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
         if constexpr (std::is_same_v<Char, char32_t>) {
             m.form = Message::Text;
             m.text = message;
-            if (out.mode == 2 || out.mode == 3) m.split = encoding::TextSplit::None;
+            if (out.mode == 2 || out.mode == 3) {
+                m.split = encoding::TextSplit::None;
+                headed = headedCarrierText(message, settings.encoder.value_or(encoding::Encoder::Shortest), workspace);
+                if (headed) {
+                    m.form = Message::Segments;
+                    m.segments = *headed;
+                }
+            }
         }
     }
     composeMessage(settings, primary, m, out, workspace);
