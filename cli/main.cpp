@@ -159,8 +159,8 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
     app.add_option("--eci", c.eci,
                    "Carry the whole message in the character set of this ECI (e.g. --eci 26 for UTF-8, 7 for "
-                   "ISO-8859-5), or bytes (--latin1) after any ECI 0-999999; without it, text beyond ISO-8859-1 "
-                   "takes the sets of fewest codewords");
+                   "ISO-8859-5, 25 for UTF-16BE), or bytes (--latin1) after any ECI 0-999999; without it, text "
+                   "beyond ISO-8859-1 takes the sets of fewest codewords");
     app.add_option("--settings", c.settings, "Restore settings from a JSON file, '-' for standard input");
     app.add_option("--save-settings", c.saveSettings, "Write the settings as given to a JSON file");
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")

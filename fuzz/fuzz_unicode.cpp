@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.mode = in.ConsumeIntegralInRange<std::int16_t>(2, 6);
     settings.processTilde = in.ConsumeBool();
     if (in.ConsumeBool()) {
-        // Mostly a set the encoder converts to; now and then any number, in range or not.
-        const std::span<const hexolan::encoding::EciCharset> sets = hexolan::encoding::eciCharsets();
+        // Mostly a set the encoder converts to (of the automatic choice, or one only asked for);
+        // now and then any number, in range or not.
+        const std::span<const hexolan::encoding::EciCharset> sets =
+            in.ConsumeBool() ? hexolan::encoding::eciCharsets() : hexolan::encoding::askedOnlyEciCharsets();
         settings.eci = in.ConsumeBool() ? sets[in.ConsumeIntegralInRange<std::size_t>(0, sets.size() - 1)].eci
                                         : in.ConsumeIntegralInRange<std::int32_t>(-2, 1'000'001);
     }

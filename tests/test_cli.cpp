@@ -398,6 +398,45 @@ TEST_F(Cli, BadSettingsFilesAreRefusedWithLineAndKey) {
     }
 }
 
+// An ECI of UTF-16 or UTF-32 carries the text typed, converted, checked on the way out and read
+// back as typed; a carrier symbol refuses them, since readers read its fields in the ECI's set.
+TEST_F(Cli, EcisOfTwoAndFourBytesACharacterCarryTheTextTyped) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string text; // UTF-8
+    };
+    const Case cases[] = {
+        {{"-d", "AB", "--eci", "25"}, "AB"},
+        {{"-d", "\xd0\x96 \xf0\x9d\x84\x9e", "--eci", "25"}, "\xd0\x96 \xf0\x9d\x84\x9e"},
+        {{"-d", "AB", "--eci", "35"}, "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " ECI " + c.args[3]);
+        fs::remove(dir / "w.bmp");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "w", "--verify"});
+        const Outcome made = run(args);
+        ASSERT_EQ(made.status, 0) << made.err;
+        if (c.args[3] == "25") {
+            // zxing-cpp 1.4 converts UTF-16BE; it takes ECIs 33 to 35 as bytes.
+            const hexolan::testkit::Decoded d = decodeBmp("w.bmp");
+            ASSERT_TRUE(d.valid) << d.error;
+            EXPECT_EQ(d.text, c.text);
+        }
+        const Outcome read = run({"read", "w.bmp"});
+        EXPECT_NE(read.out.find("  text: " + c.text + "\n"), std::string::npos) << read.out;
+    }
+    const Outcome carrier = run({"--mode", "2", "--zip", "152382802", "--country", "840", "--service", "001",
+                                 "--carrier-header", "96", "-d", "AB", "--eci", "25", "-o", "never"});
+    EXPECT_EQ(carrier.status, 1);
+    EXPECT_NE(carrier.err.find("hexolan: error 5: readers read a carrier symbol's fields and header in the character "
+                               "set of its ECI, where they must be ASCII: UTF-16BE (ECI 25) is not ASCII-compatible; "
+                               "carry the message in one that is, such as UTF-8 (ECI 26)\n"),
+              std::string::npos)
+        << carrier.err;
+    EXPECT_FALSE(fs::exists(dir / "never.bmp"));
+}
+
 TEST_F(Cli, ErrorsPeopleCanActOn) {
     // Text beyond ISO-8859-1 is carried with an ECI; an ECI that cannot hold it is refused.
     const Outcome euro = run({"-d", "5 \xe2\x82\xac", "--eci", "4", "-o", "euro"});

@@ -20,6 +20,8 @@
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/model/compose.hpp"
 #include "hexolan/model/symbol.hpp"
+#include "hexolan/reading/codewords.hpp"
+#include "hexolan/reading/decode.hpp"
 #include "reader.hpp"
 
 using namespace hexolan;
@@ -490,3 +492,231 @@ INSTANTIATE_TEST_SUITE_P(Eci, EciBesideALetter,
                                            kLetters[4].utf8, kLetters[5].utf8, kLetters[6].utf8, kLetters[7].utf8,
                                            kLetters[8].utf8, kLetters[9].utf8, kLetters[10].utf8, kLetters[11].utf8),
                          letterName);
+
+// ---- Sets an ECI asked for converts to, beyond the automatic choice's ----
+
+namespace {
+
+// `symbol` read by our own reader from its modules.
+reading::Message ourReading(const Symbol& symbol) {
+    const reading::DecodedSymbol d = reading::decode(reading::sampledFrom(symbol.modules));
+    EXPECT_TRUE(d.ok()) << d.failure;
+    return d.message.value_or(reading::Message{});
+}
+
+} // namespace
+
+// UTF-16, UTF-32 and GB 18030 carry the text typed, converted: the real reader reads the
+// designator and exactly those bytes, and text where it knows the set (zxing-cpp 1.4 knows
+// UTF-16BE alone; it takes the bytes of ECIs 32 to 35 as ISO-8859-1), our reader the text.
+TEST(Eci, AskedForSetsBeyondTheAutomaticChoiceCarryTheTextConverted) {
+    struct Case {
+        const char* note;
+        std::int32_t eci;
+        std::string text;  // UTF-8, as typed
+        std::string bytes; // what the set makes of it
+        bool realReaderConverts;
+    };
+    const Case cases[] = {
+        {"UTF-16BE, two letters", 25, "AB", std::string("\0A\0B", 4), true},
+        {"UTF-16BE, a surrogate pair", 25, "Ж中𝄞", "\x04\x16\x4e\x2d\xd8\x34\xdd\x1e", true},
+        {"GB 18030, one to four bytes a character", 32, "A中€𝄞", "A\xd6\xd0\xa2\xe3\x94\x32\xbe\x34", false},
+        {"UTF-16LE", 33, "AB中𝄞", std::string("A\0B\0\x2d\x4e\x34\xd8\x1e\xdd", 10), false},
+        {"UTF-32BE", 34, "A𝄞", std::string("\0\0\0A\0\x01\xd1\x1e", 8), false},
+        {"UTF-32LE", 35, "A𝄞", std::string("A\0\0\0\x1e\xd1\x01\0", 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolSettings s;
+        s.unicode = true;
+        s.message = c.text;
+        s.eci = c.eci;
+        const Symbol symbol = makeSymbol(s);
+        const testkit::Decoded d = read(symbol);
+        ASSERT_TRUE(d.valid) << d.error;
+        char designator[8];
+        std::snprintf(designator, sizeof designator, "\\%06d", c.eci);
+        EXPECT_EQ(d.bytesEci, "]U2" + std::string(designator) + c.bytes);
+        if (c.realReaderConverts) {
+            EXPECT_EQ(d.text, c.text);
+        }
+        const reading::Message ours = ourReading(symbol);
+        EXPECT_EQ(ours.bytes, c.bytes);
+        EXPECT_EQ(ours.text, c.text);
+        EXPECT_EQ(ours.unconvertedEci, std::nullopt);
+    }
+}
+
+// What these sets cannot carry, or carry where readers would read something else.
+TEST(Eci, AskedForSetsBeyondTheAutomaticChoiceRefuse) {
+    struct Case {
+        const char* note;
+        SymbolSettings settings;
+        std::string description;
+    };
+    const std::string carrierAscii = "readers read a carrier symbol's fields and header in the character set of "
+                                     "its ECI, where they must be ASCII: ";
+    const std::string useUtf8 = " is not ASCII-compatible; carry the message in one that is, such as UTF-8 (ECI 26)";
+    const Case cases[] = {
+        {"mode 2 with the header option, UTF-16BE",
+         {.message = "AB",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .eci = 25,
+          .carrierHeader = 96},
+         carrierAscii + "UTF-16BE (ECI 25)" + useUtf8},
+        {"mode 3 with the header typed, UTF-16LE",
+         {.message = "[)>~d03001~d02996B1050~d029056~d029999~d029AB", .mode = 3, .unicode = true, .eci = 33},
+         carrierAscii + "UTF-16LE (ECI 33)" + useUtf8},
+        {"mode 2 without a header, UTF-32BE: readers put the fields in the set too",
+         {.message = "AB",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .eci = 34},
+         carrierAscii + "UTF-32BE (ECI 34)" + useUtf8},
+        {"mode 3 from the message as bytes, UTF-32LE",
+         {.message = "B1050~d029056~d029999~d029AB", .mode = 3, .eci = 35},
+         carrierAscii + "UTF-32LE (ECI 35)" + useUtf8},
+        {"GB 18030: a character its editions map differently",
+         {.message = "\xe1\xb8\xbf", .unicode = true, .eci = 32},
+         "character U+1E3F '\xe1\xb8\xbf' at position 1 has no code in GB18030 (ECI 32) that readers read back as "
+         "that character"},
+        {"GB 18030: a vertical form, the same",
+         {.message = "A\xef\xb8\x90", .unicode = true, .eci = 32},
+         "character U+FE10 '\xef\xb8\x90' at position 2 has no code in GB18030 (ECI 32) that readers read back as "
+         "that character"},
+        {"UTF-16BE: escaped bytes that make half a surrogate pair",
+         {.message = "~d216~d000", .unicode = true, .eci = 25},
+         "byte 216 at position 1 is not valid text in UTF-16BE (ECI 25)"},
+        {"UTF-32LE: bytes past U+10FFFF",
+         {.message = "~d000~d000~d017~d000", .eci = 35},
+         "byte 0 at position 1 is not valid text in UTF-32LE (ECI 35)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_TRUE(raises([&] { makeSymbol(c.settings); }, 5, "Invalid procedure call or argument: " + c.description));
+    }
+    // A character of the same block that the editions agree on is carried.
+    EXPECT_NO_THROW(makeSymbol({.message = "\xe1\xb8\xbe", .unicode = true, .eci = 32}));
+}
+
+// In a carrier symbol the transportation header stays in front, where carriers' readers look
+// for it, and the designator follows its year; readers put the fields after the year, so the
+// text reads header, fields, then the message, and the fields count before the designator.
+TEST(Eci, ACarrierSymbolKeepsItsHeaderInFrontOfTheDesignator) {
+    struct Case {
+        const char* note;
+        SymbolSettings settings;
+        std::vector<Codeword> front;      // the secondary message's first codewords
+        std::vector<Codeword> designator; // the ECI codeword and its number, after them
+        std::string text;                 // UTF-8, as the readers read it
+        std::string bytes;                // our reader's bytes
+        std::size_t eciAt;                // where our reader counts the designator
+        std::int32_t eci = 0;             // the set the automatic choice takes, without an ECI asked for
+    };
+    const std::string gs = "\x1d";
+    const std::string header = "[)>\x1e"
+                               "01" +
+                               gs;
+    const Case cases[] = {
+        {"mode 2, the header option, ISO-8859-5",
+         {.message = "Жук",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .eci = 7,
+          .carrierHeader = 96},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 7},
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "Жук",
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "\xb6\xe3\xda",
+         27},
+        {"mode 3, the header and fields typed, UTF-8",
+         {.message = "[)>~d03001~d02907B1050~d029056~d029999~d029Łódź", .mode = 3, .unicode = true, .eci = 26},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 48, 55},
+         {27, 26},
+         header + "07B1050 " + gs + "056" + gs + "999" + gs + "Łódź",
+         header + "07B1050 " + gs + "056" + gs + "999" + gs + "\xc5\x81\xc3\xb3\x64\xc5\xba",
+         24},
+        {"mode 2, the header typed as bytes, GB 18030",
+         {.message = "[)>~d03001~d02996152382802~d029840~d029001~d029\xd6\xd0", .mode = 2, .eci = 32},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 32, 32},
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "中",
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "\xd6\xd0",
+         27},
+        {"mode 2 without a header: the designator leads, the fields in front of it",
+         {.message = "Жук",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .eci = 7},
+         {},
+         {27, 7},
+         "152382802" + gs + "840" + gs + "001" + gs + "Жук",
+         "152382802" + gs + "840" + gs + "001" + gs + "\xb6\xe3\xda",
+         18},
+        {"mode 2, the header option, the set of the automatic choice",
+         {.message = "Доставка",
+          .mode = 2,
+          .postalCode = "152382802",
+          .country = "840",
+          .serviceClass = "001",
+          .unicode = true,
+          .carrierHeader = 96},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 22},
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "Доставка",
+         header + "96152382802" + gs + "840" + gs + "001" + gs + "\xc4\xee\xf1\xf2\xe0\xe2\xea\xe0",
+         27,
+         22},
+        {"mode 3, the header typed, the automatic choice by the rule order: Big5",
+         {.message = "[)>~d03001~d02996B1050~d029056~d029999~d029你好",
+          .mode = 3,
+          .unicode = true,
+          .encoder = encoding::Encoder::Rules},
+         {59, 42, 41, 59, 40, 30, 48, 49, 29, 57, 54},
+         {27, 28},
+         header + "96B1050 " + gs + "056" + gs + "999" + gs + "你好",
+         header + "96B1050 " + gs + "056" + gs + "999" + gs +
+             "\xa7"
+             "A\xa6n",
+         24,
+         28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Symbol symbol = makeSymbol(c.settings);
+        const std::vector<Codeword> front(symbol.codewords.begin() + 20,
+                                          symbol.codewords.begin() + 20 + static_cast<std::ptrdiff_t>(c.front.size()));
+        EXPECT_EQ(front, c.front);
+        // The designator follows them, after at most a latch the encoder chose there.
+        const auto secondary = symbol.codewords.begin() + 20;
+        const std::ptrdiff_t at =
+            std::search(secondary, secondary + 84, c.designator.begin(), c.designator.end()) - secondary;
+        const auto after = static_cast<std::ptrdiff_t>(c.front.size());
+        EXPECT_TRUE(at >= after && at <= after + 2) << "designator at codeword " << at;
+        const testkit::Decoded d = read(symbol);
+        ASSERT_TRUE(d.valid) << d.error;
+        if (c.settings.eci == 32) {
+            EXPECT_EQ(d.bytes, c.bytes) << "zxing-cpp 1.4 does not know GB 18030's ECI";
+        } else {
+            EXPECT_EQ(d.text, c.text);
+        }
+        const reading::Message ours = ourReading(symbol);
+        EXPECT_EQ(ours.text, c.text);
+        EXPECT_EQ(ours.bytes, c.bytes);
+        EXPECT_EQ(ours.ecis,
+                  (std::vector<std::pair<std::size_t, std::int32_t>>{{c.eciAt, c.settings.eci.value_or(c.eci)}}));
+    }
+}

@@ -699,7 +699,7 @@ TEST(ReadingDecode, EciNumbersOfEveryLength) {
         std::int32_t eci;
     };
     const Case cases[] = {
-        {"one codeword, 0", 0},           {"one codeword, 31", 31},           {"two codewords, 32", 32},
+        {"one codeword, 0", 0},           {"one codeword, 31", 31},           {"two codewords, 36", 36},
         {"two codewords, 1023", 1023},    {"three codewords, 1024", 1024},    {"three codewords, 32767", 32767},
         {"four codewords, 32768", 32768}, {"four codewords, 999999", 999999},
     };

@@ -89,6 +89,27 @@ TEST(Verify, WhatWentInIsWhatThePictureReadsAs) {
          .bytes = "12345" + GS + "276" + GS + "010" + GS + "\xbf",
          .text = "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f",
          .ecis = {{14, 7}}},
+        {.note = "UTF-16BE: the text converted, two bytes a letter",
+         .settings = {.message = "AB", .unicode = true, .eci = 25},
+         .bytes = std::string("\0A\0B", 4),
+         .text = "AB",
+         .ecis = {{0, 25}}},
+        {.note = "an ECI after the carrier header: the header in front, the fields and the designator after its year",
+         .settings = {.message = "\xd0\x9f",
+                      .mode = 2,
+                      .postalCode = "12345",
+                      .country = "276",
+                      .serviceClass = "10",
+                      .unicode = true,
+                      .eci = 7,
+                      .carrierHeader = 96},
+         .bytes = "[)>\x1e"
+                  "01" +
+                  GS + "96" + "12345" + GS + "276" + GS + "010" + GS + "\xbf",
+         .text = "[)>\x1e"
+                 "01" +
+                 GS + "96" + "12345" + GS + "276" + GS + "010" + GS + "\xd0\x9f",
+         .ecis = {{23, 7}}},
         {.note = "Unicode text after fields taken from the message: the set is the encoder's, the text alone known",
          .settings = {.message = "12345~d029276~d02910~d029\xd0\x9f\xd1\x80\xd0\xb8", .mode = 2, .unicode = true},
          .bytes = "",

@@ -16,6 +16,7 @@
 
 #include "hexolan/encoding/eci.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/model/symbology.hpp"
 
 namespace hexolan::encoding {
 
@@ -28,9 +29,26 @@ constexpr EciCharset kCharsets[] = {
     {20, "SHIFT_JIS"},   {21, "CP1250"},      {22, "CP1251"},      {23, "CP1252"},      {24, "CP1256"},
     {26, "UTF-8"},       {28, "BIG5"},        {29, "GB2312"},      {30, "EUC-KR"},
 };
-constexpr std::size_t kCharsetCount = std::size(kCharsets);
-static_assert(kCharsetCount == kEciCharsetCount);
-static_assert(kCharsetCount <= 32, "one bit a charset in a Holders mask");
+static_assert(std::size(kCharsets) == kEciCharsetCount);
+static_assert(kEciCharsetCount <= 32, "one bit a charset in a Holders mask");
+
+// The sets only an ECI asked for converts to: the automatic choice never picks them, so the
+// symbols it makes stay as they are.
+constexpr EciCharset kAskedOnly[] = {
+    {25, "UTF-16BE"}, {32, "GB18030"}, {33, "UTF-16LE"}, {34, "UTF-32BE"}, {35, "UTF-32LE"},
+};
+
+// Every set by its index: those of the automatic choice first, so that their indices are the
+// bits of a Holders mask.
+constexpr std::size_t kCharsetCount = kEciCharsetCount + std::size(kAskedOnly);
+constexpr std::array<EciCharset, kCharsetCount> kEverySet = [] {
+    std::array<EciCharset, kCharsetCount> all{};
+    std::size_t k = 0;
+    for (const EciCharset& set : kCharsets) all[k++] = set;
+    for (const EciCharset& set : kAskedOnly) all[k++] = set;
+    return all;
+}();
+static_assert(kCharsetCount <= 32, "readableCode keys a set in five bits");
 
 struct CloseConverter {
     void operator()(void* cd) const noexcept { ::iconv_close(static_cast<iconv_t>(cd)); }
@@ -45,7 +63,7 @@ iconv_t converter(std::size_t charset, bool toCharset) {
     thread_local std::array<Converter, 2 * kCharsetCount> open;
     Converter& slot = open[2 * charset + (toCharset ? 1 : 0)];
     if (!slot) {
-        const char* name = kCharsets[charset].name;
+        const char* name = kEverySet[charset].name;
         const iconv_t cd = toCharset ? ::iconv_open(name, kCodePoints) : ::iconv_open(kCodePoints, name);
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             throw Error::internal(std::string("the C library cannot convert ") + (toCharset ? "to " : "from ") + name);
@@ -57,7 +75,7 @@ iconv_t converter(std::size_t charset, bool toCharset) {
 
 // The bytes iconv gives code point `c` in `charset`, or nullopt when it has none there.
 std::optional<std::string> iconvCodeOf(char32_t c, std::size_t charset) {
-    const std::int32_t eci = kCharsets[charset].eci;
+    const std::int32_t eci = kEverySet[charset].eci;
     if (eci == kLatin1Eci)
         return c <= 0xFF ? std::optional<std::string>(std::string(1, static_cast<char>(c))) : std::nullopt;
     if (eci == kUtf8Eci) return utf8Of(c);
@@ -100,6 +118,21 @@ Holders misreadIn(char32_t c) {
     return out;
 }
 
+// The characters whose GB 18030 bytes the editions of that standard read differently (the
+// vertical forms, U+1E3F, and the characters that left the private use area, each with the
+// code the other held): iconv converts them by the later edition, Python's codecs read them by
+// the first, so a reader may take either.
+bool gb18030EditionsDiffer(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kDiffer[] = {
+        {0x1E3F, 0x1E3F},   {0x9FB4, 0x9FBB},   {0xE7C7, 0xE7C7},   {0xFE10, 0xFE19},   {0x20087, 0x20087},
+        {0x20089, 0x20089}, {0x200CC, 0x200CC}, {0x215D7, 0x215D7}, {0x2298F, 0x2298F}, {0x241FE, 0x241FE},
+    };
+    return std::ranges::any_of(kDiffer, [c](const Range& r) { return c >= r.first && c <= r.last; });
+}
+
 enum class Code { Readable, Missing, Misread };
 
 // The bytes of code point `c` in `charset` that readers read back as `c`; nullopt with
@@ -110,7 +143,8 @@ std::optional<std::string> codeOf(char32_t c, std::size_t charset, Code* why = n
     Code verdict = Code::Readable;
     if (!code) {
         verdict = Code::Missing;
-    } else if (misreadIn(c) & (Holders{1} << charset)) {
+    } else if ((misreadIn(c) & (Holders{1} << charset)) ||
+               (kEverySet[charset].eci == kGb18030Eci && gb18030EditionsDiffer(c))) {
         verdict = Code::Misread;
         code.reset();
     }
@@ -126,7 +160,7 @@ std::string describeElement(char32_t c) {
 }
 
 std::string nameOf(std::size_t charset) {
-    return std::string(kCharsets[charset].name) + " (ECI " + std::to_string(kCharsets[charset].eci) + ")";
+    return std::string(kEverySet[charset].name) + " (ECI " + std::to_string(kEverySet[charset].eci) + ")";
 }
 
 // The first character `bytes` hold from `at` in `charset`, read back by iconv, and how many
@@ -187,7 +221,7 @@ void checkReadable(std::u32string_view text, std::string_view bytes, const std::
 
 std::size_t indexOfEci(std::int32_t eci) noexcept {
     for (std::size_t k = 0; k < kCharsetCount; ++k) {
-        if (kCharsets[k].eci == eci) return k;
+        if (kEverySet[k].eci == eci) return k;
     }
     return kCharsetCount;
 }
@@ -213,7 +247,7 @@ Holders holdersOf(char32_t c) {
     thread_local std::unordered_map<char32_t, Holders> known;
     if (const auto found = known.find(c); found != known.end()) return found->second;
     Holders h = 0;
-    for (std::size_t k = 0; k < kCharsetCount; ++k) {
+    for (std::size_t k = 0; k < kEciCharsetCount; ++k) {
         if (codeOf(c, k)) h |= Holders{1} << k;
     }
     if (known.size() < 65536) known.emplace(c, h);
@@ -222,9 +256,13 @@ Holders holdersOf(char32_t c) {
 
 std::span<const EciCharset> eciCharsets() noexcept { return kCharsets; }
 
+std::span<const EciCharset> askedOnlyEciCharsets() noexcept { return kAskedOnly; }
+
+bool eciKeepsAscii(std::int32_t eci) noexcept { return eci != 25 && (eci < 33 || eci > 35); }
+
 const EciCharset* findEciCharset(std::int32_t eci) noexcept {
     const std::size_t k = indexOfEci(eci);
-    return k == kCharsetCount ? nullptr : &kCharsets[k];
+    return k == kCharsetCount ? nullptr : &kEverySet[k];
 }
 
 const EciCharset& eciCharset(std::int32_t eci) {
@@ -235,7 +273,7 @@ const EciCharset& eciCharset(std::int32_t eci) {
 }
 
 std::optional<std::string> convertText(std::u32string_view text, std::int32_t eci, std::size_t* failed) {
-    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kCharsets);
+    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kEverySet.data());
     std::string out;
     out.reserve(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -254,7 +292,7 @@ std::optional<std::string> convertText(std::u32string_view text, std::int32_t ec
 }
 
 std::u32string charactersOf(std::string_view bytes, std::int32_t eci, std::size_t* invalid) {
-    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kCharsets);
+    const auto charset = static_cast<std::size_t>(&eciCharset(eci) - kEverySet.data());
     std::u32string out;
     out.reserve(bytes.size());
     std::size_t bad = 0;
@@ -317,8 +355,28 @@ Segment eciSegment(std::u32string_view text, std::int32_t eci) {
         from.insert(from.end(), code->size(), k);
     }
     // Codes of characters are text of the set; bytes given as they are may not be.
-    if (escapes && kCharsets[charset].eci != kLatin1Eci) checkReadable(text, bytes, from, charset);
+    if (escapes && kEverySet[charset].eci != kLatin1Eci) checkReadable(text, bytes, from, charset);
     return {eci, std::move(bytes)};
+}
+
+std::vector<Segment> carrierEciSegments(std::u32string_view text, std::int32_t eci) {
+    if (!eciKeepsAscii(eci)) {
+        const std::size_t charset = indexOfEci(eci);
+        const std::string name = charset < kCharsetCount ? nameOf(charset) : "ECI " + std::to_string(eci);
+        throw Error::invalidArgument(
+            "readers read a carrier symbol's fields and header in the character set of its ECI, where they must be "
+            "ASCII: " +
+            name + " is not ASCII-compatible; carry the message in one that is, such as UTF-8 (ECI 26)");
+    }
+    constexpr std::size_t front = symbology::kCarrierHeaderWithYearLength;
+    std::string header;
+    for (std::size_t k = 0; k < std::min(front, text.size()); ++k) {
+        const char32_t c = isRaw(text[k]) ? text[k] - kRawByte : text[k];
+        if (c >= 0x80) break;
+        header += static_cast<char>(c);
+    }
+    if (header.size() != front || !header.starts_with(symbology::kCarrierHeader)) return {eciSegment(text, eci)};
+    return {Segment{std::nullopt, std::move(header)}, eciSegment(text.substr(front), eci)};
 }
 
 } // namespace hexolan::encoding

@@ -13,6 +13,7 @@ namespace hexolan::encoding {
 
 inline constexpr std::int32_t kLatin1Eci = 3;
 inline constexpr std::int32_t kUtf8Eci = 26;
+inline constexpr std::int32_t kGb18030Eci = 32;
 
 // How many sets eciCharsets holds.
 inline constexpr std::size_t kEciCharsetCount = 24;
@@ -22,7 +23,8 @@ using Holders = std::uint32_t;
 inline constexpr Holders kAll = (Holders{1} << kEciCharsetCount) - 1;
 Holders holdersOf(char32_t c);
 
-// The index in eciCharsets of the set of `eci`, or kEciCharsetCount.
+// The index of the set of `eci` among every set this encoder converts to (eciCharsets by their
+// index, then askedOnlyEciCharsets), or a number past them all when it is none.
 std::size_t indexOfEci(std::int32_t eci) noexcept;
 
 // A tilde escape's byte in a text of code points.

@@ -224,24 +224,59 @@ template <class Char> bool startsWithHeader(const std::basic_string<Char>& text)
                       });
 }
 
-// The message's segment in ECI `eci`: bytes are in the ECI's set already and go as they are,
-// characters are converted to it.
-encoding::Segment eciSegmentOf(const std::string& bytes, std::int32_t eci, SymbolWorkspace& workspace) {
+// The message as code points for ECI `eci`: bytes are in the ECI's set already and go as they
+// are (tilde escapes' bytes), characters are converted to it.
+std::u32string_view eciTextOf(const std::string& bytes, SymbolWorkspace& workspace) {
     workspace.text.resize(bytes.size());
     std::transform(bytes.begin(), bytes.end(), workspace.text.begin(),
                    [](char b) { return encoding::kRawByte + codePoint(b); });
-    return encoding::eciSegment(workspace.text, eci);
+    return workspace.text;
 }
 
-encoding::Segment eciSegmentOf(const std::u32string& text, std::int32_t eci, SymbolWorkspace&) {
-    return encoding::eciSegment(text, eci);
-}
+std::u32string_view eciTextOf(const std::u32string& text, SymbolWorkspace&) { return text; }
 
 // The message as one segment of ISO-8859-1 bytes when that set holds it: bytes always are.
 const std::string* latin1BytesOf(const std::string& bytes, SymbolWorkspace&) { return &bytes; }
 
 const std::string* latin1BytesOf(const std::u32string& text, SymbolWorkspace& workspace) {
     return encoding::latin1Segment(text, workspace.message) ? &workspace.message : nullptr;
+}
+
+// A carrier message beyond ISO-8859-1 that starts with the carrier header and its year: the
+// header in front without a designator, where carriers' readers look for it, and the rest in
+// the one set of the automatic choice that holds all of it in the fewest codewords of
+// `encoder` (one set: readers misplace a second designator once they have put the fields in
+// front). Nullopt for any other message, and when no one set holds the rest.
+std::optional<std::vector<encoding::Segment>> headedCarrierText(std::u32string_view text, encoding::Encoder encoder,
+                                                                SymbolWorkspace& workspace) {
+    constexpr std::size_t front = symbology::kCarrierHeaderWithYearLength;
+    if (text.size() < front) return std::nullopt;
+    // Without an ECI asked for, a tilde escape's byte is the ISO-8859-1 character of its code.
+    const auto character = [](char32_t c) { return c >= encoding::kRawByte ? c - encoding::kRawByte : c; };
+    std::string header;
+    for (std::size_t k = 0; k < front; ++k) {
+        const char32_t c = character(text[k]);
+        if (c >= 0x80) return std::nullopt;
+        header += static_cast<char>(c);
+    }
+    if (!header.starts_with(symbology::kCarrierHeader)) return std::nullopt;
+    std::u32string rest(text.substr(front));
+    std::transform(rest.begin(), rest.end(), rest.begin(), character);
+    std::optional<std::vector<encoding::Segment>> best;
+    std::size_t fewest = 0;
+    for (const encoding::EciCharset& set : encoding::eciCharsets()) {
+        std::optional<std::string> bytes = encoding::convertText(rest, set.eci);
+        if (!bytes) continue;
+        std::vector<encoding::Segment> candidate{{std::nullopt, header}, {set.eci, std::move(*bytes)}};
+        const std::size_t length = encoder == encoding::Encoder::Rules
+                                       ? encoding::codewordsNeeded(candidate)
+                                       : encoding::shortestLength(candidate, workspace.shortest);
+        if (!best || length < fewest) {
+            fewest = length;
+            best = std::move(candidate);
+        }
+    }
+    return best;
 }
 
 // The symbol of a message after tilde escapes, in either form: the carrier header, the
@@ -260,15 +295,23 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
         settings, givenFields(),
         [&](encoding::CarrierFields& fields, bool& complete) { extractFields(message, fields, complete); }, out);
     if (settings.eci) {
-        // Checked to be text of the ECI's set where it is a set this encoder knows.
-        const encoding::Segment whole = eciSegmentOf(message, *settings.eci, workspace);
+        // Checked to be text of the ECI's set where it is a set this encoder knows. A carrier
+        // symbol keeps its header in front of the designator.
+        const std::u32string_view text = eciTextOf(message, workspace);
+        std::vector<encoding::Segment> segments;
+        if (out.mode == 2 || out.mode == 3) {
+            segments = encoding::carrierEciSegments(text, *settings.eci);
+        } else {
+            segments.push_back(encoding::eciSegment(text, *settings.eci));
+        }
         Message m;
         m.form = Message::Segments;
-        m.segments = std::span<const encoding::Segment>(&whole, 1);
+        m.segments = segments;
         composeMessage(settings, primary, m, out, workspace);
         return out;
     }
     Message m;
+    std::optional<std::vector<encoding::Segment>> headed;
     if (const std::string* const bytes = latin1BytesOf(message, workspace)) {
         // Bytes are encoded where they stand.
         m.latin1 = *bytes;
@@ -276,7 +319,14 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
         if constexpr (std::is_same_v<Char, char32_t>) {
             m.form = Message::Text;
             m.text = message;
-            if (out.mode == 2 || out.mode == 3) m.split = encoding::TextSplit::None;
+            if (out.mode == 2 || out.mode == 3) {
+                m.split = encoding::TextSplit::None;
+                headed = headedCarrierText(message, settings.encoder.value_or(encoding::Encoder::Shortest), workspace);
+                if (headed) {
+                    m.form = Message::Segments;
+                    m.segments = *headed;
+                }
+            }
         }
     }
     composeMessage(settings, primary, m, out, workspace);

@@ -86,9 +86,16 @@ Expected expected(const SymbolSettings& s, const Symbol& symbol) {
         m.postalCode = packed.postalCode;
     }
     if (s.eci) {
-        const encoding::Segment segment = encoding::eciSegment(text, *s.eci);
-        m.bytes = segment.bytes;
-        m.ecis.emplace_back(0, *s.eci);
+        std::vector<encoding::Segment> segments;
+        if (carrier) {
+            segments = encoding::carrierEciSegments(text, *s.eci);
+        } else {
+            segments.push_back(encoding::eciSegment(text, *s.eci));
+        }
+        for (const encoding::Segment& segment : segments) {
+            if (segment.eci) m.ecis.emplace_back(m.bytes.size(), *segment.eci);
+            m.bytes += segment.bytes;
+        }
     } else if (!encoding::latin1Segment(text, m.bytes)) {
         // The encoder chooses the sets: the text alone is known, with the fields where
         // readers put them.

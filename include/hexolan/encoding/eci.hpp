@@ -25,10 +25,19 @@ struct HEXOLAN_API EciCharset {
 };
 
 // ISO-8859-1 to 16, Windows-1250 to 1252 and 1256, Shift JIS, Big5, GB 2312, EUC-KR and
-// UTF-8, in the order of the ECI register.
+// UTF-8, in the order of the ECI register: the sets the automatic choice chooses among.
 HEXOLAN_API std::span<const EciCharset> eciCharsets() noexcept;
 
-// The charset of `eci`, or nullptr when it is not one of eciCharsets.
+// UTF-16BE, GB 18030, UTF-16LE, UTF-32BE and UTF-32LE (ECIs 25, 32, 33, 34 and 35): the sets an
+// ECI asked for also converts to. The automatic choice never picks them.
+HEXOLAN_API std::span<const EciCharset> askedOnlyEciCharsets() noexcept;
+
+// False for UTF-16 and UTF-32 (ECIs 25, 33, 34, 35), whose text has no ASCII bytes; true for
+// every other ECI.
+HEXOLAN_API bool eciKeepsAscii(std::int32_t eci) noexcept;
+
+// The charset of `eci` among eciCharsets and askedOnlyEciCharsets, or nullptr when it is
+// neither. The functions below take the sets of both.
 HEXOLAN_API const EciCharset* findEciCharset(std::int32_t eci) noexcept;
 // The same, raising error 5 ("ECI N is not a character set this encoder knows") for nullptr.
 HEXOLAN_API const EciCharset& eciCharset(std::int32_t eci);
@@ -55,6 +64,15 @@ HEXOLAN_API std::u32string charactersOf(std::string_view bytes, std::int32_t eci
 // and U+0000 to U+007F as their codes, and error 5 for a character beyond U+007F, which would
 // need a character set.
 HEXOLAN_API Segment eciSegment(std::u32string_view text, std::int32_t eci);
+
+// The segments of a carrier message (modes 2 and 3, the fields taken out of it) in ECI `eci`.
+// A message that starts with the carrier header and its year (nine ASCII characters, tilde
+// escapes' bytes among them) keeps them in front as ISO-8859-1 without a designator, where
+// carriers' readers look for the header, and the rest follows in the segment of eciSegment;
+// any other message is the one segment of eciSegment. Readers put the header and the fields
+// in front of the text in the set of its designator, so error 5 for an ECI that is not
+// eciKeepsAscii; otherwise the errors of eciSegment.
+HEXOLAN_API std::vector<Segment> carrierEciSegments(std::u32string_view text, std::int32_t eci);
 
 // `text` as the bytes of one ISO-8859-1 segment, without a designator, into `bytes` (replaced,
 // its storage reused) when that set holds all of it: every character is U+0000 to U+00FF or a

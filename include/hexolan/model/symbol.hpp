@@ -41,7 +41,10 @@ struct HEXOLAN_API SymbolSettings {
     // converted to its set (error 5 for a character the set has no code for that readers read
     // back, or for text beyond U+007F with an ECI that is not a character set); bytes are
     // taken to be in that set already, and must be text of it when it is one of
-    // encoding::eciCharsets (error 5 naming the position of the first byte that is not).
+    // encoding::eciCharsets or encoding::askedOnlyEciCharsets (error 5 naming the position of
+    // the first byte that is not). In modes 2 and 3 a message that starts with the carrier
+    // header and its year keeps them in front of the designator, and an ECI that is not
+    // encoding::eciKeepsAscii is refused (encoding::carrierEciSegments).
     std::optional<std::int32_t> eci{};
     // A five-digit mode-2 postal code of country 840 is carried as nine digits, "0000" added
     // for the unknown +4, as carriers expect (encoding::planCarrier).

@@ -30,8 +30,8 @@ struct HEXOLAN_API Message {
     // Where each ECI designator stood, as an index into `bytes` (the bytes after it are in its
     // set), and its number 0 to 999999.
     std::vector<std::pair<std::size_t, std::int32_t>> ecis;
-    // The first ECI that is not a character set of encoding::eciCharsets: its bytes went into
-    // `text` as ISO-8859-1.
+    // The first ECI that is not a character set of encoding::eciCharsets or
+    // encoding::askedOnlyEciCharsets: its bytes went into `text` as ISO-8859-1.
     std::optional<std::int32_t> unconvertedEci;
     // Modes 2 and 3: the carrier fields. A mode-2 postal code has as many digits as its length
     // field says, a mode-3 one its six characters of code set A, blanks included.
@@ -67,7 +67,9 @@ HEXOLAN_API MessageResult decodeMessage(const SymbolCodewords& symbol);
 
 // Puts the carrier fields of `m` (postalCode, country, service, all set) into `m.bytes` where
 // readers put them: after the header and its year when the bytes start with them, else in
-// front; designators behind them move along.
+// front; designators at that place or behind it move along, so one right after the year
+// counts after the fields (zxing-cpp counts it in front of them: the text is the same, as a
+// carrier symbol's ECI keeps ASCII).
 HEXOLAN_API void insertCarrierFields(Message& m);
 
 // Sets `m.text` (and `m.unconvertedEci`) from `m.bytes` and `m.ecis`, as decodeMessage does.
