@@ -323,6 +323,7 @@ ControlSettings recordSettings(const std::map<std::string, std::string>& fields,
     if (!rules.fromSettingsFile) {
         if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
     }
+    if (const auto none = noCarrierFields(settings, "")) throw Error::invalidArgument(*none);
     return settings;
 }
 

@@ -596,12 +596,12 @@ static void testSettingsErrors(void) {
          .settings =
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "1024", .service_class = "1"),
          .number = 5,
-         .message = INVALID "Country \"1024\" is outside the 10-bit field (0 to 1023)"},
+         .message = INVALID "country \"1024\" is outside the 10-bit field (0 to 1023)"},
         {.note = "a field of ISO-8859-1 bytes quoted in UTF-8",
          .settings =
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "8\xE9", .service_class = "1"),
          .number = 5,
-         .message = INVALID "Country \"8\xC3\xA9\" is not a whole number in decimal digits"},
+         .message = INVALID "country \"8\xC3\xA9\" is not a whole number in decimal digits"},
         {.note = "invalid UTF-8 with unicode",
          .settings = SETTINGS(.message = "A\xFF", .unicode = 1),
          .number = 5,

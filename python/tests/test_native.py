@@ -55,9 +55,9 @@ def test_country_and_service_as_ints_or_text(note, country, service, text):
 
 @pytest.mark.parametrize("note,kwargs,kind,text", [
     ("a country of 1024", dict(country=1024, service=1), hexolan.Error,
-     "error 5: Invalid procedure call or argument: Country \"1024\" is outside the 10-bit field (0 to 1023)"),
+     "error 5: Invalid procedure call or argument: country \"1024\" is outside the 10-bit field (0 to 1023)"),
     ("a negative service", dict(country=840, service=-1), hexolan.Error,
-     "error 5: Invalid procedure call or argument: ServiceClass \"-1\" is not a whole number in decimal digits"),
+     "error 5: Invalid procedure call or argument: class of service \"-1\" is not a whole number in decimal digits"),
     ("a bool is no country", dict(country=True, service=1), TypeError, "country must be an int, str or bytes, not bool"),
     ("a float is no service", dict(country=840, service=1.0), TypeError,
      "service must be an int, str or bytes, not float"),
