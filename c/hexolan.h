@@ -22,7 +22,9 @@
  *   52, 61, 70, 75, 76 file errors (bad file name, disk full, permission denied,
  *   path/file access error, path not found).
  * When `message` is not NULL it receives a description of the failure a person can act on
- * (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
+ * ("message needs 200 codewords; mode 4 holds 93": what went wrong, without the number's
+ * standard text; a file error, which has nothing more to say, is its standard text, "Path not
+ * found") (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
  * description itself could not be allocated. Nothing else is allocated or changed by a call
  * that fails: every out-parameter other than `message` is left as it was.
  *

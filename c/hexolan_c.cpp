@@ -45,11 +45,12 @@ char* copyOut(const std::string& text) noexcept {
     return out;
 }
 
-// The description in UTF-8, though it quote a field of ISO-8859-1 bytes.
+// The description in UTF-8, though it quote a field of ISO-8859-1 bytes, without the number's
+// standard text in front: the number is the return value already.
 int fail(const Error& e, char** message) noexcept {
     if (message != nullptr) {
         try {
-            *message = copyOut(hexolan::encoding::printable(e.description()));
+            *message = copyOut(hexolan::encoding::printable(e.detail()));
         } catch (...) {
             *message = nullptr; // no memory for the description
         }

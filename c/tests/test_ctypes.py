@@ -218,12 +218,12 @@ def test_the_module_grid_reads_back(message, mode):
 
 
 @pytest.mark.parametrize("fields, out, number, text", [
-    (dict(mode=7), {}, 5, "Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"),
-    (dict(mode=70000), {}, 6, "Overflow: 70000 does not fit 16 bits"),
-    (dict(encoder=9), {}, 5, "Invalid procedure call or argument: encoder 9 is none of HEXOLAN_ENCODER_AUTO (0), "
+    (dict(mode=7), {}, 5, "Mode 7; Mode must be 2 to 6"),
+    (dict(mode=70000), {}, 6, "70000 does not fit 16 bits"),
+    (dict(encoder=9), {}, 5, "encoder 9 is none of HEXOLAN_ENCODER_AUTO (0), "
                              "HEXOLAN_ENCODER_RULES (1) and HEXOLAN_ENCODER_SHORTEST (2)"),
-    ({}, dict(rotation=45), 5, "Invalid procedure call or argument: rotation 45; it must be 0, 90, 180 or 270"),
-    ({}, dict(format=5), 5, "Invalid procedure call or argument: format 5 is none of HEXOLAN_FORMAT_PNG (0), _BMP "
+    ({}, dict(rotation=45), 5, "rotation 45; it must be 0, 90, 180 or 270"),
+    ({}, dict(format=5), 5, "format 5 is none of HEXOLAN_FORMAT_PNG (0), _BMP "
                             "(1), _SVG (2), _EPS (3) and _PDF (4)"),
 ])
 def test_errors(fields, out, number, text):
@@ -235,8 +235,7 @@ def test_errors(fields, out, number, text):
 def test_message_too_long():
     with pytest.raises(HexolanError) as e:
         encode(settings(b"a" * 199))
-    assert (e.value.number, e.value.message) == (9, "Subscript out of range: message needs 200 codewords; mode 4 "
-                                                    "holds 93")
+    assert (e.value.number, e.value.message) == (9, "message needs 200 codewords; mode 4 holds 93")
 
 
 def test_save_and_file_errors(tmp_path):

@@ -539,7 +539,8 @@ PYBIND11_MODULE(_hexolan, m) {
             if (p) std::rethrow_exception(p);
         } catch (const Error& e) {
             if (!errorClass) throw;
-            py::object error = errorClass(e.number(), pythonText(e.description()));
+            // The number says what kind of error it is; the text says what went wrong.
+            py::object error = errorClass(e.number(), pythonText(e.detail()));
             PyErr_SetObject(errorClass.ptr(), error.ptr());
         }
     });
@@ -571,7 +572,6 @@ PYBIND11_MODULE(_hexolan, m) {
 
     m.def("_batch_file", &batchFile, py::arg("name"), py::arg("number"), py::arg("format"));
     m.def("_batch_file_key", [](const py::bytes& path) { return py::bytes(output::batchFileKey(std::string(path))); });
-    m.def("_standard_description", [](std::int32_t number) { return pythonText(Error::standardDescription(number)); });
 
     py::class_<PyControl>(m, "_Control")
         .def(py::init<py::object>())
