@@ -352,6 +352,10 @@ class PySymbol {
                                              " is not \"rules\" or \"shortest\"");
             }
         }
+        // As the tool does: no fields given nor in front of the message names the keywords.
+        if (model::carrierFieldsInMessage(settings_) == std::size_t{0}) {
+            throw Error::invalidArgument(encoding::carrierFieldsNeeded(mode, ""));
+        }
         std::vector<std::string> warnings;
         {
             std::optional<py::gil_scoped_release> unlocked;

@@ -71,6 +71,32 @@ def test_carrier_numbers_refused(note, kwargs, kind, text):
         assert str(e.value) == text, note
 
 
+@pytest.mark.parametrize("note,data,mode,text", [
+    ("no fields at all", "PARCEL", 2,
+     "mode 2 needs a postal code, a country and a class of service: give zip, country and service, or start the "
+     "message with the three fields, each ended by GS (character 29)"),
+    ("an empty postal code in front", GS + "840" + GS + "001" + GS + "PARCEL", 2,
+     'mode 2 postal code is empty: readers read it as "0"; give 1 to 9 digits'),
+    ("a lower-case mode-3 postal code in front", "k1a0b1" + GS + "124" + GS + "001" + GS + "PARCEL", 3,
+     "mode 3 postal codes are upper case: K1A0B1"),
+    ("ten digits and the message ends", "1234567890" + GS, 2,
+     'mode 2 postal code "1234567890" has 10 digits; at most 9'),
+])
+def test_carrier_fields_from_the_message_refused(note, data, mode, text):
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol(data, mode=mode)
+    assert (e.value.number, e.value.description) == (5, text), note
+
+
+def test_a_us_postal_code_of_eight_digits_warns(recwarn):
+    s = hexolan.Symbol("PARCEL", mode=2, zip="15238280", country=840, service=1)
+    assert [str(w.message) for w in recwarn] == ["a US postal code has 5 or 9 digits; 15238280 has 8"]
+    assert read(s.png()).text == "15238280" + GS + "840" + GS + "001" + GS + "PARCEL"
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol("PARCEL", mode=2, zip="15238280", country=840, service=1, strict=True)
+    assert (e.value.number, e.value.description) == (5, "a US postal code has 5 or 9 digits; 15238280 has 8")
+
+
 # ---- The layout on every output ----
 
 OUTPUTS = ["png", "bmp", "svg", "eps", "pdf"]
