@@ -37,6 +37,11 @@ SymbolSettings carrier(std::int16_t mode, std::string zip, std::string country =
     return s;
 }
 
+SymbolSettings asUnicode(SymbolSettings s) {
+    s.unicode = true;
+    return s;
+}
+
 // The control's paint of `settings`, read back.
 testkit::Decoded paintedAndRead(const SymbolSettings& s) {
     Host h;
@@ -139,6 +144,19 @@ TEST(Carrier, RefusesPostalCodesReadersWouldReadOtherwise) {
         {"no class of service", carrier(3, "", "", "", "K1A0B1" + GS + "124" + GS),
          "mode 3 needs a postal code, a country and a class of service at the front of the message, each ended by GS "
          "(character 29): after the country \"124\" it ends"},
+        // Unicode text is split into its fields the same way.
+        {"a header of format 02 before Unicode text",
+         asUnicode(carrier(2, "", "", "",
+                           "[)>\x1e"
+                           "02" +
+                               GS + "152382802" + GS + "840" + GS + "001" + GS + "Доставка")),
+         "the message starts with the header of format 02 (\"[)>\" RS \"02\" GS); the carrier fields follow the "
+         "header of format 01 (\"[)>\" RS \"01\" GS)"},
+        {"a faulty country the Unicode message ends with", asUnicode(carrier(3, "", "", "", "K1A0B1" + GS + "CA" + GS)),
+         "country \"CA\" is not a whole number in decimal digits"},
+        {"an empty postal code before Unicode text",
+         asUnicode(carrier(2, "", "", "", GS + "840" + GS + "001" + GS + "Доставка")),
+         "mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits"},
         {"no fields at all", carrier(2, "", "", "", "PARCEL"),
          "mode 2 needs a postal code, a country and a class of service: give them, or start the message with the "
          "three fields, each ended by GS (character 29)"},
@@ -153,6 +171,7 @@ TEST(Carrier, RefusesPostalCodesReadersWouldReadOtherwise) {
         h.control.setCountry(c.settings.country);
         h.control.setServiceClass(c.settings.serviceClass);
         h.control.setData(c.settings.message);
+        h.control.setUnicode(c.settings.unicode);
         EXPECT_TRUE(raises([&] { h.paintSized(); }, 5, kInvalid + c.description));
         EXPECT_EQ(h.control.ZipCode(), c.settings.postalCode);
         EXPECT_EQ(h.control.Mode(), c.settings.mode);
