@@ -22,11 +22,11 @@
  *   52, 61, 70, 75, 76 file errors (bad file name, disk full, permission denied,
  *   path/file access error, path not found).
  * When `message` is not NULL it receives a description of the failure a person can act on
- * ("message needs 200 codewords; mode 4 holds 93": what went wrong, without the number's
- * standard text; a file error, which has nothing more to say, is its standard text, "Path not
- * found") (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
- * description itself could not be allocated. Nothing else is allocated or changed by a call
- * that fails: every out-parameter other than `message` is left as it was.
+ * (UTF-8, NUL-terminated; free it with hexolan_free), or NULL on success or when the
+ * description itself could not be allocated: what went wrong, without the number's standard
+ * text ("message needs 200 codewords; mode 4 holds 93"), or the standard text alone for an
+ * error with nothing more to say ("Path not found"). Nothing else is allocated or changed by
+ * a call that fails: every out-parameter other than `message` is left as it was.
  *
  * Memory: every pointer the library hands over (file bytes, messages) is freed with
  * hexolan_free; a symbol with hexolan_symbol_free. Both accept NULL.
