@@ -72,6 +72,7 @@ inline MessageCount messageLength(const SymbolCodewords& symbol) {
     while (i < n) {
         const Codeword c = stream[i];
         if ((set == 'A' || set == 'B') && c == cw::kPad) break;
+        if (set == 'E' && c == cw::kPadE) break; // set E's own pad
         endsInLatch = false;
         if (c == cw::kEci) {
             if (i + 1 >= n) return {std::nullopt, "ECI designator cut off"};

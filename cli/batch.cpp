@@ -328,6 +328,7 @@ ControlSettings recordSettings(const std::map<std::string, std::string>& fields,
             throw FieldError(Error::invalidArgument(*missing), !zip ? "zip" : !o.country ? "country" : "service");
         }
     }
+    if (const auto none = noCarrierFields(settings, "")) throw Error::invalidArgument(*none);
     return settings;
 }
 

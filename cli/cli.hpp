@@ -122,6 +122,11 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
 // dropped). Field names are `prefix` + "zip", "country", "service" ("--" on the command line).
 std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
                                                const std::string& prefix);
+// The refusal of a mode-2 or mode-3 symbol that takes its carrier fields from a message that
+// starts with none, naming the tool's own settings as `prefix` + "zip", "country", "service";
+// nothing when the fields are given or the message has some (the library names what is
+// wrong with those).
+std::optional<std::string> noCarrierFields(const ControlSettings& resolved, const std::string& prefix);
 // What the carrier message will make of the carrier fields that a user should hear about
 // (model::carrierWarnings, the fill called --zip-fill).
 std::vector<std::string> carrierWarnings(const ControlSettings& resolved,

@@ -334,6 +334,7 @@ int run(const CommandLine& c) {
     if (!saved) {
         if (const auto missing = missingCarrierField(settings, o, "--")) throw UsageError{*missing};
     }
+    if (const auto none = noCarrierFields(settings, "--")) throw Error::invalidArgument(*none);
     std::vector<std::string> warnings = carrierWarnings(settings);
     canvas.apply(settings);
     for (std::string& warning : encodingWarnings(canvas)) warnings.push_back(std::move(warning));

@@ -53,7 +53,9 @@ std::optional<std::string> missingCarrierField(const ControlSettings& resolved, 
                                          prefix);
 }
 
-std::vector<std::string> carrierWarnings(const ControlSettings& resolved, std::string_view zipFillOption) {
+namespace {
+
+model::SymbolSettings symbolSettingsOf(const ControlSettings& resolved) {
     model::SymbolSettings s;
     s.message = resolved.data;
     s.mode = resolved.mode;
@@ -67,7 +69,18 @@ std::vector<std::string> carrierWarnings(const ControlSettings& resolved, std::s
     s.eci = resolved.eci;
     s.zipFill = resolved.zipFill;
     s.carrierHeader = resolved.carrierHeader;
-    return model::carrierWarnings(s, zipFillOption);
+    return s;
+}
+
+} // namespace
+
+std::optional<std::string> noCarrierFields(const ControlSettings& resolved, const std::string& prefix) {
+    if (model::carrierFieldsInMessage(symbolSettingsOf(resolved)) != 0) return std::nullopt;
+    return encoding::carrierFieldsNeeded(resolved.mode, prefix);
+}
+
+std::vector<std::string> carrierWarnings(const ControlSettings& resolved, std::string_view zipFillOption) {
+    return model::carrierWarnings(symbolSettingsOf(resolved), zipFillOption);
 }
 
 bool validCarrierNumber(std::string_view text) {

@@ -52,6 +52,8 @@ TEST(BenchCounting, WalksTheStreamAsAReader) {
         {.note = "two values of A after 56 in B", .stream = {63, 1, 56, 2, 33, 63}, .length = 5},
         {.note = "three values of A after 57 in B", .stream = {63, 1, 57, 2, 3, 33, 1}, .length = 7},
         {.note = "one value of A after 59 in B", .stream = {63, 1, 59, 33, 1}, .length = 5},
+        {.note = "set E's pad after a message that ends in E", .stream = {62, 62, 1, 2, 28, 28}, .length = 4},
+        {.note = "28 in set A is a character", .stream = {1, 28, 2}, .length = 3},
         {.note = "full symbol, closing latch in the last place", .stream = full92, .length = 92},
         {.note = "full symbol, no closing latch", .stream = full93, .length = 93},
     };

@@ -37,6 +37,11 @@ SymbolSettings carrier(std::int16_t mode, std::string zip, std::string country =
     return s;
 }
 
+SymbolSettings asUnicode(SymbolSettings s) {
+    s.unicode = true;
+    return s;
+}
+
 // The control's paint of `settings`, read back.
 testkit::Decoded paintedAndRead(const SymbolSettings& s) {
     Host h;
@@ -92,14 +97,69 @@ TEST(Carrier, RefusesPostalCodesReadersWouldReadOtherwise) {
                      "84\x1e"
                      "0" +
                      GS + "001" + GS + "X"),
-         "Country \"84\x1e"
+         "country \"84\x1e"
          "0\": character 3 is RS (code 30); a carrier field holds no control characters"},
         {"a tab in a class of service from the message",
          carrier(2, "", "", "", "12345" + GS + "840" + GS + "001\t" + GS + "X"),
-         "ServiceClass \"001\t\": character 4 is HT (code 9); a carrier field holds no control characters"},
+         "class of service \"001\t\": character 4 is HT (code 9); a carrier field holds no control characters"},
         {"a control character in a postal code from the message",
          carrier(3, "", "", "", "AB\rC" + GS + "840" + GS + "001" + GS + "X"),
          "postal code \"AB\rC\": character 3 is CR (code 13); a carrier field holds no control characters"},
+        // Readers print an empty mode-2 postal code as "0".
+        {"an empty mode-2 postal code from the message", carrier(2, "", "", "", GS + "840" + GS + "001" + GS + "X"),
+         "mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits"},
+        {"the same after the header", carrier(2, "", "", "", kHeader + "96" + GS + "840" + GS + "001" + GS + "X"),
+         "mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits"},
+        {"a lower-case mode-3 postal code", carrier(3, "k1a0b1", "124"), "mode 3 postal codes are upper case: K1A0B1"},
+        {"the same from the message", carrier(3, "", "", "", "k1a0b1" + GS + "124" + GS + "001" + GS + "X"),
+         "mode 3 postal codes are upper case: K1A0B1"},
+        // Another format's fields are not the carrier's: said so, not refused as a shifted field.
+        {"a header of format 02",
+         carrier(2, "", "", "",
+                 "[)>\x1e"
+                 "02" +
+                     GS + "96152382802" + GS + "840" + GS + "001" + GS + "X"),
+         "the message starts with the header of format 02 (\"[)>\" RS \"02\" GS); the carrier fields follow the "
+         "header of format 01 (\"[)>\" RS \"01\" GS)"},
+        {"a header of format 06 in mode 3",
+         carrier(3, "", "", "",
+                 "[)>\x1e"
+                 "06" +
+                     GS + "K1A0B1" + GS + "124" + GS + "001" + GS + "X"),
+         "the message starts with the header of format 06 (\"[)>\" RS \"06\" GS); the carrier fields follow the "
+         "header of format 01 (\"[)>\" RS \"01\" GS)"},
+        // A faulty field the message ends with is named as when more follows.
+        {"ten digits and the message ends", carrier(2, "", "", "", "1234567890" + GS),
+         "mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
+        {"a lower-case code and the message ends", carrier(3, "", "", "", "k1a0b1" + GS + "124" + GS),
+         "mode 3 postal codes are upper case: K1A0B1"},
+        {"a country in letters and the message ends", carrier(3, "", "", "", "K1A0B1" + GS + "CA" + GS),
+         "country \"CA\" is not a whole number in decimal digits"},
+        {"an empty postal code and the message ends", carrier(2, "", "", "", GS + "840"),
+         "mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits"},
+        // Fields that are right but stop short: what the message ends with.
+        {"a two-digit country and the message ends", carrier(2, "", "", "", "152382802" + GS + "84"),
+         "mode 2 needs a postal code, a country and a class of service at the front of the message, each ended by GS "
+         "(character 29): after the postal code \"152382802\" it ends with \"84\", not ended by GS"},
+        {"no class of service", carrier(3, "", "", "", "K1A0B1" + GS + "124" + GS),
+         "mode 3 needs a postal code, a country and a class of service at the front of the message, each ended by GS "
+         "(character 29): after the country \"124\" it ends"},
+        // Unicode text is split into its fields the same way.
+        {"a header of format 02 before Unicode text",
+         asUnicode(carrier(2, "", "", "",
+                           "[)>\x1e"
+                           "02" +
+                               GS + "152382802" + GS + "840" + GS + "001" + GS + "Доставка")),
+         "the message starts with the header of format 02 (\"[)>\" RS \"02\" GS); the carrier fields follow the "
+         "header of format 01 (\"[)>\" RS \"01\" GS)"},
+        {"a faulty country the Unicode message ends with", asUnicode(carrier(3, "", "", "", "K1A0B1" + GS + "CA" + GS)),
+         "country \"CA\" is not a whole number in decimal digits"},
+        {"an empty postal code before Unicode text",
+         asUnicode(carrier(2, "", "", "", GS + "840" + GS + "001" + GS + "Доставка")),
+         "mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits"},
+        {"no fields at all", carrier(2, "", "", "", "PARCEL"),
+         "mode 2 needs a postal code, a country and a class of service: give them, or start the message with the "
+         "three fields, each ended by GS (character 29)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -111,6 +171,7 @@ TEST(Carrier, RefusesPostalCodesReadersWouldReadOtherwise) {
         h.control.setCountry(c.settings.country);
         h.control.setServiceClass(c.settings.serviceClass);
         h.control.setData(c.settings.message);
+        h.control.setUnicode(c.settings.unicode);
         EXPECT_TRUE(raises([&] { h.paintSized(); }, 5, kInvalid + c.description));
         EXPECT_EQ(h.control.ZipCode(), c.settings.postalCode);
         EXPECT_EQ(h.control.Mode(), c.settings.mode);
@@ -263,6 +324,17 @@ TEST(CarrierWarnings, SayWhatTheSymbolWillCarry) {
         {.note = "the same taken from the message", .settings = fromMessage, .warnings = {us}},
         {.note = "the same filled", .settings = filled, .warnings = {}},
         {.note = "a nine-digit US postal code", .settings = carrier(2, "152382802"), .warnings = {}},
+        // Readers take any length; US carriers route on 5 or 9 digits.
+        {.note = "an eight-digit US postal code",
+         .settings = carrier(2, "15238280"),
+         .warnings = {"a US postal code has 5 or 9 digits; 15238280 has 8"}},
+        {.note = "a one-digit US postal code",
+         .settings = carrier(2, "1"),
+         .warnings = {"a US postal code has 5 or 9 digits; 1 has 1"}},
+        {.note = "a six-digit US postal code from the message",
+         .settings = carrier(2, "", "", "", "152382" + GS + "840" + GS + "001" + GS + "X"),
+         .warnings = {"a US postal code has 5 or 9 digits; 152382 has 6"}},
+        {.note = "eight digits elsewhere", .settings = carrier(2, "15238280", "250"), .warnings = {}},
         {.note = "text beyond ISO-8859-1 in mode 2",
          .settings = unicode,
          .warnings = {"the message is carried with ECI in a mode-2 symbol: some carriers' readers expect no ECI "
@@ -285,6 +357,8 @@ TEST(CarrierWarnings, SayWhatTheSymbolWillCarry) {
         std::vector<std::string>{"a US postal code of 5 digits: carriers expect 9 (ZIP+4); --zip-fill adds 0000"});
     EXPECT_TRUE(raises([&] { model::strictly(model::carrierWarnings(carrier(2, "AB12"), "--zip-fill"), true); }, 5,
                        kInvalid + "postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"));
+    EXPECT_TRUE(raises([&] { model::strictly(model::carrierWarnings(carrier(2, "15238280"), "--zip-fill"), true); }, 5,
+                       kInvalid + "a US postal code has 5 or 9 digits; 15238280 has 8"));
     EXPECT_EQ(model::strictly({"a", "b"}, false), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(model::strictly({}, true).empty());
 }

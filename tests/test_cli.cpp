@@ -158,9 +158,12 @@ TEST_F(Cli, SettingsRoundTrip) {
 // A settings file holds what it holds; every key it leaves out is the tool's default (mode 4,
 // no carrier fields), not the control's creation default (mode 3 for B1050, 056, 999).
 TEST_F(Cli, SettingsFilesStartFromTheToolsDefaults) {
-    const std::string noFields = "mode 2 needs a postal code, country and class of service: give ZipCode, Country and "
-                                 "ServiceClass, or start the message with the three fields, each ended by GS "
+    const std::string noFields = "mode 2 needs a postal code, a country and a class of service: give --zip, --country "
+                                 "and --service, or start the message with the three fields, each ended by GS "
                                  "(character 29)";
+    const std::string noColumns = "mode 2 needs a postal code, a country and a class of service: give zip, country "
+                                  "and service, or start the message with the three fields, each ended by GS "
+                                  "(character 29)";
     struct Case {
         const char* note;
         std::string json;
@@ -193,7 +196,7 @@ TEST_F(Cli, SettingsFilesStartFromTheToolsDefaults) {
          .json = R"({"bcMode": 2})",
          .batch = true,
          .status = 1,
-         .err = "hexolan: b.csv:2: error 5: " + noFields + "\nhexolan: 0 symbols written, 1 failed\n"},
+         .err = "hexolan: b.csv:2: error 5: " + noColumns + "\nhexolan: 0 symbols written, 1 failed\n"},
         {.note = "mode 2 with the carrier fields in front of the message",
          .json = R"({"bcCode": "123456789~d029840~d029001~d029REST", "bcMode": 2})",
          .batch = false,

@@ -36,8 +36,8 @@ TEST_F(Cli, RefusesWhatWouldDrawAWrongSymbol) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    const std::string noFields = "mode 3 needs a postal code, country and class of service: give ZipCode, Country and "
-                                 "ServiceClass, or start the message with the three fields, each ended by GS "
+    const std::string noFields = "mode 3 needs a postal code, a country and a class of service: give --zip, --country "
+                                 "and --service, or start the message with the three fields, each ended by GS "
                                  "(character 29)";
     const Refusal cases[] = {
         {"a country in letters", with({"--country", "USA", "--service", "1"}), 2,
@@ -58,6 +58,27 @@ TEST_F(Cli, RefusesWhatWouldDrawAWrongSymbol) {
          {"--mode", "3", "-d", "[)>~d03001~d02996", "-o", "x"},
          1,
          "hexolan: error 5: " + noFields + "\n"},
+        {"an empty postal code in front of the message, strict or not",
+         {"--mode", "2", "-d", "~d029840~d029001~d029X", "-o", "x", "--strict"},
+         1,
+         "hexolan: error 5: mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits\n"},
+        {"an eight-digit US postal code, strict",
+         {"--mode", "2", "--zip", "15238280", "--country", "840", "--service", "1", "-d", "X", "-o", "x", "--strict"},
+         1,
+         "hexolan: error 5: a US postal code has 5 or 9 digits; 15238280 has 8\n"},
+        {"a header of another format",
+         {"--mode", "2", "-d", "[)>~d03002~d02996152382802~d029840~d029001~d029X", "-o", "x"},
+         1,
+         "hexolan: error 5: the message starts with the header of format 02 (\"[)>\" RS \"02\" GS); the carrier "
+         "fields follow the header of format 01 (\"[)>\" RS \"01\" GS)\n"},
+        {"a faulty postal code the message ends with",
+         {"--mode", "2", "-d", "1234567890~d029", "-o", "x"},
+         1,
+         "hexolan: error 5: mode 2 postal code \"1234567890\" has 10 digits; at most 9\n"},
+        {"a lower-case mode-3 postal code",
+         {"--mode", "3", "--zip", "k1a0b1", "--country", "124", "--service", "1", "-d", "X", "-o", "x"},
+         1,
+         "hexolan: error 5: mode 3 postal codes are upper case: K1A0B1\n"},
         {"a country without a postal code",
          {"--mode", "2", "--country", "840", "-d", "X", "-o", "x"},
          2,
@@ -167,9 +188,14 @@ TEST_F(Cli, NumbersAreDecimalAndCarrierChangesAreSaid) {
          "symbology\n",
          "X",
          "4"},
+        {"an eight-digit US postal code",
+         {"--mode", "2", "--zip", "15238280", "--country", "840", "--service", "1", "-d", "X", "-o", "x"},
+         "hexolan: warning: a US postal code has 5 or 9 digits; 15238280 has 8\n",
+         "15238280" + GS + "840" + GS + "001" + GS + "X",
+         "2"},
         {"blanks and leading zeros",
          {"--mode", "2", "--zip", "1", "--country", "0840", "--service", "001", "-d", "X", "-o", "x"},
-         "",
+         "hexolan: warning: a US postal code has 5 or 9 digits; 1 has 1\n",
          "1" + GS + "840" + GS + "001" + GS + "X",
          "2"},
     };

@@ -267,13 +267,11 @@ TEST(Pipeline, RepaintsOfTheSameSettingsAreIdentical) {
 
 TEST(Pipeline, PaintErrorsGoToTheCaller) {
     const char* const kNoFields2 =
-        "Invalid procedure call or argument: mode 2 needs a postal code, country and class of "
-        "service: give ZipCode, Country and ServiceClass, or start the message with the "
-        "three fields, each ended by GS (character 29)";
+        "Invalid procedure call or argument: mode 2 needs a postal code, a country and a class of service: give them, "
+        "or start the message with the three fields, each ended by GS (character 29)";
     const char* const kNoFields3 =
-        "Invalid procedure call or argument: mode 3 needs a postal code, country and class of "
-        "service: give ZipCode, Country and ServiceClass, or start the message with the "
-        "three fields, each ended by GS (character 29)";
+        "Invalid procedure call or argument: mode 3 needs a postal code, a country and a class of service: give them, "
+        "or start the message with the three fields, each ended by GS (character 29)";
     struct Case {
         const char* note;
         std::int16_t mode;
@@ -286,11 +284,13 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         {"negative tilde code", 4, "", "056", "~d-01", true, 5,
          "Invalid procedure call or argument: tilde escape ~d-01 gives a negative character code"},
         {"tilde off keeps it literal", 4, "", "056", "~d-01", false, 0, ""},
-        {"postal code outside set A", 3, "b1050", "056", "X", true, 5,
-         "Invalid procedure call or argument: postal code \"b1050\": character 1 (code 98) has no value in code set "
+        {"postal code outside set A", 3, "B{050", "056", "X", true, 5,
+         "Invalid procedure call or argument: postal code \"B{050\": character 2 (code 123) has no value in code set "
          "A"},
+        {"a lower-case postal code", 3, "b1050", "056", "X", true, 5,
+         "Invalid procedure call or argument: mode 3 postal codes are upper case: B1050"},
         {"country too large", 3, "B1050", "2000", "X", true, 5,
-         "Invalid procedure call or argument: Country \"2000\" is outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: country \"2000\" is outside the 10-bit field (0 to 1023)"},
         {"extracted postal code too long", 2, "", "056",
          "1234567890\x1d"
          "840\x1d"
@@ -301,7 +301,10 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
          "12345\x1d"
          "840\x1d"
          "REST",
-         true, 5, kNoFields2},
+         true, 5,
+         "Invalid procedure call or argument: mode 2 needs a postal code, a country and a class of service at the "
+         "front of the message, each ended by GS (character 29): after the country \"840\" it ends with \"REST\", not "
+         "ended by GS"},
         {"a bare header", 2, "", "056",
          "[)>\x1e"
          "01\x1d"
@@ -310,7 +313,7 @@ TEST(Pipeline, PaintErrorsGoToTheCaller) {
         {"three empty fields", 2, "", "056",
          "\x1d\x1d\x1d"
          "REST",
-         true, 5, "Invalid procedure call or argument: ServiceClass \"\" is not a whole number in decimal digits"},
+         true, 5, "Invalid procedure call or argument: class of service \"\" is not a whole number in decimal digits"},
         {"message too long for the encoder", 4, "", "056", std::string(200, 'A'), true, 9,
          "Subscript out of range: message needs 200 codewords; mode 4 holds 93"},
         {"nine digits a group, counted past the symbol's end", 5, "", "056", std::string(270, '7'), true, 9,

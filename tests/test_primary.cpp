@@ -33,7 +33,6 @@ TEST(CreatePrimary, PacksTheCarrierFields) {
         {3, "B1050", "056", "999", {3, 8, 28, 13, 28, 44, 0, 14, 28, 62}, 3, "B1050 "},
         {2, "123456789", "840", "001", {18, 5, 13, 47, 53, 17, 2, 18, 7, 0}, 2, "123456789"},
         {2, "01234", "840", "001", {34, 52, 4, 0, 0, 16, 1, 18, 7, 0}, 2, "01234"},
-        {2, "", "0", "0", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, ""},
         {2, "AB12", "0", "0", {}, 3, "AB12  "},
         {3, "K1A0B1", "124", "1", {}, 3, "K1A0B1"},
     };
@@ -59,36 +58,49 @@ TEST(CreatePrimary, RefusesWhatWouldRouteAParcelWrongly) {
         std::string description;
     };
     const Case cases[] = {
-        {3, "b1", "056", "999", 5,
-         "Invalid procedure call or argument: postal code \"b1\": character 1 (code 98) has no value in code set "
+        {3, "B{1", "056", "999", 5,
+         "Invalid procedure call or argument: postal code \"B{1\": character 2 (code 123) has no value in code set "
          "A"}, // no value in code set A
+        // Lower case is set B's: named, never changed behind the caller's back.
+        {3, "b1", "056", "999", 5, "Invalid procedure call or argument: mode 3 postal codes are upper case: B1"},
+        {3, "k1a0b1", "124", "001", 5,
+         "Invalid procedure call or argument: mode 3 postal codes are upper case: K1A0B1"},
+        {2, "k1a0b1", "124", "001", 5,
+         "Invalid procedure call or argument: mode 3 postal codes are upper case: K1A0B1"},
+        {3, "k1{", "124", "001", 5,
+         "Invalid procedure call or argument: postal code \"k1{\": character 1 (code 107) has no value in code set A"},
+        // An empty mode-2 field carries length 0 and value 0, which readers print as "0".
+        {2, "", "840", "001", 5,
+         "Invalid procedure call or argument: mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 "
+         "digits"},
         {2, "1234567890", "840", "001", 5,
          "Invalid procedure call or argument: mode 2 postal code \"1234567890\" has 10 digits; at most 9"},
         {2, "12345", "-1", "001", 5,
-         "Invalid procedure call or argument: Country \"-1\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"-1\" is not a whole number in decimal digits"},
         {3, "B1050", "1024", "001", 5,
-         "Invalid procedure call or argument: Country \"1024\" is outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: country \"1024\" is outside the 10-bit field (0 to 1023)"},
         {3, "B1050", "056", "1024", 5,
-         "Invalid procedure call or argument: ServiceClass \"1024\" is outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: class of service \"1024\" is outside the 10-bit field (0 to 1023)"},
         {3, "B1050", "056", "-5", 5,
-         "Invalid procedure call or argument: ServiceClass \"-5\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: class of service \"-5\" is not a whole number in decimal digits"},
         {3, "B1050", "40000", "1", 5,
-         "Invalid procedure call or argument: Country \"40000\" is outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: country \"40000\" is outside the 10-bit field (0 to 1023)"},
         // Numbers that are not whole decimal numbers are refused, not read for what they start with.
         {3, "B1050", "USA", "1", 5,
-         "Invalid procedure call or argument: Country \"USA\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"USA\" is not a whole number in decimal digits"},
         {3, "B1050", "84O", "1", 5,
-         "Invalid procedure call or argument: Country \"84O\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"84O\" is not a whole number in decimal digits"},
         {3, "B1050", "1e2", "1", 5,
-         "Invalid procedure call or argument: Country \"1e2\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"1e2\" is not a whole number in decimal digits"},
         {3, "B1050", "8.6", "1", 5,
-         "Invalid procedure call or argument: Country \"8.6\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"8.6\" is not a whole number in decimal digits"},
         {3, "B1050", "", "1", 5,
-         "Invalid procedure call or argument: Country \"\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: country \"\" is not a whole number in decimal digits"},
         {3, "B1050", "840", "0x1", 5,
-         "Invalid procedure call or argument: ServiceClass \"0x1\" is not a whole number in decimal digits"},
+         "Invalid procedure call or argument: class of service \"0x1\" is not a whole number in decimal digits"},
         {3, "B1050", "840", "99999999999", 5,
-         "Invalid procedure call or argument: ServiceClass \"99999999999\" is outside the 10-bit field (0 to 1023)"},
+         "Invalid procedure call or argument: class of service \"99999999999\" is outside the 10-bit field (0 to "
+         "1023)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zip + " / " + c.country + " / " + c.service);

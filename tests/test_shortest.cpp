@@ -421,13 +421,14 @@ TEST(Shortest, BothSearchesAgree) {
     }
 }
 
-TEST(Shortest, EndsWithPadsAndALatchOnlyFromCDE) {
+TEST(Shortest, EndsWithPadsAndALatchOnlyFromCD) {
     encoding::ShortestWorkspace w;
     struct Case {
         const char* note;
         std::string text;
         std::vector<Codeword> message;
         std::vector<Codeword> after; // the codewords that follow, up to the first pad
+        Codeword pad = 33;           // the pad to the end
     };
     const Case cases[] = {
         {.note = "empty: closed by the latch to B, as a first 33 would read as structured append",
@@ -437,6 +438,18 @@ TEST(Shortest, EndsWithPadsAndALatchOnlyFromCDE) {
         {.note = "set A needs no closing latch", .text = "ABC", .message = {1, 2, 3}, .after = {33}},
         {.note = "set B neither", .text = "abcd", .message = {63, 1, 2, 3, 4}, .after = {33}},
         {.note = "set C latches to A", .text = "\xC0\xC1\xC2\xC3", .message = {60, 60, 0, 1, 2, 3}, .after = {58, 33}},
+        {.note = "set D latches to A", .text = "\xE0\xE1\xE2\xE3", .message = {61, 61, 0, 1, 2, 3}, .after = {58, 33}},
+        // Set E has a pad of its own: no latch before it.
+        {.note = "set E pads with its own",
+         .text = "\x01\x02\x03\x04",
+         .message = {62, 62, 1, 2, 3, 4},
+         .after = {28},
+         .pad = 28},
+        {.note = "so after a lock-in from B",
+         .text = "ab\x01\x02\x03\x04",
+         .message = {63, 1, 2, 62, 62, 1, 2, 3, 4},
+         .after = {28},
+         .pad = 28},
         {.note = "three of set A from B", .text = "ab12Cd", .message = {63, 1, 2, 57, 49, 50, 3, 4}, .after = {33}},
         {.note = "nine digits", .text = "123456789", .message = {31, 7, 22, 60, 52, 21}, .after = {33}},
     };
@@ -447,7 +460,7 @@ TEST(Shortest, EndsWithPadsAndALatchOnlyFromCDE) {
         const auto next = m.codewords.begin() + m.length;
         EXPECT_EQ(std::vector<Codeword>(next, next + static_cast<std::ptrdiff_t>(c.after.size())), c.after);
         EXPECT_TRUE(std::all_of(next + static_cast<std::ptrdiff_t>(c.after.size()) - 1, m.codewords.end(),
-                                [](Codeword x) { return x == 33; }));
+                                [&](Codeword x) { return x == c.pad; }));
     }
     // 143 codewords fit with nothing after them; 144 do not.
     EXPECT_EQ(encoding::encodeShortest(std::string(143, 'A'), w).length, 143);
@@ -605,6 +618,20 @@ TEST(Shortest, SymbolsReadBackExactly) {
                      "001\x1d"
                      "Доставка, дом 5"},
         {.note = "structured append with ECI", .message = "Część druga", .unicode = true, .codes = 2, .position = 2},
+        // Set E's pads read as no text, in the primary block and the secondary one alike.
+        {.note = "ending in set E, short", .message = "\x01\x02\x03\x04"},
+        {.note = "ending in set E", .message = "PARCEL 7\x01\x02\x03\x04\x05\x06"},
+        {.note = "ending in set E, mode 5", .mode = 5, .message = "abc\x01\x02\x03\x04\x1c"},
+        {.note = "ending in set E, a carrier message",
+         .mode = 2,
+         .message = "\x01\x02\x03\x04\x05",
+         .postalCode = "152382802",
+         .country = "840",
+         .serviceClass = "001",
+         .expected = "152382802\x1d"
+                     "840\x1d"
+                     "001\x1d"
+                     "\x01\x02\x03\x04\x05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

@@ -626,11 +626,11 @@ static void testSettingsErrors(void) {
         {.note = "mode 7",
          .settings = SETTINGS(.message = "A", .mode = 7),
          .number = 5,
-         .message = INVALID "Mode 7; Mode must be 2 to 6"},
+         .message = "Mode 7; Mode must be 2 to 6"},
         {.note = "mode 1",
          .settings = SETTINGS(.message = "A", .mode = 1),
          .number = 5,
-         .message = INVALID "Mode 1; Mode must be 2 to 6"},
+         .message = "Mode 1; Mode must be 2 to 6"},
         {.note = "mode beyond 16 bits",
          .settings = SETTINGS(.message = "A", .mode = 70000),
          .number = 6,
@@ -642,33 +642,33 @@ static void testSettingsErrors(void) {
         {.note = "a position beyond the set",
          .settings = SETTINGS(.message = "A", .number_of_codes = 3, .position_of_code = 4),
          .number = 5,
-         .message = INVALID "PositionOfCode 4; it must be 1 to 3"},
+         .message = "PositionOfCode 4; it must be 1 to 3"},
         {.note = "a set of nine",
          .settings = SETTINGS(.message = "A", .number_of_codes = 9),
          .number = 5,
-         .message = INVALID "NumberOfCodes 9; a set holds at most 8 symbols"},
+         .message = "NumberOfCodes 9; a set holds at most 8 symbols"},
         {.note = "an ECI out of range",
          .settings = SETTINGS(.message = "A", .eci = 1000000),
          .number = 5,
-         .message = INVALID "ECI 1000000; an ECI number is 0 to 999999"},
+         .message = "ECI 1000000; an ECI number is 0 to 999999"},
         {.note = "an unknown encoder",
          .settings = SETTINGS(.message = "A", .encoder = 3),
          .number = 5,
-         .message = INVALID "encoder 3 is none of HEXOLAN_ENCODER_AUTO (0), HEXOLAN_ENCODER_RULES (1) and "
-                            "HEXOLAN_ENCODER_SHORTEST (2)"},
+         .message = "encoder 3 is none of HEXOLAN_ENCODER_AUTO (0), HEXOLAN_ENCODER_RULES (1) and "
+                    "HEXOLAN_ENCODER_SHORTEST (2)"},
         {.note = "a carrier header in mode 4",
          .settings = SETTINGS(.message = "A", .carrier_header = 96),
          .number = 5,
-         .message = INVALID "a carrier header is for modes 2 and 3; mode 4 carries no carrier message"},
+         .message = "a carrier header is for modes 2 and 3; mode 4 carries no carrier message"},
         {.note = "a carrier header year of 100",
          .settings = SETTINGS(.message = "A", .mode = 2, .carrier_header = 100),
          .number = 5,
-         .message = INVALID "carrier header 100 is not a year of two digits, 0 to 99"},
+         .message = "carrier header 100 is not a year of two digits, 0 to 99"},
         {.note = "a country beyond 1023",
          .settings =
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "1024", .service_class = "1"),
          .number = 5,
-         .message = INVALID "Country \"1024\" is outside the 10-bit field (0 to 1023)"},
+         .message = INVALID "country \"1024\" is outside the 10-bit field (0 to 1023)"},
         {.note = "a field that is not UTF-8",
          .settings =
              SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "8\xE9", .service_class = "1"),
@@ -678,11 +678,11 @@ static void testSettingsErrors(void) {
          .settings = SETTINGS(.message = "A", .mode = 2, .postal_code = "12345", .country = "8\xE9",
                               .service_class = "1", .latin1 = 1),
          .number = 5,
-         .message = INVALID "Country \"8\xC3\xA9\" is not a whole number in decimal digits"},
+         .message = INVALID "country \"8\xC3\xA9\" is not a whole number in decimal digits"},
         {.note = "invalid UTF-8",
          .settings = SETTINGS(.message = "A\xFF"),
          .number = 5,
-         .message = INVALID "message: invalid UTF-8 at character 2"},
+         .message = "message: invalid UTF-8 at character 2"},
         {.note = "the size left at 0",
          .settings = SETTINGS(.message = "A", .size = 0),
          .number = 5,
@@ -696,18 +696,18 @@ static void testSettingsErrors(void) {
         {.note = "a null message with a length",
          .settings = SETTINGS(.message = NULL, .message_length = 5),
          .number = 5,
-         .message = INVALID "the message is a null pointer with a length of 5"},
+         .message = "the message is a null pointer with a length of 5"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         checkSymbolError(cases[i].note, &cases[i].settings, cases[i].number, cases[i].message);
     }
-    checkSymbolError("null settings", NULL, 5, INVALID "hexolan_settings is a null pointer");
+    checkSymbolError("null settings", NULL, 5, "hexolan_settings is a null pointer");
 
     trace = "a null symbol pointer";
     const hexolan_settings fine = SETTINGS(.message = "A");
     char* message = NULL;
     CHECK_INT(hexolan_symbol_create(&fine, NULL, &message), 5);
-    CHECK_STR(message, INVALID "symbol is a null pointer");
+    CHECK_STR(message, "symbol is a null pointer");
     hexolan_free(message);
 }
 
@@ -723,11 +723,11 @@ static void testOutputErrors(void) {
         {.note = "an unknown format",
          .output = OUTPUT(.format = 9),
          .number = 5,
-         .message = INVALID "format 9 is none of HEXOLAN_FORMAT_PNG (0), _BMP (1), _SVG (2), _EPS (3) and _PDF (4)"},
+         .message = "format 9 is none of HEXOLAN_FORMAT_PNG (0), _BMP (1), _SVG (2), _EPS (3) and _PDF (4)"},
         {.note = "a resolution of 0",
          .output = OUTPUT(.dpi = 0),
          .number = 5,
-         .message = INVALID "Resolution 0 dpi; it must be above 0"},
+         .message = "Resolution 0 dpi; it must be above 0"},
         {.note = "a resolution beyond 16 bits",
          .output = OUTPUT(.dpi = 40000),
          .number = 6,
@@ -735,20 +735,20 @@ static void testOutputErrors(void) {
         {.note = "a rotation of 45",
          .output = OUTPUT(.rotation = 45),
          .number = 5,
-         .message = INVALID "rotation 45; it must be 0, 90, 180 or 270"},
+         .message = "rotation 45; it must be 0, 90, 180 or 270"},
         {.note = "a negative quiet zone",
          .output = OUTPUT(.quiet_zone = -1),
          .number = 5,
-         .message = INVALID "quiet zone of -1.000000 module widths; it must be 0 to 100"},
+         .message = "quiet zone of -1.000000 module widths; it must be 0 to 100"},
         {.note = "a module width below 0.1 mm",
          .output = OUTPUT(.format = HEXOLAN_FORMAT_SVG, .module_mm = 0.05),
          .number = 5,
-         .message = INVALID "module width of 0.050000 mm; it must be 0.1 to 100"},
+         .message = "module width of 0.050000 mm; it must be 0.1 to 100"},
         {.note = "grey on grey",
          .output = OUTPUT(.bar_colour = 0x808080, .background_colour = 0x909090),
          .number = 5,
-         .message = INVALID "the bars (#808080) and the background (#909090) differ in luminance by 6.3 %; a scanner "
-                            "needs 40 % or more between them"},
+         .message = "the bars (#808080) and the background (#909090) differ in luminance by 6.3 %; a scanner "
+                    "needs 40 % or more between them"},
         {.note = "the size left at 0",
          .output = OUTPUT(.size = 0),
          .number = 5,
@@ -797,22 +797,22 @@ static void testOutputErrors(void) {
     size_t size = 0;
     char* message = NULL;
     CHECK_INT(hexolan_symbol_encode(NULL, &output, &bytes, &size, &message), 5);
-    CHECK_STR(message, INVALID "the symbol is a null pointer");
+    CHECK_STR(message, "the symbol is a null pointer");
     hexolan_free(message);
     CHECK_INT(hexolan_symbol_encode(symbol, NULL, &bytes, &size, &message), 5);
-    CHECK_STR(message, INVALID "hexolan_output is a null pointer");
+    CHECK_STR(message, "hexolan_output is a null pointer");
     hexolan_free(message);
     CHECK_INT(hexolan_symbol_encode(symbol, &output, NULL, &size, &message), 5);
-    CHECK_STR(message, INVALID "bytes is a null pointer");
+    CHECK_STR(message, "bytes is a null pointer");
     hexolan_free(message);
     CHECK_INT(hexolan_symbol_encode(symbol, &output, &bytes, NULL, &message), 5);
-    CHECK_STR(message, INVALID "size is a null pointer");
+    CHECK_STR(message, "size is a null pointer");
     hexolan_free(message);
     CHECK_INT(hexolan_symbol_save(symbol, &output, NULL, &message), 5);
-    CHECK_STR(message, INVALID "path is a null pointer");
+    CHECK_STR(message, "path is a null pointer");
     hexolan_free(message);
     CHECK_INT(hexolan_output_size_mm(NULL, NULL, NULL, NULL, &message), 5);
-    CHECK_STR(message, INVALID "hexolan_output is a null pointer");
+    CHECK_STR(message, "hexolan_output is a null pointer");
     hexolan_free(message);
     CHECK(hexolan_symbol_codewords(NULL) == NULL && hexolan_symbol_modules(NULL) == NULL);
     hexolan_symbol_free(symbol);

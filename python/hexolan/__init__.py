@@ -25,7 +25,8 @@ __all__ = ["Error", "HexolanWarning", "Symbol", "Hexolan", "files"]
 
 
 class Error(Exception):
-    """A numbered error of the library: .number and .description (the standard text first).
+    """A numbered error of the library: .number and .description, what went wrong ("message
+    needs 200 codewords; mode 4 holds 93"; a file error's standard text, "Path not found").
 
     The numbers are stable: 5 an invalid argument, 6 a number beyond its range, 9 a message
     too long for the symbol, 13 a value of the wrong type, 51 a symbol drawn that does not read

@@ -59,8 +59,8 @@ class Summary:
 
 
 def _failure(index, number, detail):
-    """A failure as a hexolan.Error has it: the error's standard text, then the detail."""
-    return (index, number, f"{_hexolan._standard_description(number)}: {detail}")
+    """A failure as a hexolan.Error has it: its number and what went wrong."""
+    return (index, number, detail)
 
 
 def _failure_of(index, error):
@@ -138,10 +138,10 @@ def _write(partition, offset, files, directory, frame, format, strict, options):
             settings = dict(options)
             for key, value in record.items():
                 if key not in _COLUMNS:
-                    raise hexolan.Error(5, f'{_hexolan._standard_description(5)}: unknown field "{key}"')
+                    raise hexolan.Error(5, f'unknown field "{key}"')
                 settings[key] = value
             if "data" not in settings:
-                raise hexolan.Error(5, f"{_hexolan._standard_description(5)}: the record has no data")
+                raise hexolan.Error(5, "the record has no data")
             settings.pop("name", None)
             sink = []
             symbol = hexolan._symbol_warning_into(

@@ -352,6 +352,10 @@ class PySymbol {
                                              " is not \"rules\" or \"shortest\"");
             }
         }
+        // As the tool does: no fields given nor in front of the message names the keywords.
+        if (model::carrierFieldsInMessage(settings_) == std::size_t{0}) {
+            throw Error::invalidArgument(encoding::carrierFieldsNeeded(mode, ""));
+        }
         std::vector<std::string> warnings;
         {
             std::optional<py::gil_scoped_release> unlocked;
@@ -541,7 +545,8 @@ PYBIND11_MODULE(_hexolan, m) {
             if (p) std::rethrow_exception(p);
         } catch (const Error& e) {
             if (!errorClass) throw;
-            py::object error = errorClass(e.number(), pythonText(e.description()));
+            // The number says what kind of error it is; the text says what went wrong.
+            py::object error = errorClass(e.number(), pythonText(e.detail()));
             PyErr_SetObject(errorClass.ptr(), error.ptr());
         }
     });
@@ -573,7 +578,6 @@ PYBIND11_MODULE(_hexolan, m) {
 
     m.def("_batch_file", &batchFile, py::arg("name"), py::arg("number"), py::arg("format"));
     m.def("_batch_file_key", [](const py::bytes& path) { return py::bytes(output::batchFileKey(std::string(path))); });
-    m.def("_standard_description", [](std::int32_t number) { return pythonText(Error::standardDescription(number)); });
 
     py::class_<PyControl>(m, "_Control")
         .def(py::init<py::object>())

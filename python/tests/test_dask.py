@@ -36,11 +36,6 @@ def client():
         yield c
 
 
-def description(number, detail):
-    standard = {5: "Invalid procedure call or argument", 9: "Subscript out of range", 13: "Type mismatch"}
-    return f"{standard[number]}: {detail}"
-
-
 def batch(format=None):
     """A few hundred records, some of them failing: (records, {index: text read back},
     {index: file name}, failures), the names as write(..., format=format) gives them."""
@@ -76,29 +71,29 @@ def batch(format=None):
             add({"data": f"Part {k}", "codes": 3, "position": 1 + k % 3, "rotate": 90 * (k % 4), "dpi": 300},
                 f"Part {k}")
         elif kind == 5 and k % 20 == 5:
-            add({"data": "X", "mode": 7}, failure=(5, description(5, "Mode 7; Mode must be 2 to 6")))
+            add({"data": "X", "mode": 7}, failure=(5, "Mode 7; Mode must be 2 to 6"))
         elif kind == 5:
             add({"data": "9" * 200, "mode": 6},
-                failure=(9, description(9, "message needs 134 codewords; mode 6 holds 93")))
+                failure=(9, "message needs 134 codewords; mode 6 holds 93"))
         elif kind == 6 and k % 20 == 6:
             add({"data": "Y", "name": "../escape"},
-                failure=(5, description(5, 'name "../escape" must be a plain file name')))
+                failure=(5, 'name "../escape" must be a plain file name'))
         elif kind == 6 and format:
             add({"data": "Y", "name": f"y{k}.gif"}, "Y", f"y{k}.gif.{format}")  # any name takes the format
         elif kind == 6:
-            add({"data": "Y", "name": f"y{k}.gif"}, failure=(5, description(
+            add({"data": "Y", "name": f"y{k}.gif"}, failure=(
                 5, f'name "y{k}.gif": the extension ".gif" is none of .png, .bmp, .svg, .eps, .pdf: end the name in '
-                "one of them, give no extension for .bmp, or choose the format with format=")))
+                "one of them, give no extension for .bmp, or choose the format with format="))
         elif kind == 7:
             # A name the batch has given already, in other letters: the first record keeps it.
-            add({"data": "Z", "name": f"LABEL-{k - 6}"}, failure=(5, description(
-                5, f'name "LABEL-{k - 6}" is taken by record {k - 6}')))
+            add({"data": "Z", "name": f"LABEL-{k - 6}"}, failure=(
+                5, f'name "LABEL-{k - 6}" is taken by record {k - 6}'))
         elif kind == 8 and k % 20 == 8:
-            add({"data": 42}, failure=(13, description(13, "data must be str or bytes, not int")))
+            add({"data": 42}, failure=(13, "data must be str or bytes, not int"))
         elif kind == 8:
-            add({"data": "W", "colour": "red"}, failure=(5, description(5, 'unknown field "colour"')))
+            add({"data": "W", "colour": "red"}, failure=(5, 'unknown field "colour"'))
         else:
-            add({"mode": 4}, failure=(5, description(5, "the record has no data")))
+            add({"mode": 4}, failure=(5, "the record has no data"))
     return records, texts, names, failures
 
 
@@ -142,7 +137,7 @@ def test_warnings_are_listed_and_strict_makes_them_errors(client, tmp_path):
     assert read(tmp_path / "lax" / "000001.bmp") == f"12345{GS}840{GS}001{GS}A"
     assert read(tmp_path / "lax" / "000003.bmp") == f"123450000{GS}840{GS}001{GS}C"
     summary = hexolan.dask.write(records, tmp_path / "strict", client=client, strict=True)
-    assert summary.failures == [(0, 5, description(5, warning))]
+    assert summary.failures == [(0, 5, warning)]
     assert summary.warnings == []
     assert sorted(os.listdir(tmp_path / "strict")) == ["000002.bmp", "000003.bmp"]
 
@@ -152,7 +147,7 @@ def test_options_are_every_records_and_a_record_overrides_them(client, tmp_path)
     summary = hexolan.dask.write(records, tmp_path, client=client, mode=6, dpi=300, fg=(0, 0, 128))
     # dpi sizes rasters only: the SVG record fails as Symbol.save would refuse it.
     assert summary.failures == [
-        (1, 5, description(5, "dpi sizes PNG and BMP; svg is drawn at module_mm, without pixels"))]
+        (1, 5, "dpi sizes PNG and BMP; svg is drawn at module_mm, without pixels")]
     assert read(tmp_path / "000001.bmp") == "DEFAULT"
     assert read(tmp_path / "000003.bmp") == "LIGHT"
     # The files are those the binding makes of the same settings.
@@ -171,7 +166,7 @@ def test_arguments_are_checked_before_any_work():
     with pytest.raises(hexolan.Error) as e:
         hexolan.dask.write([{"data": "A"}], "/nonexistent", format="gif")
     assert e.value.number == 5
-    assert e.value.description == description(5, 'format "gif" is none of png, bmp, svg, eps, pdf')
+    assert e.value.description == 'format "gif" is none of png, bmp, svg, eps, pdf'
 
 
 def test_a_directory_that_cannot_be_made_fails_each_record_with_its_file_error(client, tmp_path):

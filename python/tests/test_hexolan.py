@@ -69,7 +69,7 @@ def test_errors_carry_number_and_description():
     with pytest.raises(hexolan.Error) as e:
         hexolan.Symbol("X", mode=7)
     assert e.value.number == 5
-    assert e.value.description == "Invalid procedure call or argument: Mode 7; Mode must be 2 to 6"
+    assert e.value.description == "Mode 7; Mode must be 2 to 6"
     with pytest.raises(hexolan.Error) as e:
         hexolan.Symbol("X" * 200)
     assert e.value.number == 9
@@ -105,7 +105,7 @@ def test_the_control_is_reached_through_its_interface(tmp_path):
         c.Colour = 1
 
 
-NUL = "Invalid procedure call or argument: the file name has a NUL character at position 4; no file can be named so"
+NUL = "the file name has a NUL character at position 4; no file can be named so"
 
 
 def written(root):
@@ -117,7 +117,7 @@ def written(root):
     ("Symbol.save, NUL in bytes", lambda: hexolan.Symbol("X").save(b"w/a\x00b.png"), 5, NUL),
     ("saveToBMP, NUL", lambda: hexolan.Hexolan().saveToBMP("nul\x00x"), 5, NUL),
     ("saveToBMP, empty name", lambda: hexolan.Hexolan().saveToBMP(""), 5,
-     "Invalid procedure call or argument: saveToBMP needs a file name; an empty one would write a file called .bmp"),
+     "saveToBMP needs a file name; an empty one would write a file called .bmp"),
 ])
 def test_names_with_a_nul_or_no_name_write_nothing(tmp_path, monkeypatch, note, write, number, description):
     monkeypatch.chdir(tmp_path)
@@ -141,27 +141,27 @@ def test_save_to_bmp_reports_through_its_result_and_message(tmp_path):
 
 @pytest.mark.parametrize("note,make,number,description", [
     ("codes beyond 16 bits", lambda: hexolan.Symbol("X", codes=65538, position=1), 6,
-     "Overflow: codes 65538 does not fit 16 bits"),
+     "codes 65538 does not fit 16 bits"),
     ("position beyond 16 bits", lambda: hexolan.Symbol("X", codes=2, position=65537), 6,
-     "Overflow: position 65537 does not fit 16 bits"),
-    ("codes of 2^18 + 1", lambda: hexolan.Symbol("X", codes=262145), 6, "Overflow: codes 262145 does not fit 16 bits"),
+     "position 65537 does not fit 16 bits"),
+    ("codes of 2^18 + 1", lambda: hexolan.Symbol("X", codes=262145), 6, "codes 262145 does not fit 16 bits"),
     ("mode beyond 64 bits", lambda: hexolan.Symbol("X", mode=2**70), 6,
-     "Overflow: mode 1180591620717411303424 does not fit 64 bits"),
-    ("eci of 2^40", lambda: hexolan.Symbol("X", eci=2**40), 6, "Overflow: eci 1099511627776 does not fit 32 bits"),
+     "mode 1180591620717411303424 does not fit 64 bits"),
+    ("eci of 2^40", lambda: hexolan.Symbol("X", eci=2**40), 6, "eci 1099511627776 does not fit 32 bits"),
     ("dpi of 2^40", lambda: hexolan.Symbol("X").png(dpi=2**40), 5,
-     "Invalid procedure call or argument: dpi 1099511627776; it must be 1 to 32767"),
+     "dpi 1099511627776; it must be 1 to 32767"),
     ("a codeword of 2^30", lambda: hexolan.Hexolan().call("addReedSolomon", [1 << 30] * 144), 6,
-     "Overflow: element 0 is 1073741824, which does not fit a byte (0 to 255)"),
+     "element 0 is 1073741824, which does not fit a byte (0 to 255)"),
     ("a codeword beyond 32 bits", lambda: hexolan.Hexolan().call("addReedSolomon", [1 << 40] * 144), 6,
-     "Overflow: an element 1099511627776 does not fit 32 bits"),
+     "an element 1099511627776 does not fit 32 bits"),
     ("bcBarColor -1", lambda: setattr(hexolan.Hexolan(), "bcBarColor", -1), 6,
-     "Overflow: bcBarColor -1 is not a colour 0x00BBGGRR (0 to 16777215)"),
+     "bcBarColor -1 is not a colour 0x00BBGGRR (0 to 16777215)"),
     ("setSize(-1, -1)", lambda: hexolan.Hexolan().setSize(-1, -1), 5,
-     "Invalid procedure call or argument: setSize(-1, -1): a width and a height are 0 or more"),
+     "setSize(-1, -1): a width and a height are 0 or more"),
     ("encode9Digits of letters", lambda: hexolan.Hexolan().encode9Digits("abcdefghi"), 5,
-     "Invalid procedure call or argument: encode9Digits takes nine decimal digits, not \"abcdefghi\""),
+     "encode9Digits takes nine decimal digits, not \"abcdefghi\""),
     ("a Resolution beyond 32 bits", lambda: setattr(hexolan.Hexolan(), "Resolution", 2**33), 6,
-     "Overflow: a number 8589934592 does not fit 32 bits"),
+     "a number 8589934592 does not fit 32 bits"),
 ])
 def test_integers_out_of_range_are_refused_never_wrapped(note, make, number, description):
     with pytest.raises(hexolan.Error) as e:
@@ -235,7 +235,7 @@ def test_file_names_are_str_bytes_or_pathlike(tmp_path, name):
 def test_carrier_fields_come_together_as_the_tool_has_them(note, fields, description):
     with pytest.raises(hexolan.Error) as e:
         hexolan.Symbol("x", mode=2, **fields)
-    assert (e.value.number, e.value.description) == (5, "Invalid procedure call or argument: " + description), note
+    assert (e.value.number, e.value.description) == (5, description), note
 
 
 @pytest.mark.parametrize("note,kwargs,text", [
@@ -278,7 +278,7 @@ def test_the_printed_size_of_a_raster():
 
 
 # How a refusal of --verify begins.
-_NOT_READ = "Internal error: the symbol drawn does not read back as made: "
+_NOT_READ = "the symbol drawn does not read back as made: "
 
 
 @pytest.mark.parametrize("fmt", ["png", "bmp", "svg", "eps", "pdf"])

@@ -55,9 +55,9 @@ def test_country_and_service_as_ints_or_text(note, country, service, text):
 
 @pytest.mark.parametrize("note,kwargs,kind,text", [
     ("a country of 1024", dict(country=1024, service=1), hexolan.Error,
-     "error 5: Invalid procedure call or argument: Country \"1024\" is outside the 10-bit field (0 to 1023)"),
+     "error 5: country \"1024\" is outside the 10-bit field (0 to 1023)"),
     ("a negative service", dict(country=840, service=-1), hexolan.Error,
-     "error 5: Invalid procedure call or argument: ServiceClass \"-1\" is not a whole number in decimal digits"),
+     "error 5: class of service \"-1\" is not a whole number in decimal digits"),
     ("a bool is no country", dict(country=True, service=1), TypeError, "country must be an int, str or bytes, not bool"),
     ("a float is no service", dict(country=840, service=1.0), TypeError,
      "service must be an int, str or bytes, not float"),
@@ -69,6 +69,32 @@ def test_carrier_numbers_refused(note, kwargs, kind, text):
         assert e.value.number == 5, note
     if text is not None:
         assert str(e.value) == text, note
+
+
+@pytest.mark.parametrize("note,data,mode,text", [
+    ("no fields at all", "PARCEL", 2,
+     "mode 2 needs a postal code, a country and a class of service: give zip, country and service, or start the "
+     "message with the three fields, each ended by GS (character 29)"),
+    ("an empty postal code in front", GS + "840" + GS + "001" + GS + "PARCEL", 2,
+     'mode 2 postal code is empty: readers read it as "0"; give 1 to 9 digits'),
+    ("a lower-case mode-3 postal code in front", "k1a0b1" + GS + "124" + GS + "001" + GS + "PARCEL", 3,
+     "mode 3 postal codes are upper case: K1A0B1"),
+    ("ten digits and the message ends", "1234567890" + GS, 2,
+     'mode 2 postal code "1234567890" has 10 digits; at most 9'),
+])
+def test_carrier_fields_from_the_message_refused(note, data, mode, text):
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol(data, mode=mode)
+    assert (e.value.number, e.value.description) == (5, text), note
+
+
+def test_a_us_postal_code_of_eight_digits_warns(recwarn):
+    s = hexolan.Symbol("PARCEL", mode=2, zip="15238280", country=840, service=1)
+    assert [str(w.message) for w in recwarn] == ["a US postal code has 5 or 9 digits; 15238280 has 8"]
+    assert read(s.png()).text == "15238280" + GS + "840" + GS + "001" + GS + "PARCEL"
+    with pytest.raises(hexolan.Error) as e:
+        hexolan.Symbol("PARCEL", mode=2, zip="15238280", country=840, service=1, strict=True)
+    assert (e.value.number, e.value.description) == (5, "a US postal code has 5 or 9 digits; 15238280 has 8")
 
 
 # ---- The layout on every output ----
@@ -134,18 +160,18 @@ def test_vector_sizes_follow_the_module_width():
 
 @pytest.mark.parametrize("note,call,kind,text", [
     ("a colour of four digits", lambda s: s.png(fg="#1234"), hexolan.Error,
-     "error 5: Invalid procedure call or argument: fg \"#1234\" is not a colour: give \"#RRGGBB\" or (red, green, "
+     "error 5: fg \"#1234\" is not a colour: give \"#RRGGBB\" or (red, green, "
      "blue) of 0 to 255"),
     ("a channel beyond 255", lambda s: s.svg(bg=(0, 0, 256)), hexolan.Error,
-     "error 5: Invalid procedure call or argument: bg (0, 0, 256): red, green and blue are 0 to 255 each"),
+     "error 5: bg (0, 0, 256): red, green and blue are 0 to 255 each"),
     ("two channels", lambda s: s.png(bg=(0, 0)), hexolan.Error,
-     "error 5: Invalid procedure call or argument: bg (0, 0) is not a colour: give \"#RRGGBB\" or (red, green, blue) "
+     "error 5: bg (0, 0) is not a colour: give \"#RRGGBB\" or (red, green, blue) "
      "of 0 to 255"),
     ("a colour as an int", lambda s: s.png(fg=0x000080), TypeError,
      "fg must be a str \"#RRGGBB\" or a tuple (red, green, blue), not int"),
     ("a channel as a float", lambda s: s.png(fg=(0, 0, 1.5)), TypeError, "fg takes ints for red, green and blue, not float"),
     ("no contrast", lambda s: s.png(fg="#777777", bg="#888888"), hexolan.Error,
-     "error 5: Invalid procedure call or argument: the bars (#777777) and the background (#888888) differ in "
+     "error 5: the bars (#777777) and the background (#888888) differ in "
      "luminance by 6.1 %; a scanner needs 40 % or more between them"),
     ("a quiet zone as text", lambda s: s.png(quiet_zone="1"), TypeError, "quiet_zone must be an int or a float, not str"),
     ("dpi for an SVG", lambda s: s.svg(dpi=300), TypeError, None),
@@ -189,7 +215,7 @@ def test_save_names_the_file_as_the_tool_does(tmp_path, note, name, kwargs, writ
 def test_save_refusals_write_nothing(tmp_path, note, name, kwargs, description):
     with pytest.raises(hexolan.Error) as e:
         hexolan.Symbol("X").save(tmp_path / name, **kwargs)
-    assert (e.value.number, e.value.description) == (5, "Invalid procedure call or argument: " + description), note
+    assert (e.value.number, e.value.description) == (5, description), note
     assert list(tmp_path.iterdir()) == [], note
 
 
@@ -207,10 +233,10 @@ TIGHT = "ab1ab1a,a 112345678a1b2c3a1b2c3a11aÀaÀaBab1aBé1a1b2c3é1aBAb12345678
 
 @pytest.mark.parametrize("note,encoder,used,error", [
     ("the rule order where it fits", None, "rules", None),
-    ("the rule order asked for", "rules", None, (9, "Subscript out of range: message needs 94 codewords; mode 4 holds 93")),
+    ("the rule order asked for", "rules", None, (9, "message needs 94 codewords; mode 4 holds 93")),
     ("the shortest path asked for", "shortest", "shortest", None),
     ("a name of no encoder", "fewest", None,
-     (5, "Invalid procedure call or argument: encoder 'fewest' is not \"rules\" or \"shortest\"")),
+     (5, "encoder 'fewest' is not \"rules\" or \"shortest\"")),
 ])
 def test_the_encoder_is_chosen_or_automatic(note, encoder, used, error):
     text = "HELLO" if note.startswith("the rule order where") else TIGHT
@@ -267,7 +293,7 @@ def test_strict_refuses_what_would_warn(tmp_path, monkeypatch, note, make, text)
         warnings.simplefilter("error")
         with pytest.raises(hexolan.Error) as e:
             make()
-    assert (e.value.number, e.value.description) == (5, "Invalid procedure call or argument: " + text), note
+    assert (e.value.number, e.value.description) == (5, text), note
     assert list(tmp_path.iterdir()) == [], note
 
 
@@ -466,9 +492,9 @@ def test_files_refusals():
     s = hexolan.Symbol("X")
     for note, call, error in [
         ("dpi for a vector", lambda: hexolan.files([s], "svg", dpi=300),
-         (5, "Invalid procedure call or argument: dpi sizes PNG and BMP; svg is drawn at module_mm, without pixels")),
+         (5, "dpi sizes PNG and BMP; svg is drawn at module_mm, without pixels")),
         ("an unknown format", lambda: hexolan.files([s], "gif"),
-         (5, "Invalid procedure call or argument: format \"gif\" is none of png, bmp, svg, eps, pdf")),
+         (5, "format \"gif\" is none of png, bmp, svg, eps, pdf")),
     ]:
         with pytest.raises(hexolan.Error) as e:
             call()

@@ -20,4 +20,11 @@ std::optional<std::string> missingCarrierField(std::int16_t mode, CarrierFieldsG
     return std::nullopt;
 }
 
+std::string carrierFieldsNeeded(std::int16_t mode, std::string_view prefix) {
+    const std::string p(prefix);
+    return "mode " + std::to_string(mode) + " needs a postal code, a country and a class of service: give " + p +
+           "zip, " + p + "country and " + p +
+           "service, or start the message with the three fields, each ended by GS (character 29)";
+}
+
 } // namespace hexolan::encoding

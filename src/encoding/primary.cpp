@@ -10,7 +10,8 @@
 
 namespace hexolan::encoding {
 
-std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule, bool* complete) {
+std::string extractPrimaryData(std::string_view data, CarrierFields& fields, HeaderRule rule, bool* complete,
+                               std::size_t* ended) {
     std::size_t front = 0;
     if (data.substr(0, kCarrierHeader.size()) == kCarrierHeader) {
         front = kCarrierHeader.size();
@@ -18,7 +19,7 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
     }
     std::string remaining(data.substr(0, front));
     std::string* targets[] = {&fields.postalCode, &fields.country, &fields.serviceClass};
-    int separators = 0;
+    std::size_t separators = 0;
     if (complete) *complete = false;
     for (std::size_t i = front; i < data.size(); ++i) {
         if (data[i] == kGroupSeparator) {
@@ -31,17 +32,18 @@ std::string extractPrimaryData(std::string_view data, CarrierFields& fields, Hea
             *targets[separators] += data[i];
         }
     }
+    if (ended) *ended = separators;
     return remaining;
 }
 
-std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete) {
+std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete, std::size_t* ended) {
     std::string image;
     image.reserve(text.size());
     for (const char32_t c : text) {
         const char32_t b = c >= kRawByte ? c - kRawByte : c;
         image += b <= 0xFF ? static_cast<char>(b) : '\x80';
     }
-    const std::string remaining = extractPrimaryData(image, fields, HeaderRule::WithYear, complete);
+    const std::string remaining = extractPrimaryData(image, fields, HeaderRule::WithYear, complete, ended);
     // extractPrimaryData keeps the header and its year in front, then what follows the third
     // separator.
     const std::size_t front = image.starts_with(symbology::kCarrierHeader)
@@ -136,6 +138,16 @@ CarrierPlan planCarrier(std::int16_t mode, std::string_view postalCode, std::int
         plan.mode = 3;
     }
     if (plan.mode == 3) {
+        // Readers take set A's letters as they are: a lower-case code would need changing,
+        // and changing it silently would put on the label a code nobody typed.
+        std::string upper(postalCode);
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        if (upper != postalCode && std::all_of(upper.begin(), upper.end(), [](char c) {
+                return charValue(static_cast<unsigned char>(c), 'A') >= 0;
+            })) {
+            throw Error::invalidArgument("mode 3 postal codes are upper case: " + upper);
+        }
         for (std::size_t k = 0; k < postalCode.size(); ++k) {
             if (charValue(static_cast<unsigned char>(postalCode[k]), 'A') < 0) {
                 throw Error::invalidArgument(quoted + ": character " + std::to_string(k + 1) + " (code " +
@@ -161,7 +173,12 @@ CarrierPlan planCarrier(std::int16_t mode, std::string_view postalCode, std::int
         throw Error::invalidArgument("mode 2 " + quoted + " has " + std::to_string(postalCode.size()) +
                                      " digits; at most 9");
     }
+    // The field carries a length of 0 and a value of 0, which readers print as "0".
+    if (postalCode.empty()) {
+        throw Error::invalidArgument("mode 2 postal code is empty: readers read it as \"0\"; give 1 to 9 digits");
+    }
     plan.usFiveDigits = country == kUnitedStates && postalCode.size() == 5;
+    plan.usOtherLength = country == kUnitedStates && postalCode.size() != 5 && postalCode.size() != 9;
     if (plan.usFiveDigits && zipFill) {
         plan.postalCode += "0000";
         plan.filled = true;
@@ -169,11 +186,40 @@ CarrierPlan planCarrier(std::int16_t mode, std::string_view postalCode, std::int
     return plan;
 }
 
+void checkCarrierFormat(std::string_view front) {
+    // "[)>" RS, two digits of the format, GS: a format envelope of another kind.
+    const std::string_view opening = kCarrierHeader.substr(0, 4);
+    if (!front.starts_with(opening) || front.size() < kCarrierHeader.size()) return;
+    if (front.substr(0, kCarrierHeader.size()) == kCarrierHeader) return;
+    const std::string_view format = front.substr(opening.size(), 2);
+    if (front[opening.size() + 2] != kGroupSeparator || !allDigits(format)) return;
+    throw Error::invalidArgument("the message starts with the header of format " + std::string(format) +
+                                 " (\"[)>\" RS \"" + std::string(format) +
+                                 "\" GS); the carrier fields follow the header of format 01 (\"[)>\" RS \"01\" GS)");
+}
+
+void refuseIncompleteFields(std::int16_t mode, const CarrierFields& fields, std::size_t ended) {
+    if (ended >= 2) carrierNumber(fields.country, "country", FieldSource::Message);
+    if (ended >= 1) planCarrier(mode == 2 ? 2 : 3, fields.postalCode, 0);
+    const std::string needs = "mode " + std::to_string(mode) + " needs a postal code, a country and a class of service";
+    if (ended == 0) {
+        throw Error::invalidArgument(needs + ": give them, or start the message with the three fields, each ended by "
+                                             "GS (character 29)");
+    }
+    const std::string last =
+        ended == 1 ? "the postal code \"" + fields.postalCode + "\"" : "the country \"" + fields.country + "\"";
+    const std::string& open = ended == 1 ? fields.country : fields.serviceClass;
+    std::string text =
+        needs + " at the front of the message, each ended by GS (character 29): after " + last + " it ends";
+    if (!open.empty()) text += " with \"" + open + "\", not ended by GS";
+    throw Error::invalidArgument(text);
+}
+
 PrimaryMessage createPrimary(std::int16_t mode, std::string postalCode, std::string_view country,
                              std::string_view serviceClass, bool zipFill, FieldSource source) {
     PrimaryMessage out;
-    const std::int16_t service = carrierNumber(serviceClass, "ServiceClass", source);
-    const std::int16_t countryNumber = carrierNumber(country, "Country", source);
+    const std::int16_t service = carrierNumber(serviceClass, "class of service", source);
+    const std::int16_t countryNumber = carrierNumber(country, "country", source);
     CarrierPlan plan;
     if (mode == 2 || mode == 3 || !allDigits(postalCode)) {
         plan = planCarrier(mode == 2 ? 2 : 3, postalCode, countryNumber, zipFill);

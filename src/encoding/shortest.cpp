@@ -66,6 +66,10 @@ constexpr std::int32_t kGap = -1;
 constexpr std::int32_t kDesignator = 2;
 
 constexpr bool isExtended(int set) { return set >= 2; }
+constexpr int kE = 4;
+// Sets C and D have no pad: a message that ends in one latches to A before the pads. A, B and
+// E pad where they stand (E with a pad of its own).
+constexpr bool latchesToPad(int set) { return set == 2 || set == 3; }
 
 // The shift codeword from `from` to `to` for one value, or -1 where there is none.
 constexpr int shiftCodeword(int from, int to) {
@@ -341,7 +345,7 @@ template <class Cost> class Search {
         }
     }
 
-    // The end of the message in the cheapest lane and set; sets A and B before C, D and E of
+    // The end of the message in the cheapest lane and set; sets A, B and E before C and D of
     // the same length, as they need no latch before pads.
     struct End {
         std::size_t lane;
@@ -353,7 +357,7 @@ template <class Cost> class Search {
         for (int s = 0; s < kSets; ++s) {
             for (std::size_t l = 0; l < lanes_; ++l) {
                 const std::int32_t c = costs()[node(l, startOf(l, count_))][static_cast<std::size_t>(s)];
-                if (c < e.cost || (c == e.cost && isExtended(e.set) && !isExtended(s))) e = {l, s, c};
+                if (c < e.cost || (c == e.cost && latchesToPad(e.set) && !latchesToPad(s))) e = {l, s, c};
             }
         }
         return e;
@@ -910,10 +914,12 @@ class ShapeSearch {
         const Costs16 c = arrivedOver(before, in, nineDigits ? &nine : nullptr);
         std::uint64_t ways = arrivedWays(before, in, nineDigits ? &nine : nullptr, c);
         if (p == w_.bytes.size()) {
-            // The end: the arrived counts decide, A and B first among equals.
+            // The end: the arrived counts decide, A, B and E (which pad without a latch) first
+            // among equals.
             int set = kA;
             for (int s = 1; s < kSets; ++s) {
-                if (c[static_cast<std::size_t>(s)] < c[static_cast<std::size_t>(set)]) set = s;
+                const std::int32_t here = c[static_cast<std::size_t>(s)], best = c[static_cast<std::size_t>(set)];
+                if (here < best || (here == best && latchesToPad(set) && !latchesToPad(s))) set = s;
             }
             end_ = {b.least + c[static_cast<std::size_t>(set)], set};
             (*nodes_)[p] = {b.least, 0, ways};
@@ -934,15 +940,17 @@ class ShapeSearch {
 };
 
 // The message of a path of `length` codewords ending in `set`, once its codewords are in
-// front: pads after them, one latch to A first when the message ends in C, D or E. An empty
+// front: pads after them, set E's own in E, and one latch to A first when the message ends in
+// C or D. An empty
 // message is closed by the latch to B, as the rule order closes every message: a first
 // codeword of 33 is the structured-append codeword to readers, so pads alone would read as a
 // symbol of a set.
 void layOut(std::int32_t length, int set, SecondaryMessage& out) {
     auto j = static_cast<std::size_t>(length);
-    if (j < out.codewords.size() && isExtended(set)) out.codewords[j++] = cw::kLatchA;
+    if (j < out.codewords.size() && latchesToPad(set)) out.codewords[j++] = cw::kLatchA;
     if (j == 0) out.codewords[j++] = cw::kLatchAB;
-    std::fill(out.codewords.begin() + static_cast<std::ptrdiff_t>(j), out.codewords.end(), cw::kPad);
+    std::fill(out.codewords.begin() + static_cast<std::ptrdiff_t>(j), out.codewords.end(),
+              set == kE ? cw::kPadE : cw::kPad);
     out.length = static_cast<std::int16_t>(length);
     out.codeSet = static_cast<char>('A' + set);
 }

@@ -17,9 +17,9 @@ namespace hexolan::model {
 namespace {
 
 // The ten primary codewords of modes 2 and 3 (zeros in the others). Without a postal code in
-// the settings, `fromMessage(fields, complete)` takes the three fields from the front of the
-// message, for this symbol alone; otherwise the settings' fields are packed and what packing
-// made of them is reported as the carrier update.
+// the settings, `fromMessage(fields, complete, ended)` takes the three fields from the front of
+// the message, for this symbol alone; otherwise the settings' fields are packed and what
+// packing made of them is reported as the carrier update.
 struct GivenFields {
     std::string_view postalCode, country, serviceClass;
 };
@@ -33,14 +33,10 @@ std::array<Codeword, 10> carrierPrimary(const SymbolSettings& settings, const Gi
     if (settings.postalCode.empty()) {
         encoding::CarrierFields fields;
         bool complete = false;
-        fromMessage(fields, complete);
+        std::size_t ended = 0;
+        fromMessage(fields, complete, ended);
         // Without all three fields the rest of the message would become the postal code.
-        if (!complete) {
-            throw Error::invalidArgument("mode " + std::to_string(settings.mode) +
-                                         " needs a postal code, country and class of service: give ZipCode, "
-                                         "Country and ServiceClass, or start the message with the three fields, "
-                                         "each ended by GS (character 29)");
-        }
+        if (!complete) encoding::refuseIncompleteFields(settings.mode, fields, ended);
         packed = encoding::createPrimary(settings.mode, fields.postalCode, fields.country, fields.serviceClass,
                                          settings.zipFill, encoding::FieldSource::Message);
     } else {
@@ -203,14 +199,22 @@ char32_t codePoint(char b) { return static_cast<unsigned char>(b); }
 char32_t codePoint(char32_t c) { return c; }
 
 // The carrier fields from the front of the message; the message becomes what is left of it.
-void extractFields(std::string& bytes, encoding::CarrierFields& fields, bool& complete) {
+// A header of another format is refused first: its fields would be taken for the carrier's.
+void extractFields(std::string& bytes, encoding::CarrierFields& fields, bool& complete, std::size_t& ended) {
+    encoding::checkCarrierFormat(bytes);
     // A header keeps its year in front, where readers put the fields back.
-    bytes = encoding::extractPrimaryData(bytes, fields, encoding::HeaderRule::WithYear, &complete);
+    bytes = encoding::extractPrimaryData(bytes, fields, encoding::HeaderRule::WithYear, &complete, &ended);
 }
 
-void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& complete) {
+void extractFields(std::u32string& text, encoding::CarrierFields& fields, bool& complete, std::size_t& ended) {
+    std::string front;
+    for (const char32_t c : std::u32string_view(text).substr(0, encoding::kCarrierHeader.size())) {
+        const char32_t b = c >= encoding::kRawByte ? c - encoding::kRawByte : c;
+        front += b <= 0xFF ? static_cast<char>(b) : '\x80';
+    }
+    encoding::checkCarrierFormat(front);
     // The fields themselves must be ISO-8859-1.
-    latin1Of(encoding::extractPrimaryText(text, fields, &complete), "carrier fields");
+    latin1Of(encoding::extractPrimaryText(text, fields, &complete, &ended), "carrier fields");
 }
 
 // Whether the message starts with the carrier header, its characters typed or given as tilde
@@ -293,7 +297,10 @@ EncodedSymbol encodeMessage(const SymbolSettings& settings, std::basic_string<Ch
     }
     const std::array<Codeword, 10> primary = carrierPrimary(
         settings, givenFields(),
-        [&](encoding::CarrierFields& fields, bool& complete) { extractFields(message, fields, complete); }, out);
+        [&](encoding::CarrierFields& fields, bool& complete, std::size_t& ended) {
+            extractFields(message, fields, complete, ended);
+        },
+        out);
     if (settings.eci) {
         // Checked to be text of the ECI's set where it is a set this encoder knows. A carrier
         // symbol keeps its header in front of the designator.

@@ -33,20 +33,39 @@ std::optional<encoding::CarrierFields> latin1Fields(const SymbolSettings& s, con
     return encoding::CarrierFields{*z, *c, *v};
 }
 
-// The carrier fields the symbol will carry: the ones given, or those at the front of the
-// message (after tilde escapes and the header with its year).
-std::optional<encoding::CarrierFields> carrierFieldsOf(const SymbolSettings& s) {
-    if (!s.postalCode.empty()) return latin1Fields(s, s.postalCode, s.country, s.serviceClass);
+// The fields at the front of the message (after tilde escapes and the header with its year),
+// and how many of them a group separator ended.
+std::size_t fieldsAtFront(const SymbolSettings& s, encoding::CarrierFields& fields, bool& complete) {
     std::string message = s.processTilde ? encoding::applyTilde(s.message) : s.message;
     if (s.carrierHeader) message.insert(0, encoding::carrierHeaderWithYear(*s.carrierHeader));
+    std::size_t ended = 0;
+    encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete, &ended);
+    return ended;
+}
+
+// The carrier fields the symbol will carry: the ones given, or those at the front of the
+// message.
+std::optional<encoding::CarrierFields> carrierFieldsOf(const SymbolSettings& s) {
+    if (!s.postalCode.empty()) return latin1Fields(s, s.postalCode, s.country, s.serviceClass);
     encoding::CarrierFields fields;
     bool complete = false;
-    encoding::extractPrimaryData(message, fields, encoding::HeaderRule::WithYear, &complete);
+    fieldsAtFront(s, fields, complete);
     if (!complete) return std::nullopt;
     return latin1Fields(s, fields.postalCode, fields.country, fields.serviceClass);
 }
 
 } // namespace
+
+std::optional<std::size_t> carrierFieldsInMessage(const SymbolSettings& settings) {
+    if ((settings.mode != 2 && settings.mode != 3) || !settings.postalCode.empty()) return std::nullopt;
+    encoding::CarrierFields fields;
+    bool complete = false;
+    try {
+        return fieldsAtFront(settings, fields, complete);
+    } catch (const Error&) {
+        return std::nullopt; // a header year the symbol refuses: making it says so
+    }
+}
 
 std::string usPostalCodeWarning(std::string_view zipFillOption) {
     return "a US postal code of 5 digits: carriers expect 9 (ZIP+4); " + std::string(zipFillOption) + " adds 0000";
@@ -70,7 +89,7 @@ std::vector<std::string> carrierWarnings(const SymbolSettings& settings, std::st
     const std::optional<encoding::CarrierFields> fields = carrierFieldsOf(settings);
     if (!fields) return out;
     try {
-        const std::int16_t country = encoding::carrierNumber(fields->country, "Country");
+        const std::int16_t country = encoding::carrierNumber(fields->country, "country");
         const encoding::CarrierPlan plan =
             encoding::planCarrier(settings.mode, fields->postalCode, country, settings.zipFill);
         const std::string zip = "postal code \"" + encoding::latin1ToUtf8(fields->postalCode) + "\"";
@@ -82,6 +101,10 @@ std::vector<std::string> carrierWarnings(const SymbolSettings& settings, std::st
                           ") is not a digit, so the symbol is mode 3");
         }
         if (plan.usFiveDigits && !plan.filled) out.push_back(usPostalCodeWarning(zipFillOption));
+        if (plan.usOtherLength) {
+            out.push_back("a US postal code has 5 or 9 digits; " + fields->postalCode + " has " +
+                          std::to_string(fields->postalCode.size()));
+        }
     } catch (const Error&) {
         // Refused when the symbol is made, with the library's own words.
     }

@@ -189,6 +189,12 @@ class Reader {
                 latch('A');
                 return true;
             }
+            // Set E has a pad of its own, for a message that ends in E; one under a shift
+            // takes the shift's place.
+            if (set == 'E' && c == cw::kPadE) {
+                shiftLeft_ = 0;
+                return true;
+            }
             return false;
         }
         if (c == cw::kPad) return true;

@@ -27,4 +27,10 @@ struct HEXOLAN_API CarrierFieldsGiven {
 HEXOLAN_API std::optional<std::string> missingCarrierField(std::int16_t mode, CarrierFieldsGiven given,
                                                            std::string_view prefix);
 
+// The refusal of a mode-2 or mode-3 symbol without carrier fields, neither given nor at the
+// front of the message: "mode 2 needs a postal code, a country and a class of service: give
+// --zip, --country and --service, or start the message with the three fields, each ended by
+// GS (character 29)", the settings named as `prefix` + "zip", "country" and "service".
+HEXOLAN_API std::string carrierFieldsNeeded(std::int16_t mode, std::string_view prefix);
+
 } // namespace hexolan::encoding

@@ -46,9 +46,11 @@ enum class HeaderRule {
 // characters up to the first, second and third group separator are appended to
 // `fields.postalCode`, `country` and `serviceClass`. Returns the header (when present)
 // followed by what comes after the third separator; if the text ends first, only the header.
-// When `complete` is given, it says whether all three fields were there.
+// When `complete` is given, it says whether all three fields were there; `ended`, how many
+// fields a group separator ended (0 to 3), the last one short of three still being read.
 HEXOLAN_API std::string extractPrimaryData(std::string_view data, CarrierFields& fields,
-                                           HeaderRule rule = HeaderRule::Bare, bool* complete = nullptr);
+                                           HeaderRule rule = HeaderRule::Bare, bool* complete = nullptr,
+                                           std::size_t* ended = nullptr);
 
 // The same over a text of code points (a tilde escape's byte as encoding::kRawByte + the
 // byte), by HeaderRule::WithYear: the fields are found in a byte image of the text in which a
@@ -56,7 +58,20 @@ HEXOLAN_API std::string extractPrimaryData(std::string_view data, CarrierFields&
 // and its year (when it starts with them) followed by what comes after the third separator.
 // Returns the code points the three fields and their separators took, for the caller to check
 // as ISO-8859-1 text.
-HEXOLAN_API std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete = nullptr);
+HEXOLAN_API std::u32string extractPrimaryText(std::u32string& text, CarrierFields& fields, bool* complete = nullptr,
+                                              std::size_t* ended = nullptr);
+
+// Error 5 for a message that starts with a format header other than the carrier message's
+// ("[)>" RS "02" GS ...): its fields are not the postal code, country and class of service
+// readers take from the front, and would be refused as a shifted field would. `front` is the
+// start of the message as bytes (a character beyond ISO-8859-1 any byte that is not GS).
+HEXOLAN_API void checkCarrierFormat(std::string_view front);
+
+// Error 5 for the fields a message ended before all three were there: a faulty postal code
+// or country among the `ended` fields (0 to 2) is named with its value and rule as when more
+// follows; otherwise the message names what it ends with. Carrier fields are said neutrally
+// ("postal code", "country"), for a host to name its own settings where it has them.
+[[noreturn]] HEXOLAN_API void refuseIncompleteFields(std::int16_t mode, const CarrierFields& fields, std::size_t ended);
 
 // Where a carrier field's text comes from: a property the host set, or the front of the
 // message (where a control character would change how readers split the fields).
@@ -64,7 +79,7 @@ enum class FieldSource { Property, Message };
 
 // A country or class of service as the number its 10-bit field carries: a whole number in
 // decimal digits, 0 to 1023; blanks (and, in a property, tabs) around it are allowed.
-// `name` ("Country", "ServiceClass") names the field in the error. Raises error 5 for
+// `name` ("country", "class of service") names the field in the error. Raises error 5 for
 // anything else ("USA", "84O", "1e2", "8.6", "" and "-1" are not read for what they start
 // with), and for a field from the message with a control character, naming it and its
 // position.
@@ -76,16 +91,19 @@ inline constexpr std::int16_t kUnitedStates = 840;
 
 // What the carrier message makes of a postal code, checked before anything is packed.
 struct HEXOLAN_API CarrierPlan {
-    std::int16_t mode = 0;     // 3 when the postal code has a character that is not a digit
-    std::string postalCode;    // as packed: mode 3 padded with blanks to six, ZIP fill applied
-    std::size_t notDigit = 0;  // with `switched`: the position (from 0) of the first non-digit
-    bool switched = false;     // a mode-2 postal code made a mode-3 symbol
-    bool usFiveDigits = false; // mode 2, country 840, five digits (before any fill)
-    bool filled = false;       // "0000" was added (zipFill)
+    std::int16_t mode = 0;      // 3 when the postal code has a character that is not a digit
+    std::string postalCode;     // as packed: mode 3 padded with blanks to six, ZIP fill applied
+    std::size_t notDigit = 0;   // with `switched`: the position (from 0) of the first non-digit
+    bool switched = false;      // a mode-2 postal code made a mode-3 symbol
+    bool usFiveDigits = false;  // mode 2, country 840, five digits (before any fill)
+    bool usOtherLength = false; // mode 2, country 840, neither five nor nine digits
+    bool filled = false;        // "0000" was added (zipFill)
 };
 
 // Checks a postal code for `mode` (2 or 3) and says how it is packed. Raises error 5 for a
-// control character (codes 0-31 and 127) anywhere, naming it and its position; a mode-3
+// control character (codes 0-31 and 127) anywhere, naming it and its position; an empty
+// mode-2 postal code (readers read it as "0"); a mode-3 postal code with a lower-case letter
+// ("mode 3 postal codes are upper case: K1A0B1", when upper case is what it would be); a mode-3
 // postal code longer than six characters ("mode 3 holds 6 characters; \"K1A 0B1\" has 7 —
 // without the blank: K1A0B1"); a mode-2 postal code of more than nine digits; and a mode-3
 // character with no value in code set A. With `zipFill`, a five-digit mode-2 postal code of

@@ -21,6 +21,7 @@ namespace cw {
 inline constexpr Codeword kEci = 27;               // any set: an ECI number follows in 1 to 4 codewords
 inline constexpr Codeword kNumericCompaction = 31; // any set: five codewords of nine digits follow
 inline constexpr Codeword kPad = 33;               // after the closing codeword
+inline constexpr Codeword kPadE = 28;              // in E: a pad, after a message that ends in E
 inline constexpr Codeword kShiftTwoA = 56;         // in B: two values of set A follow
 inline constexpr Codeword kShiftThreeA = 57;       // in B: three values of set A follow
 inline constexpr Codeword kLatchA = 58;            // in C, D, E: set A from here on

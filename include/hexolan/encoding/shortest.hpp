@@ -54,8 +54,9 @@ struct HEXOLAN_API ShortestWorkspace {
 
 // The segments (each one's designator before its first character, as `encode(segments)`)
 // in the fewest codewords. The result has the layout of `encode`: the message's own codewords
-// (`length` of them, at most 143), then, when the message ends in set C, D or E, one latch back
-// to set A, then pads; a message in set A or B is followed by pads at once. Error 9 when the
+// (`length` of them, at most 143), then, when the message ends in set C or D, one latch back
+// to set A, then pads; a message in set A or B is followed by pads (33) at once, and one in
+// set E by set E's own pad (28), which readers read as no text either. Error 9 when the
 // message needs more than 143 codewords, 5 and 6 as `encode`.
 HEXOLAN_API SecondaryMessage encodeShortest(std::span<const Segment> segments, ShortestWorkspace& workspace);
 HEXOLAN_API SecondaryMessage encodeShortest(std::string_view data, ShortestWorkspace& workspace);
