@@ -328,7 +328,8 @@ ControlSettings recordSettings(const std::map<std::string, std::string>& fields,
             throw FieldError(Error::invalidArgument(*missing), !zip ? "zip" : !o.country ? "country" : "service");
         }
     }
-    if (const auto none = noCarrierFields(settings, "")) throw Error::invalidArgument(*none);
+    // Without carrier fields given, they are the message's to carry.
+    if (const auto none = noCarrierFields(settings, "")) throw FieldError(Error::invalidArgument(*none), "data");
     return settings;
 }
 

@@ -695,9 +695,9 @@ TEST_F(Cli, ServeNamesTheFieldOfEachRefusal) {
              R"({"description":"a carrier header is for modes 2 and 3; mode 4 carries no carrier message","error":5,"field":"carrier_header"})"},
         {.note = "a carrier message whose fields are not in the message",
          .query = "data=X&mode=2",
-         .status = 422,
+         .status = 400,
          .body =
-             R"J({"description":"mode 2 needs a postal code, country and class of service: give ZipCode, Country and ServiceClass, or start the message with the three fields, each ended by GS (character 29)","error":5,"field":"data"})J"},
+             R"J({"description":"mode 2 needs a postal code, a country and a class of service: give zip, country and service, or start the message with the three fields, each ended by GS (character 29)","error":5,"field":"data"})J"},
         {.note = "a character the ECI's set has no code for",
          .query = "data=%C4%80&eci=3",
          .status = 422,
