@@ -13,7 +13,7 @@ for component in c c-dev; do
 done
 libdir="$(dirname "$(find "$work/prefix" -name 'libhexolan_c.so' | head -1)")"
 [ -L "$libdir/libhexolan_c.so" ] || { echo "no namelink libhexolan_c.so"; exit 1; }
-[ "$(readlink "$libdir/libhexolan_c.so.1")" = "libhexolan_c.so.1.0.0" ] || { echo "libhexolan_c.so.1 is not the library"; exit 1; }
+[ "$(readlink "$libdir/libhexolan_c.so.1")" = "libhexolan_c.so.1.1.0" ] || { echo "libhexolan_c.so.1 is not the library"; exit 1; }
 
 # The .pc file names the configured prefix; here the package lies elsewhere.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
