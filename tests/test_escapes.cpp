@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,42 @@ TEST(Escapes, MalformedEscapesAreRefusedWithWhatWasMeant) {
     EXPECT_TRUE(raises([] { canonicalEscapes("A~x", EscapeStyle::Tilde, true, "--no-tilde"); }, 5,
                        kInvalid + "\"~x\" at character 2 is not an escape: ~dNNN is the character of code NNN (000 to "
                                   "255); ~~ is a tilde; --no-tilde takes ~ literally"));
+}
+
+// Whatever is typed, a style either refuses it with error 5 or gives text that the tilde rule
+// takes as it stands, and applyTilde reads without dropping anything.
+TEST(Escapes, WhatAStyleGivesIsTildeTextThatStands) {
+    std::mt19937 random(20270104);
+    const std::string pieces[] = {"~",  "\\", "^",   "d",    "D",    "o",    "x",        "u", "U", "G",
+                                  "R",  "E",  "F",   "0",    "1",    "2",    "5",        "9", "A", "f",
+                                  "GS", "RS", "EOT", "FNC1", "\xc3", "\xa9", "\xd0\x96", " "};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), length(0, 12);
+    int accepted = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string typed;
+        for (std::size_t k = length(random); k > 0; --k) typed += pieces[pick(random)];
+        for (const EscapeStyle style : {EscapeStyle::Tilde, EscapeStyle::Zint, EscapeStyle::Caret}) {
+            for (const bool utf8 : {true, false}) {
+                std::string tilde;
+                try {
+                    tilde = canonicalEscapes(typed, style, utf8);
+                } catch (const Error& e) {
+                    ASSERT_EQ(e.number(), 5) << typed;
+                    continue;
+                }
+                ++accepted;
+                ASSERT_EQ(canonicalEscapes(tilde, EscapeStyle::Tilde, utf8), tilde) << typed;
+                // Every "~" of the tilde form begins a whole escape that applyTilde reads as one
+                // character: "~~" or "~dNNN".
+                std::size_t characters = 0;
+                for (std::size_t i = 0; i < tilde.size(); ++characters) {
+                    i += tilde[i] != '~' ? 1u : tilde[i + 1] == '~' ? 2u : 5u;
+                }
+                ASSERT_EQ(encoding::applyTilde(tilde).size(), characters) << typed;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 1000) << "the pieces make enough well-formed text to test";
 }
 
 // A carrier's message typed in each style is one symbol: the same codewords, read back as
