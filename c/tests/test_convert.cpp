@@ -90,6 +90,12 @@ TEST(CConvert, EverySettingReachesItsField) {
         {.note = "the shortest path",
          .set = [](hexolan_settings& s) { s.encoder = HEXOLAN_ENCODER_SHORTEST; },
          .expect = [](SymbolSettings& s) { s.encoder = Encoder::Shortest; }},
+        {.note = "zint's escapes in the tilde form",
+         .set = [](hexolan_settings& s) { s.message = "A\\GB~", s.escapes = HEXOLAN_ESCAPES_ZINT; },
+         .expect = [](SymbolSettings& s) { s.message = "A~d029B~~"; }},
+        {.note = "caret escapes in the tilde form",
+         .set = [](hexolan_settings& s) { s.message = "A^RS^030", s.escapes = HEXOLAN_ESCAPES_CARET; },
+         .expect = [](SymbolSettings& s) { s.message = "A~d030~d030"; }},
         {.note = "a size from an older caller is the first interface's",
          .set = [](hexolan_settings& s) { s.size = offsetof(hexolan_settings, encoder) + sizeof(int); },
          .expect = [](SymbolSettings&) {}},
@@ -172,7 +178,7 @@ TEST(CConvert, Refusals) {
          .set = [](hexolan_settings& s) { s.size = offsetof(hexolan_settings, encoder) + sizeof(int) - 1; },
          .number = 5,
          .description = "Invalid procedure call or argument: hexolan_settings->size is 87: this library takes 88 "
-                        "bytes (set it with hexolan_settings_init)"},
+                        "to 96 bytes (set it with hexolan_settings_init)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

@@ -129,9 +129,11 @@ void checkTilde(std::string_view text, bool utf8, std::string_view literalSwitch
             const unsigned code = *valueOf(quoted.substr(1), 10);
             if (n == 3 && code <= 255) {
                 const char* name = controlName(code);
-                const std::string escape = "~d" + threeDigits(code);
-                reader.refuse(i, quoted,
-                              (name ? std::string(name) : "code " + threeDigits(code)) + " is " + escape + tail);
+                std::string meant = name ? std::string(name) : "code " + threeDigits(code);
+                meant += " is ~d";
+                meant += threeDigits(code);
+                meant += tail;
+                reader.refuse(i, quoted, meant);
             }
             reader.refuse(i, quoted, "~dNNN is the character of code NNN (000 to 255)" + tail);
         }
@@ -243,16 +245,15 @@ std::string fromZint(std::string_view text, bool utf8) {
             reader.refuse(i, reader.quote(i, length), numeric->rule + tail);
         }
         if (letter == 'u' || letter == 'U') {
-            if (*code < 0x80) {
-                appendCode(out, *code);
-            } else if (utf8) {
-                out += utf8Of(*code);
-            } else if (*code <= 0xFF) {
-                appendCode(out, *code);
-            } else {
+            if (!utf8 && *code > 0xFF) {
                 reader.refuse(i, text.substr(i, length),
                               "ISO-8859-1 text holds characters to U+00FF; a character beyond it needs UTF-8 text" +
                                   tail);
+            }
+            if (utf8 && *code >= 0x80) {
+                out += utf8Of(*code);
+            } else {
+                appendCode(out, *code);
             }
         } else if (*code >= 0x80 && utf8) {
             // zint reads its escapes before the text's UTF-8: this is one byte of a character.
