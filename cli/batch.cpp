@@ -305,8 +305,8 @@ Overrides recordOverrides(const std::map<std::string, std::string>& fields, cons
                 if (!o.escapes) throw Error::invalidArgument("escapes: \"" + *v + "\" is not tilde, zint or caret");
                 if (!rules.base.tilde && *o.escapes != encoding::EscapeStyle::Tilde) {
                     throw Error::invalidArgument("escapes: \"" + *v +
-                                                 "\" has no escapes to read: --no-tilde takes "
-                                                 "the data as it stands");
+                                                 "\" has no escapes to read: the data is taken as "
+                                                 "it stands (--no-tilde, bcProcessTilde false)");
                 }
             }
         }

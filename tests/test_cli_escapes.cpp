@@ -165,8 +165,8 @@ TEST_F(Cli, EveryEscapeStyleMakesTheSameSymbol) {
     std::ofstream(dir / "plain.csv") << "data,escapes,name\nA\\GB,zint,z\nA\\GB,,t\n";
     const Outcome literal = run({"--batch", "plain.csv", "-o", "lit", "--no-tilde", "--jobs", "1"});
     EXPECT_EQ(literal.status, 1);
-    EXPECT_EQ(literal.err, "hexolan: plain.csv:2: error 5: escapes: \"zint\" has no escapes to read: --no-tilde "
-                           "takes the data as it stands\n"
+    EXPECT_EQ(literal.err, "hexolan: plain.csv:2: error 5: escapes: \"zint\" has no escapes to read: the data is "
+                           "taken as it stands (--no-tilde, bcProcessTilde false)\n"
                            "hexolan: 1 symbols written, 1 failed\n");
     EXPECT_EQ(decodeBmp("lit/t.bmp").bytes, "A\\GB");
     const Outcome styled = run({"--batch", "plain.csv", "-o", "styled", "--escapes", "zint", "--jobs", "1"});
