@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/encoding/escapes.hpp"
 #include "hexolan/error.hpp"
 
 namespace hexolan::c_interface {
@@ -42,6 +43,20 @@ std::optional<Encoder> encoderOf(int encoder) {
         throw Error::invalidArgument("encoder " + std::to_string(encoder) +
                                      " is none of HEXOLAN_ENCODER_AUTO (0), HEXOLAN_ENCODER_RULES (1) and "
                                      "HEXOLAN_ENCODER_SHORTEST (2)");
+    }
+}
+
+encoding::EscapeStyle escapesOf(const hexolan_settings* c) {
+    // A struct of the first interface has no field: its escapes are the tilde form.
+    if (c->size < offsetof(hexolan_settings, escapes) + sizeof(int)) return encoding::EscapeStyle::Tilde;
+    switch (c->escapes) {
+    case HEXOLAN_ESCAPES_TILDE: return encoding::EscapeStyle::Tilde;
+    case HEXOLAN_ESCAPES_ZINT: return encoding::EscapeStyle::Zint;
+    case HEXOLAN_ESCAPES_CARET: return encoding::EscapeStyle::Caret;
+    default:
+        throw Error::invalidArgument("escapes " + std::to_string(c->escapes) +
+                                     " is none of HEXOLAN_ESCAPES_TILDE (0), HEXOLAN_ESCAPES_ZINT (1) and "
+                                     "HEXOLAN_ESCAPES_CARET (2)");
     }
 }
 
@@ -87,6 +102,13 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
     s.zipFill = c->zip_fill != 0;
     if (c->carrier_header != HEXOLAN_NONE) s.carrierHeader = setting16(c->carrier_header);
     s.encoder = encoderOf(c->encoder);
+    const encoding::EscapeStyle escapes = escapesOf(c);
+    if (s.processTilde) {
+        s.message = encoding::canonicalEscapes(s.message, escapes, s.unicode, "process_tilde = 0");
+    } else if (escapes != encoding::EscapeStyle::Tilde) {
+        throw Error::invalidArgument("escapes " + std::to_string(c->escapes) +
+                                     " reads escapes, and process_tilde = 0 takes the message as it stands");
+    }
     return s;
 }
 

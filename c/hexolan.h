@@ -91,6 +91,11 @@ extern "C" {
 #define HEXOLAN_ENCODER_RULES 1    /* the fixed rule order */
 #define HEXOLAN_ENCODER_SHORTEST 2 /* the fewest codewords the code sets allow */
 
+/* How escapes are typed in the message (hexolan_settings.escapes). */
+#define HEXOLAN_ESCAPES_TILDE 0 /* "~~" is "~", "~dNNN" the code NNN */
+#define HEXOLAN_ESCAPES_ZINT 1  /* zint's --esc: \G \R \E \dNNN \oNNN \xNN \uNNNN, "\\" is "\" */
+#define HEXOLAN_ESCAPES_CARET 2 /* BWIPP's parse: ^NNN, ^GS ^RS ^EOT */
+
 /* File formats (hexolan_output.format). */
 #define HEXOLAN_FORMAT_PNG 0
 #define HEXOLAN_FORMAT_BMP 1
@@ -118,7 +123,8 @@ typedef struct hexolan_settings {
        none when `number_of_codes` is below 2 (default 0, position 1). */
     int number_of_codes;
     int position_of_code;
-    /* "~~" is "~" and "~dNNN" the character with code NNN (default on). */
+    /* "~~" is "~" and "~dNNN" the character with code NNN (default on); any other "~" is
+       error 5, naming its position. Off: the message is taken as it stands. */
     int process_tilde;
     /* Off (the default): the message and carrier fields are UTF-8, carried as ISO-8859-1 where
        it holds them and with ECI designators where it does not; text that is not UTF-8 is
@@ -142,6 +148,11 @@ typedef struct hexolan_settings {
        hexolan_symbol_warnings would list, and the symbol's files refuse a layout that
        hexolan_output_warnings would list, each with error 5 and the warning's text. */
     int strict;
+    /* With process_tilde, how escapes are typed in the message: HEXOLAN_ESCAPES_TILDE (the
+       default, and what a struct without this field gets), _ZINT or _CARET; in the last two
+       "~" is literal. A malformed escape is error 5, naming its position and what was meant;
+       a style other than tilde without process_tilde is error 5 too. */
+    int escapes;
 } hexolan_settings;
 
 /* How a symbol is laid out in a file. */

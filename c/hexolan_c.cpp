@@ -192,6 +192,7 @@ void hexolan_settings_init(hexolan_settings* settings) {
     settings->zip_fill = d.zipFill ? 1 : 0;
     settings->carrier_header = d.carrierHeader.value_or(HEXOLAN_NONE);
     settings->encoder = encoderNumber(d.encoder);
+    settings->escapes = HEXOLAN_ESCAPES_TILDE;
 }
 
 void hexolan_output_init(hexolan_output* output) {

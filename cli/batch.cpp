@@ -22,8 +22,8 @@ namespace hexolan::cli {
 
 namespace {
 
-const char* const kColumns[] = {"data",     "mode", "zip",  "country",  "service",        "codes",
-                                "position", "eci",  "name", "zip_fill", "carrier_header", "encoder"};
+const char* const kColumns[] = {"data", "mode", "zip",      "country",        "service", "codes",  "position",
+                                "eci",  "name", "zip_fill", "carrier_header", "encoder", "escapes"};
 
 } // namespace
 
@@ -299,6 +299,17 @@ Overrides recordOverrides(const std::map<std::string, std::string>& fields, cons
                 if (!o.encoder) throw Error::invalidArgument("encoder: \"" + *v + "\" is not rules or shortest");
             }
         }
+        if (const std::string* v = field("escapes")) {
+            if (!trimmed(*v).empty()) {
+                o.escapes = encoding::escapeStyleNamed(trimmed(*v));
+                if (!o.escapes) throw Error::invalidArgument("escapes: \"" + *v + "\" is not tilde, zint or caret");
+                if (!rules.base.tilde && *o.escapes != encoding::EscapeStyle::Tilde) {
+                    throw Error::invalidArgument("escapes: \"" + *v +
+                                                 "\" has no escapes to read: the data is taken as "
+                                                 "it stands (--no-tilde, bcProcessTilde false)");
+                }
+            }
+        }
         if (const std::string* v = field("codes"))
             o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
         if (const std::string* v = field("position")) {
@@ -307,6 +318,7 @@ Overrides recordOverrides(const std::map<std::string, std::string>& fields, cons
         }
         current = "data";
         if (!o.data) throw Error::invalidArgument("the record has no data");
+        takeEscapes(o, rules.base.tilde, rules.literalSwitch);
         return o;
     } catch (const FieldError&) {
         throw;

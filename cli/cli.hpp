@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexolan/encoding/escapes.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/encoding/secondary.hpp"
 #include "hexolan/encoding/utf8.hpp"
@@ -101,6 +102,8 @@ struct Overrides {
     std::optional<bool> zipFill;
     std::optional<std::int16_t> carrierHeader;
     std::optional<encoding::Encoder> encoder;
+    // How escapes are typed in `data`; unset, the tilde form.
+    std::optional<encoding::EscapeStyle> escapes;
     bool latin1 = false;
     // With none of mode, zip, country and service given, the symbol is mode 4; a carrier
     // field without a mode is mode 3; with mode 2 or 3 and no zip, the postal code is empty
@@ -115,6 +118,12 @@ struct Overrides {
 // a character ISO-8859-1 does not hold (the base's texts are then taken to UTF-8); otherwise
 // the texts are ISO-8859-1.
 ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fromSettingsFile);
+
+// The message of `o`, as typed with the escapes of `o.escapes`, put in the tilde form the
+// control reads (encoding::canonicalEscapes); a malformed escape raises error 5 naming its
+// place, and `literalSwitch` how to take "~" literally. With `tilde` off the message stands
+// as typed (the host refuses a style given with it).
+void takeEscapes(Overrides& o, bool tilde, std::string_view literalSwitch);
 
 // What is missing for a structured carrier message, or nothing: in modes 2 and 3 a postal
 // code needs a country and a class of service, and a country or class of service needs a
@@ -332,6 +341,8 @@ struct RecordRules {
     const Overrides& overrides;
     bool fromSettingsFile = false;
     bool latin1 = false;
+    // How the host takes "~" literally, said when an escape is malformed; empty: it has no way.
+    std::string_view literalSwitch = "--no-tilde";
 };
 
 // The settings of one record's fields (by column name), checked: a field that cannot be

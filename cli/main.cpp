@@ -28,7 +28,7 @@ struct CommandLine {
         batch, batchFormat;
     std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
-    std::optional<std::string> carrierHeader, encoder;
+    std::optional<std::string> carrierHeader, encoder, escapes;
     bool noTilde = false, latin1 = false, zipFill = false, strict = false, verify = false;
 };
 
@@ -51,11 +51,14 @@ const char* const kDescription =
     "(checked to be text of it; after an ECI 0-999999 that names no set the tool converts to,\n"
     "as they are).\n"
     "A character whose code in a set readers read as another is not carried in that set.\n"
-    "Tilde escapes (unless --no-tilde): ~~ is ~; ~dNNN is the character U+00NN whatever the\n"
-    "script (~d029 the group separator GS, ~d200 E with grave), or with --eci N the byte NNN of\n"
-    "that set; bytes that do not make text of the set are refused naming their position.\n"
-    "Malformed escapes are not refused: ~d256 and above give code 255, ~dabc code 0, and a ~\n"
-    "before any other character is dropped (~x is x).\n"
+    "Tilde escapes (unless --no-tilde): ~~ is ~; ~dNNN (NNN 000-255) is the character U+00NN\n"
+    "whatever the script (~d029 the group separator GS, ~d200 E with grave), or with --eci N the\n"
+    "byte NNN of that set; bytes that do not make text of the set are refused naming their\n"
+    "position. Any other ~ is refused naming its position and what was meant (~029 is not an\n"
+    "escape: the group separator is ~d029).\n"
+    "--escapes zint takes zint's --esc escapes instead (\\G \\R \\E \\0 \\a \\b \\t \\n \\v \\f \\r \\e,\n"
+    "\\dNNN \\oNNN \\xNN \\uNNNN \\UNNNNNN, \\\\ is \\), --escapes caret BWIPP's parse escapes (^NNN, and\n"
+    "^GS ^RS ^EOT ... by name); a ~ is then literal, and a malformed escape is refused alike.\n"
     "Numbers are decimal (--dpi 0200 is 200).\n\n"
     "Examples:\n"
     "  hexolan -d 'HELLO WORLD' -o hello                      mode 4, writes hello.bmp\n"
@@ -71,8 +74,9 @@ const char* const kServeDescription =
     "Serves symbols over HTTP/1.1 on ADDR:PORT (default 127.0.0.1:8080):\n"
     "  GET|POST /v1/symbol.png|.bmp|.svg|.eps|.pdf   one symbol; the batch's column names as\n"
     "      parameters (data, mode, zip, country, service, codes, position, eci, encoder, zip_fill,\n"
-    "      carrier_header) and dpi, module_mm, quiet_zone, rotate, fg, bg (none: transparent), strict,\n"
-    "      verify (read each file back before it is sent: 500, error 51, when it does not read as made)\n"
+    "      carrier_header, escapes) and dpi, module_mm, quiet_zone, rotate, fg, bg (none: transparent),\n"
+    "      strict, verify (read each file back before it is sent: 500, error 51, when it does not read\n"
+    "      as made)\n"
     "  GET|POST /v1/describe   the codewords the message takes and the mode holds, as JSON\n"
     "  POST /v1/batch          JSON Lines (application/x-ndjson) or CSV (text/csv) records in, as\n"
     "      --batch takes them; a ZIP archive of their files out\n"
@@ -144,7 +148,12 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"rules", "shortest"}));
     app.add_option("--codes", c.codes, "Symbols in a structured-append set, 2-8 (e.g. --codes 3)");
     app.add_option("--position", c.position, "This symbol's position in the set, 1 to --codes (e.g. --position 2)");
-    app.add_flag("--no-tilde", c.noTilde, "Take '~' literally instead of as an escape (~d029 is code 29)");
+    app.add_flag("--no-tilde", c.noTilde,
+                 "Take the message as it stands: '~' literally, no escapes (otherwise ~d029 is code 29)");
+    app.add_option("--escapes", c.escapes,
+                   "How escapes are typed in the message: tilde (~d029, ~~; the default), zint (\\G, \\x1D, "
+                   "\\d029, \\\\) or caret (^029, ^GS)")
+        ->check(CLI::IsMember({"tilde", "zint", "caret"}));
     app.add_option("--dpi", c.dpi, "Output resolution in dots per inch (default 200, e.g. --dpi 600)");
     app.add_option("--fg", c.fg, "Colour of the dark modules, #RRGGBB (e.g. --fg '#000000')");
     app.add_option("--bg", c.bg, "Background colour, #RRGGBB, or none for transparent (PNG, SVG, EPS, PDF)");
@@ -218,6 +227,10 @@ void checkCombinations(const CommandLine& c) {
         }
         if (!c.data && !c.dataFile && !c.settings) throw UsageError{"no message: give -d TEXT or --data-file PATH"};
     }
+    if (c.noTilde && c.escapes) {
+        throw UsageError{"--no-tilde takes the message as it stands, with no escapes; it cannot be used with "
+                         "--escapes"};
+    }
     if (c.position && !c.codes && !c.settings)
         throw UsageError{"--position needs --codes, the number of symbols in the set"};
 }
@@ -256,6 +269,7 @@ Overrides overridesOf(const CommandLine& c) {
     }
     if (c.zipFill) o.zipFill = true;
     if (c.encoder) o.encoder = encoding::encoderNamed(*c.encoder);
+    if (c.escapes) o.escapes = encoding::escapeStyleNamed(*c.escapes);
     if (c.carrierHeader) {
         o.carrierHeader = parseCarrierYear(*c.carrierHeader);
         if (!o.carrierHeader) {
@@ -287,7 +301,7 @@ int run(const CommandLine& c) {
             throw UsageError{"-o \"" + *c.output + "\": " + e.detail()};
         }
     }
-    const Overrides o = overridesOf(c);
+    Overrides o = overridesOf(c);
     const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
     std::optional<host::MemoryPropertyBag> saved;
     if (c.settings) saved = readSettingsFile(*c.settings);
@@ -310,6 +324,10 @@ int run(const CommandLine& c) {
     ControlSettings base = saved ? canvas.read() : ControlSettings{};
     if (dpi) base.dpi = *dpi;
     if (c.noTilde) base.tilde = false;
+    if (!base.tilde && c.escapes) {
+        throw UsageError{"--escapes " + *c.escapes + " reads escapes, and the settings of " + *c.settings +
+                         " take the message as it stands (bcProcessTilde false)"};
+    }
     takeColourOptions(drawing, base, files);
 
     if (c.batch) {
@@ -330,6 +348,11 @@ int run(const CommandLine& c) {
         return runBatch(b);
     }
 
+    takeEscapes(o, base.tilde, "--no-tilde");
+    if (saved && !o.data && base.tilde) {
+        // A message kept in a settings file is read as the control reads it, and checked alike.
+        encoding::canonicalEscapes(base.data, encoding::EscapeStyle::Tilde, base.unicode, "--no-tilde");
+    }
     const ControlSettings settings = withOverrides(base, o, saved.has_value());
     if (!saved) {
         if (const auto missing = missingCarrierField(settings, o, "--")) throw UsageError{*missing};

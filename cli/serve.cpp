@@ -368,7 +368,7 @@ void prepare(const Parameters& params, bool allowName, std::optional<output::For
         throw FieldError(Error::invalidArgument(e.text), e.field);
     }
     const Overrides none;
-    const ControlSettings settings = recordSettings(fields, {base, none, false, false});
+    const ControlSettings settings = recordSettings(fields, {base, none, false, false, ""});
     // What follows is the library's judgement of the settings: a symbol it cannot make.
     try {
         out.warnings = applyRecord(out.canvas, settings, strict, "zip_fill");

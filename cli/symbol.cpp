@@ -46,6 +46,13 @@ ControlSettings withOverrides(ControlSettings base, const Overrides& o, bool fro
     return base;
 }
 
+void takeEscapes(Overrides& o, bool tilde, std::string_view literalSwitch) {
+    if (!tilde) return;
+    const encoding::EscapeStyle style = o.escapes.value_or(encoding::EscapeStyle::Tilde);
+    if (o.data) o.data = encoding::canonicalEscapes(*o.data, style, !o.latin1, literalSwitch);
+    o.escapes = encoding::EscapeStyle::Tilde; // the message is in the tilde form now
+}
+
 std::optional<std::string> missingCarrierField(const ControlSettings& resolved, const Overrides& given,
                                                const std::string& prefix) {
     const bool zip = given.zip && !given.zip->empty();

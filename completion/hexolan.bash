@@ -9,7 +9,7 @@ _hexolan() {
     cur="${COMP_WORDS[COMP_CWORD]}"
     prev="${COMP_WORDS[COMP_CWORD-1]}"
     local options="-h --help -d --data --data-file -o --output --mode --zip --country --service --codes
-        --position --no-tilde --dpi --fg --bg --format --quiet-zone --rotate --module-mm --latin1 --eci
+        --position --no-tilde --escapes --dpi --fg --bg --format --quiet-zone --rotate --module-mm --latin1 --eci
         --zip-fill --carrier-header --encoder --verify --strict --settings --save-settings --dump --batch --batch-format --jobs
         --version"
     # hexolan serve [options]: the service's own options.
@@ -40,6 +40,7 @@ _hexolan() {
         --dump) _hexolan_words -W "codewords grid geometry" -- "$cur"; return ;;
         --batch-format) _hexolan_words -W "csv jsonl" -- "$cur"; return ;;
         --encoder) _hexolan_words -W "rules shortest" -- "$cur"; return ;;
+        --escapes) _hexolan_words -W "tilde zint caret" -- "$cur"; return ;;
         --mode) _hexolan_words -W "2 3 4 5 6" -- "$cur"; return ;;
         --rotate) _hexolan_words -W "0 90 180 270" -- "$cur"; return ;;
         --bg) _hexolan_words -W "none" -- "$cur"; return ;;

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "hexolan/basics.hpp"
+#include "hexolan/encoding/escapes.hpp"
 #include "hexolan/encoding/utf8.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/host/console_runtime.hpp"
@@ -129,8 +130,21 @@ void HexolanWidget::setText(Field field, const QString& value) {
     }
 }
 
+namespace {
+
+// Text typed into a form is held to the tilde rule as the tool holds it: a "~" that begins no
+// escape is refused, not dropped. (The control's own Data keeps its lenient reading.)
+void checkEscapes(const QString& data) {
+    encoding::canonicalEscapes(data.toUtf8().toStdString(), encoding::EscapeStyle::Tilde, true, "ProcessTilde false");
+}
+
+} // namespace
+
 void HexolanWidget::setData(const QString& v) {
-    guarded([&] { setText(Field::Data, v); });
+    guarded([&] {
+        if (control_->ProcessTilde()) checkEscapes(v);
+        setText(Field::Data, v);
+    });
 }
 void HexolanWidget::setZipCode(const QString& v) {
     guarded([&] { setText(Field::ZipCode, v); });
@@ -145,7 +159,10 @@ void HexolanWidget::setServiceClass(const QString& v) {
 QString HexolanWidget::serviceClass() const { return text(control_->ServiceClass()); }
 
 void HexolanWidget::setProcessTilde(bool v) {
-    guarded([&] { control_->setProcessTilde(v); });
+    guarded([&] {
+        if (v) checkEscapes(data());
+        control_->setProcessTilde(v);
+    });
 }
 void HexolanWidget::setMode(int v) {
     guarded([&] { control_->setMode(checked16(v)); });

@@ -338,6 +338,60 @@ TEST_F(Cli, ServeSymbolsDecodeToWhatWentIn) {
     EXPECT_EQ(server.stop(), 0);
 }
 
+// The service reads escapes as the tool does: in the style asked for, a malformed one refused
+// naming the data it is in.
+TEST_F(Cli, ServeReadsEscapesInTheStyleAskedFor) {
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+        std::string body; // the text read back, or the refusal
+    };
+    const Case cases[] = {
+        {.note = "the tilde form",
+         .request = get("/v1/symbol.png?data=1Z~d029UPSN~~"),
+         .status = 200,
+         .body = "1Z\x1dUPSN~"},
+        {.note = "zint's escapes",
+         .request = get("/v1/symbol.png?escapes=zint&data=1Z%5CGUPSN~"),
+         .status = 200,
+         .body = "1Z\x1dUPSN~"},
+        {.note = "caret escapes, in a JSON object",
+         .request = post("/v1/symbol.png", "application/json", R"({"data":"1Z^029UPSN~","escapes":"caret"})"),
+         .status = 200,
+         .body = "1Z\x1dUPSN~"},
+        {.note = "the group separator without its d",
+         .request = get("/v1/symbol.png?data=1Z00004951~029UPSN"),
+         .status = 400,
+         .body =
+             R"({"description":"\"~029\" at character 11 is not an escape: the group separator is ~d029; ~~ is a tilde","error":5,"field":"data"})"},
+        {.note = "a zint escape beyond a byte",
+         .request = get("/v1/symbol.png?escapes=zint&data=A%5Cd256"),
+         .status = 400,
+         .body =
+             R"({"description":"\"\\d256\" at character 2 is not an escape: \\dNNN takes three decimal digits, a code 000 to 255; \\\\ is a backslash","error":5,"field":"data"})"},
+        {.note = "a style the service does not know",
+         .request = get("/v1/symbol.png?escapes=esc&data=A"),
+         .status = 400,
+         .body = R"({"description":"escapes: \"esc\" is not tilde, zint or caret","error":5,"field":"escapes"})"},
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        ASSERT_EQ(r.status, c.status) << r.body;
+        if (c.status != 200) {
+            EXPECT_EQ(r.body, c.body + "\n");
+            continue;
+        }
+        const Decoded d = decodePng(r.body);
+        ASSERT_TRUE(d.valid) << d.error;
+        EXPECT_EQ(d.text, c.body);
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // The other formats come with their types; a BMP decodes as the PNG does.
 TEST_F(Cli, ServeAnswersEachFormatWithItsType) {
     struct Case {

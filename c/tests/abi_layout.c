@@ -31,6 +31,7 @@ int main(void) {
     FIELD(hexolan_settings, carrier_header);
     FIELD(hexolan_settings, encoder);
     FIELD(hexolan_settings, strict);
+    FIELD(hexolan_settings, escapes);
     STRUCT(hexolan_output);
     FIELD(hexolan_output, size);
     FIELD(hexolan_output, format);
@@ -51,6 +52,9 @@ int main(void) {
     CONSTANT(HEXOLAN_ENCODER_AUTO);
     CONSTANT(HEXOLAN_ENCODER_RULES);
     CONSTANT(HEXOLAN_ENCODER_SHORTEST);
+    CONSTANT(HEXOLAN_ESCAPES_TILDE);
+    CONSTANT(HEXOLAN_ESCAPES_ZINT);
+    CONSTANT(HEXOLAN_ESCAPES_CARET);
     CONSTANT(HEXOLAN_FORMAT_PNG);
     CONSTANT(HEXOLAN_FORMAT_BMP);
     CONSTANT(HEXOLAN_FORMAT_SVG);

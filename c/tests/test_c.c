@@ -131,6 +131,7 @@ static void testDefaults(void) {
     CHECK_INT(s.carrier_header, expected.carrier_header);
     CHECK_INT(s.encoder, expected.encoder);
     CHECK_INT(s.strict, 0);
+    CHECK_INT(s.escapes, HEXOLAN_ESCAPES_TILDE);
 
     hexolan_output o;
     memset(&o, 0x5A, sizeof o);
@@ -200,6 +201,14 @@ static void testRoundTrip(void) {
          .bytes = "M\xC3\xBCller",
          .mode = 4},
         {.note = "tilde escapes", .settings = SETTINGS(.message = "A~d066~~"), .bytes = "AB~", .mode = 4},
+        {.note = "zint's escapes",
+         .settings = SETTINGS(.message = "1Z\\GUPSN\\x1D~", .escapes = HEXOLAN_ESCAPES_ZINT),
+         .bytes = "1Z" GS "UPSN" GS "~",
+         .mode = 4},
+        {.note = "caret escapes",
+         .settings = SETTINGS(.message = "1Z^029UPSN^GS~", .escapes = HEXOLAN_ESCAPES_CARET),
+         .bytes = "1Z" GS "UPSN" GS "~",
+         .mode = 4},
         {.note = "tilde taken literally",
          .settings = SETTINGS(.message = "A~d066", .process_tilde = 0),
          .bytes = "A~d066",
@@ -693,6 +702,30 @@ static void testSettingsErrors(void) {
          .number = 5,
          .message = INVALID "hexolan_settings->size is 104: this library takes 88 to 96 bytes (set it with "
                             "hexolan_settings_init)"},
+        {.note = "the group separator typed without its d",
+         .settings = SETTINGS(.message = "1Z00004951~029UPSN"),
+         .number = 5,
+         .message = INVALID "\"~029\" at character 11 is not an escape: the group separator is ~d029; ~~ is a "
+                            "tilde; process_tilde = 0 takes ~ literally"},
+        {.note = "a tilde before a letter, in a struct of the first interface",
+         .settings = SETTINGS(.message = "A~xB", .size = 88),
+         .number = 5,
+         .message = INVALID "\"~x\" at character 2 is not an escape: ~dNNN is the character of code NNN (000 to "
+                            "255); ~~ is a tilde; process_tilde = 0 takes ~ literally"},
+        {.note = "a zint escape beyond a byte",
+         .settings = SETTINGS(.message = "A\\d256", .escapes = HEXOLAN_ESCAPES_ZINT),
+         .number = 5,
+         .message = INVALID "\"\\d256\" at character 2 is not an escape: \\dNNN takes three decimal digits, a "
+                            "code 000 to 255; \\\\ is a backslash"},
+        {.note = "an unknown escape style",
+         .settings = SETTINGS(.message = "A", .escapes = 3),
+         .number = 5,
+         .message = INVALID "escapes 3 is none of HEXOLAN_ESCAPES_TILDE (0), HEXOLAN_ESCAPES_ZINT (1) and "
+                            "HEXOLAN_ESCAPES_CARET (2)"},
+        {.note = "a style of escapes with none read",
+         .settings = SETTINGS(.message = "A", .process_tilde = 0, .escapes = HEXOLAN_ESCAPES_CARET),
+         .number = 5,
+         .message = INVALID "escapes 2 reads escapes, and process_tilde = 0 takes the message as it stands"},
         {.note = "a null message with a length",
          .settings = SETTINGS(.message = NULL, .message_length = 5),
          .number = 5,

@@ -37,6 +37,7 @@ class Settings(ctypes.Structure):
         ("carrier_header", ctypes.c_int),
         ("encoder", ctypes.c_int),
         ("strict", ctypes.c_int),
+        ("escapes", ctypes.c_int),
     ]
 
 
@@ -183,6 +184,7 @@ def test_defaults_as_the_header_gives_them():
     ("ISO-8859-1 bytes asked for", dict(message="café".encode("latin-1"), latin1=1), "café", 4),
     ("UTF-8 bytes taken as ISO-8859-1", dict(message="Müller".encode(), latin1=1), "MÃ¼ller", 4),
     ("NUL inside", dict(message=b"A\0B", process_tilde=0), "A\0B", 4),
+    ("zint's escapes", dict(message=b"1Z\\GUPSN~", escapes=1), "1Z\x1dUPSN~", 4),
     ("shortest", dict(message=b"SHORT 0123456789", encoder=ENCODER_SHORTEST), "SHORT 0123456789", 4),
     ("structured append", dict(message=b"TWO OF THREE", number_of_codes=3, position_of_code=2), "TWO OF THREE", 4),
 ])
@@ -247,6 +249,14 @@ def test_errors(fields, out, number, text):
     with pytest.raises(HexolanError) as e:
         encode(settings(b"ERR", **fields), output(**out))
     assert (e.value.number, e.value.message) == (number, text)
+
+
+def test_a_malformed_escape_is_refused():
+    with pytest.raises(HexolanError) as e:
+        encode(settings(b"A~x"))
+    assert (e.value.number, e.value.message) == (5, "\"~x\" at character 2 is "
+                                                    "not an escape: ~dNNN is the character of code NNN (000 to 255); "
+                                                    "~~ is a tilde; process_tilde = 0 takes ~ literally")
 
 
 def test_message_too_long():

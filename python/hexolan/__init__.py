@@ -66,7 +66,7 @@ _PNG, _BMP, _SVG, _EPS, _PDF = (_hexolan._Format.png, _hexolan._Format.bmp, _hex
 # The constructor's parameters in order, with their defaults: the settings a Symbol is made of.
 _SETTINGS = (("mode", 4), ("zip", None), ("country", None), ("service", None), ("codes", 0), ("position", 1),
              ("tilde", True), ("eci", None), ("zip_fill", False), ("carrier_header", None), ("encoder", None),
-             ("strict", False))
+             ("strict", False), ("escapes", "tilde"))
 
 
 def _symbol_of(data, settings):
@@ -91,13 +91,17 @@ class Symbol:
     settings."""
 
     def __init__(self, data, mode=4, zip=None, country=None, service=None, codes=0, position=1, tilde=True,
-                 eci=None, zip_fill=False, carrier_header=None, encoder=None, strict=False):
+                 eci=None, zip_fill=False, carrier_header=None, encoder=None, strict=False, escapes="tilde"):
         """Encodes `data` (str or bytes) in `mode` 2 to 6.
 
         Modes 2 and 3 carry a postal code (`zip`), a `country` and a class of `service`
         (ints, or their digits as text); without a zip they come from the front of the
         message. `codes` and `position`: this symbol is number `position` of a structured
-        append set of `codes` (2 to 8). `tilde`: "~d029" is the character 29 and "~~" a "~".
+        append set of `codes` (2 to 8). `tilde`: "~d029" is the character 29 and "~~" a "~";
+        any other "~" raises hexolan.Error 5 naming its position (tilde=False: "~" is literal).
+        `escapes`: how escapes are typed in `data`: "tilde" (as above), "zint" (zint's --esc:
+        "\\G" the group separator, "\\x1D", "\\d029", "\\\\" a backslash) or "caret" (BWIPP's
+        parse: "^029", "^GS"); in these "~" is literal, and a malformed escape raises Error 5.
         `eci`: the ECI the whole message is carried in (26 for UTF-8).
         `zip_fill`: a five-digit US postal code (mode 2, country 840) gets 0000 for the +4.
         `carrier_header`: the year (0 to 99, or "96") of a "[)>" RS "01" GS YY header put in
@@ -109,7 +113,7 @@ class Symbol:
         hexolan.Error 5 instead."""
         # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
         self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
-                       encoder, strict)
+                       encoder, strict, escapes)
         self._symbol = _hexolan._Symbol(*self._given, None)
 
     @property

@@ -188,8 +188,8 @@ def write(records, directory, *, npartitions=None, client=None, format=None, str
     whose rows are records (an empty cell leaves its setting out). A record's keys are the
     columns of the tool's batches and the keyword arguments of hexolan.Symbol and
     Symbol.save, with their meaning there: data, mode, zip, country, service, codes,
-    position, eci, encoder, zip_fill, carrier_header, tilde, dpi, module_mm, quiet_zone,
-    rotate, fg and bg; and `name`. `options` are any of these but name and data for every
+    position, eci, encoder, zip_fill, carrier_header, tilde, escapes, dpi, module_mm,
+    quiet_zone, rotate, fg and bg; and `name`. `options` are any of these but name and data for every
     record, which a record's own keys override.
 
     The files are named as the tool's batches name them: the record's `name` (a plain file

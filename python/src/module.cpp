@@ -12,6 +12,7 @@
 #include "hexolan/dispatch.hpp"
 #include "hexolan/encoding/carrier_fields.hpp"
 #include "hexolan/encoding/eci.hpp"
+#include "hexolan/encoding/escapes.hpp"
 #include "hexolan/encoding/primary.hpp"
 #include "hexolan/error.hpp"
 #include "hexolan/hexolan.hpp"
@@ -309,11 +310,26 @@ class PySymbol {
     PySymbol(const py::object& data, const py::object& modeValue, const py::object& zip, const py::object& country,
              const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
              const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
-             const py::object& encoder, const py::object& strict, py::object sink)
+             const py::object& encoder, const py::object& strict, const py::object& escapes, py::object sink)
         : strict_(truthOf(strict)), sink_(std::move(sink)) {
         std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
                                 country.is_none() ? Text{} : carrierNumberOf(country, "country"),
                                 service.is_none() ? Text{} : carrierNumberOf(service, "service")};
+        // The data as typed in its escape style, in the tilde form the library reads, as the
+        // tool takes it: a malformed escape is error 5.
+        const auto style =
+            py::isinstance<py::str>(escapes) ? encoding::escapeStyleNamed(std::string(py::str(escapes))) : std::nullopt;
+        if (!style) {
+            throw Error::invalidArgument("escapes " + std::string(py::repr(escapes)) +
+                                         " is not \"tilde\", \"zint\" or \"caret\"");
+        }
+        if (!truthOf(tilde) && *style != encoding::EscapeStyle::Tilde) {
+            throw Error::invalidArgument("escapes=" + std::string(py::repr(escapes)) +
+                                         " reads escapes, and tilde=False takes the data as it stands");
+        }
+        if (truthOf(tilde)) {
+            texts[0].bytes = encoding::canonicalEscapes(texts[0].bytes, *style, texts[0].utf8, "tilde=False");
+        }
         const std::int16_t mode = int16Of(modeValue, "mode");
         settings_.numberOfCodes = int16Of(codes, "codes");
         settings_.positionOfCode = int16Of(position, "position");
@@ -564,7 +580,7 @@ PYBIND11_MODULE(_hexolan, m) {
     py::class_<PySymbol>(m, "_Symbol")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                       const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                      const py::object&, const py::object&, const py::object&, py::object>())
+                      const py::object&, const py::object&, const py::object&, const py::object&, py::object>())
         .def_property_readonly("codewords", &PySymbol::codewords)
         .def_property_readonly("modules", &PySymbol::modules)
         .def_property_readonly("mode", &PySymbol::mode)

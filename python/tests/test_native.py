@@ -250,6 +250,40 @@ def test_the_encoder_is_chosen_or_automatic(note, encoder, used, error):
     assert read(s.png()).text == text, note
     assert s.settings()["encoder"] == encoder
 
+INVALID = "Invalid procedure call or argument: "
+
+
+@pytest.mark.parametrize("note,data,kwargs,read_back,error", [
+    ("the tilde form", "1Z~d029UPSN~~", {}, "1Z" + GS + "UPSN~", None),
+    ("taken literally", "A~x", {"tilde": False}, "A~x", None),
+    ("zint's escapes", "1Z\\GUPSN\\x1D~", {"escapes": "zint"}, "1Z" + GS + "UPSN" + GS + "~", None),
+    ("caret escapes, as bytes", b"1Z^029UPSN^GS~", {"escapes": "caret"}, "1Z" + GS + "UPSN" + GS + "~", None),
+    ("the group separator without its d", "1Z00004951~029UPSN", {}, None,
+     INVALID + '"~029" at character 11 is not an escape: the group separator is ~d029; ~~ is a tilde; '
+     "tilde=False takes ~ literally"),
+    ("a tilde before a letter, as bytes", b"caf\xe9~x", {}, None,
+     INVALID + '"~x" at character 5 is not an escape: ~dNNN is the character of code NNN (000 to 255); '
+     "~~ is a tilde; tilde=False takes ~ literally"),
+    ("a zint escape beyond a byte", "A\\d256", {"escapes": "zint"}, None,
+     INVALID + '"\\d256" at character 2 is not an escape: \\dNNN takes three decimal digits, a code 000 to 255; '
+     "\\\\ is a backslash"),
+    ("a style of no escapes", "A", {"escapes": "esc"}, None,
+     INVALID + "escapes 'esc' is not \"tilde\", \"zint\" or \"caret\""),
+    ("a style with tilde=False", "A", {"escapes": "zint", "tilde": False}, None,
+     INVALID + "escapes='zint' reads escapes, and tilde=False takes the data as it stands"),
+])
+def test_escapes_in_the_style_asked_for(note, data, kwargs, read_back, error):
+    if error:
+        with pytest.raises(hexolan.Error) as e:
+            hexolan.Symbol(data, **kwargs)
+        assert (e.value.number, e.value.description) == (5, error), note
+        return
+    s = hexolan.Symbol(data, **kwargs)
+    assert read(s.png()).text == read_back, note
+    assert s.codewords == hexolan.Symbol(read_back.replace("~", "~~")).codewords, note
+    assert pickle.loads(pickle.dumps(s)) == s, note
+
+
 @pytest.mark.parametrize("note,make,text", [
     ("mode 2 made mode 3", lambda: hexolan.Symbol("PARCEL", mode=2, zip="AB12", country=840, service=1),
      "postal code \"AB12\": 'A' (character 1) is not a digit, so the symbol is mode 3"),

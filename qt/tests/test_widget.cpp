@@ -245,6 +245,20 @@ TEST(Widget, RefusedPropertiesAreReportedAndTheApplicationGoesOn) {
          .number = 5,
          .description = "Invalid procedure call or argument: Encoder \"fewest\" is not rules or shortest",
          .kept = QString()},
+        {.note = "the group separator typed without its d",
+         .property = "data",
+         .value = QStringLiteral("1Z00004951~029UPSN"),
+         .number = 5,
+         .description = "Invalid procedure call or argument: \"~029\" at character 11 is not an escape: the group "
+                        "separator is ~d029; ~~ is a tilde; ProcessTilde false takes ~ literally",
+         .kept = kMessage},
+        {.note = "a tilde before a letter, after text beyond ISO-8859-1",
+         .property = "data",
+         .value = QStringLiteral("\u0416~x"),
+         .number = 5,
+         .description = "Invalid procedure call or argument: \"~x\" at character 2 is not an escape: ~dNNN is the "
+                        "character of code NNN (000 to 255); ~~ is a tilde; ProcessTilde false takes ~ literally",
+         .kept = kMessage},
         {.note = "Resolution 0",
          .property = "Resolution",
          .value = 0,
@@ -392,6 +406,25 @@ TEST(Widget, APaintErrorIsReportedOnceAndShownOnTheFace) {
 
 // Text ISO-8859-1 cannot hold, in any of the four text properties, is carried as it is (the
 // control's texts become UTF-8), never turned into "?".
+// Taken literally a "~" is any text; escapes are turned on only over data they read.
+TEST(Widget, TurningTildesOnOverMalformedEscapesIsRefused) {
+    HexolanWidget w;
+    Reported reported;
+    reported.listenTo(w);
+    w.setMode(4);
+    w.setProcessTilde(false);
+    w.setData(QStringLiteral("A~xB"));
+    w.setProcessTilde(true);
+    EXPECT_EQ(reported.errors,
+              (std::vector<std::pair<int, std::string>>{
+                  {5, "Invalid procedure call or argument: \"~x\" at character 2 is not an escape: ~dNNN is the "
+                      "character of code NNN (000 to 255); ~~ is a tilde; ProcessTilde false takes ~ literally"}}));
+    EXPECT_FALSE(w.processTilde());
+    const testkit::Decoded d = readGrabbed(w);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.bytes, "A~xB");
+}
+
 TEST(Widget, TextsBeyondLatin1AreKeptInEveryField) {
     struct Case {
         const char* note;

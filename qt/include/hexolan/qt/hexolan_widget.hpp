@@ -67,7 +67,9 @@ class HexolanWidget : public QWidget {
     // refuses values it cannot hold; either way the property keeps its value and the error
     // is reported (errorOccurred). Texts that ISO-8859-1 cannot hold, in any of data, ZipCode,
     // Country and ServiceClass, make the control's texts UTF-8 carried with ECI, as the tool
-    // does; the texts are ISO-8859-1 again once all four fit it.
+    // does; the texts are ISO-8859-1 again once all four fit it. With ProcessTilde, data whose
+    // "~" begins neither "~~" nor "~dNNN" (NNN 000 to 255) is refused with error 5 naming its
+    // position, and so is turning ProcessTilde on over such data.
     bool processTilde() const { return control_->ProcessTilde(); }
     void setProcessTilde(bool v);
     int mode() const { return control_->Mode(); }
