@@ -417,8 +417,10 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
-    EXPECT_EQ(mode.status, 1);
-    EXPECT_EQ(mode.err, "hexolan: error 5: Mode 7; Mode must be 2 to 6\n");
+    EXPECT_EQ(mode.status, 2);
+    EXPECT_EQ(
+        mode.err,
+        "hexolan: --mode takes a mode 2 to 6 in decimal digits, not \"7\"\nRun with --help for more information.\n");
     EXPECT_FALSE(fs::exists(dir / "m.bmp"));
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
@@ -495,7 +497,7 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
                                         "last good,5,e\n";
     const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: Mode 9; Mode must be 2 to 6\n"
+    EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: mode takes a mode 2 to 6 in decimal digits, not \"9\"\n"
                      "hexolan: mixed.csv:7: error 5: name \"../../evil\" must be a plain file name\n"
                      "hexolan: mixed.csv:8: error 5: the record has 4 fields; the header has 3\n"
                      "hexolan: 4 symbols written, 3 failed\n");

@@ -469,7 +469,7 @@ TEST_F(Cli, TheEncoderIsTheRuleOrderUntilOnlyTheShortestPathFits) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hexolan: in.jsonl:1: warning: " + fallback + "\n" +
                          "hexolan: in.jsonl:2: error 9: message needs 94 codewords; mode 4 holds 93\n" +
-                         "hexolan: in.jsonl:3: error 5: encoder: \"fewest\" is not rules or shortest\n" +
+                         "hexolan: in.jsonl:3: error 5: encoder takes rules or shortest, not \"fewest\"\n" +
                          "hexolan: 1 symbols written, 2 failed\n");
     EXPECT_EQ(decodeBmp("out/auto.bmp").text, tight);
 }

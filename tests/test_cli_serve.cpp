@@ -522,7 +522,8 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a malformed number",
          .request = get("/v1/symbol.png?data=A&mode=4x"),
          .status = 400,
-         .body = R"({"description":"mode: \"4x\" is not a whole number in decimal digits","error":5,"field":"mode"})"},
+         .body =
+             R"({"description":"mode takes a mode 2 to 6 in decimal digits, not \"4x\"","error":5,"field":"mode"})"},
         {.note = "a resolution out of range",
          .request = get("/v1/symbol.png?data=A&dpi=0"),
          .status = 400,
@@ -535,7 +536,7 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a flag that is none",
          .request = get("/v1/symbol.png?data=A&strict=yes"),
          .status = 400,
-         .body = R"({"description":"strict: \"yes\" is not 1, 0, true or false","error":5,"field":"strict"})"},
+         .body = R"({"description":"strict takes 1, 0, true or false, not \"yes\"","error":5,"field":"strict"})"},
         {.note = "a parameter twice",
          .request = get("/v1/symbol.png?data=A&data=B"),
          .status = 400,
@@ -575,10 +576,14 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
          .status = 415,
          .body =
              R"({"description":"the body must be a JSON object (Content-Type: application/json), not \"text/plain\"","error":5})"},
-        {.note = "a mode the library refuses",
+        {.note = "a mode out of range",
          .request = get("/v1/symbol.png?data=A&mode=9"),
+         .status = 400,
+         .body = R"({"description":"mode takes a mode 2 to 6 in decimal digits, not \"9\"","error":5,"field":"mode"})"},
+        {.note = "a message the mode cannot hold",
+         .request = get("/v1/symbol.png?data=" + std::string(100, 'A') + "&mode=5"),
          .status = 422,
-         .body = R"({"description":"Mode 9; Mode must be 2 to 6","error":5})"},
+         .body = R"({"description":"message needs 100 codewords; mode 5 holds 77","error":9})"},
         {.note = "a warning with strict",
          .request = get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&strict=true"),
          .status = 422,
@@ -719,13 +724,14 @@ print(json.dumps(out))
                                         "001\x1dPARCEL");
     EXPECT_EQ(j["texts"]["ü.png"], "Ünïcode ✓");
     EXPECT_EQ(j["errors"],
-              "{\"description\":\"Mode 9; Mode must be 2 to 6\",\"error\":5,\"line\":4}\n"
+              "{\"description\":\"mode takes a mode 2 to 6 in decimal digits, not \\\"9\\\"\",\"error\":5,\"field\":"
+              "\"mode\",\"line\":4}\n"
               "{\"description\":\"unknown field \\\"size\\\"\",\"error\":5,\"line\":5}\n"
               "{\"description\":\"malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
               "syntax error while parsing value - invalid literal; last read: 'no'\",\"error\":5,\"line\":6}\n"
               "{\"description\":\"name \\\"SECOND\\\" is taken by the record on line 2\",\"error\":5,\"field\":"
               "\"name\",\"line\":7}\n"
-              "{\"description\":\"mode: \\\"abc\\\" is not a whole number in decimal digits\",\"error\":5,\"field\":"
+              "{\"description\":\"mode takes a mode 2 to 6 in decimal digits, not \\\"abc\\\"\",\"error\":5,\"field\":"
               "\"mode\",\"line\":10}\n");
     // The batch's own parameters are checked before anything is written.
     const Response bad = exchange(server.port(), post("/v1/batch?format=gif", "application/x-ndjson", records));
@@ -974,7 +980,7 @@ TEST_F(Cli, ServeCountsInItsMetrics) {
     ASSERT_GT(server.port(), 0) << server.firstLine();
     EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=ONE")).status, 200);
     EXPECT_EQ(exchange(server.port(), get("/v1/symbol.svg?data=TWO")).status, 200);
-    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=A&mode=9")).status, 422);
+    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=" + std::string(100, 'A') + "&mode=5")).status, 422);
     EXPECT_EQ(exchange(server.port(), get("/nowhere")).status, 404);
     const Response r = exchange(server.port(), get("/metrics"));
     ASSERT_EQ(r.status, 200);
