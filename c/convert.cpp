@@ -6,6 +6,7 @@
 
 #include "hexolan/basics.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/model/compose.hpp"
 
 namespace hexolan::c_interface {
 
@@ -28,6 +29,14 @@ constexpr std::size_t kFirstOutputSize = offsetof(hexolan_output, transparent) +
 std::string text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 std::int16_t setting16(int value) { return checked16(value); }
+
+// A yes-or-no field is 1 or 0, as every host spells it; 2 is not taken for yes.
+bool flagOf(int value, const char* what) {
+    if (value != 0 && value != 1) {
+        throw Error::invalidArgument(std::string(what) + " takes 1 or 0, not " + std::to_string(value));
+    }
+    return value == 1;
+}
 
 std::optional<Encoder> encoderOf(int encoder) {
     switch (encoder) {
@@ -75,12 +84,13 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
     s.postalCode = text(c->postal_code);
     s.country = text(c->country);
     s.serviceClass = text(c->service_class);
+    model::checkSet(c->number_of_codes, c->position_of_code, "number_of_codes", "position_of_code");
     s.numberOfCodes = setting16(c->number_of_codes);
     s.positionOfCode = setting16(c->position_of_code);
-    s.processTilde = c->process_tilde != 0;
+    s.processTilde = flagOf(c->process_tilde, "process_tilde");
     s.unicode = c->unicode != 0;
     if (c->eci != HEXOLAN_NONE) s.eci = c->eci;
-    s.zipFill = c->zip_fill != 0;
+    s.zipFill = flagOf(c->zip_fill, "zip_fill");
     if (c->carrier_header != HEXOLAN_NONE) s.carrierHeader = setting16(c->carrier_header);
     s.encoder = encoderOf(c->encoder);
     return s;

@@ -102,10 +102,11 @@ typedef struct hexolan_settings {
     const char* country;       /* a number 0-1023 */
     const char* service_class; /* a number 0-1023 */
     /* Structured append: symbol `position_of_code` of a set of `number_of_codes` (2 to 8);
-       none when `number_of_codes` is below 2 (default 0, position 1). */
+       none when `number_of_codes` is 0 (the default; position 1). Other numbers are refused. */
     int number_of_codes;
     int position_of_code;
-    /* "~~" is "~" and "~dNNN" the character with code NNN (default on). */
+    /* "~~" is "~" and "~dNNN" the character with code NNN (default on). This and the other
+       yes-or-no fields are 1 or 0; other numbers are refused. */
     int process_tilde;
     /* The message and carrier fields are UTF-8, carried with ECI designators where ISO-8859-1
        does not hold the message (default off). */

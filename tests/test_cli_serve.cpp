@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -1099,5 +1103,156 @@ TEST_F(Cli, ServeVerifiesWhatItSendsWhenAsked) {
     const Response bad = exchange(server.port(), get("/v1/symbol.png?data=HELLO&verify=maybe"));
     EXPECT_EQ(bad.status, 400);
     EXPECT_EQ(jsonOf(bad.body).value("field", ""), "verify") << bad.body;
+    EXPECT_EQ(server.stop(), 0);
+}
+
+namespace {
+
+// A field's value as typed: the text, or "true"/"false" for JSON's booleans.
+std::string typed(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    return value.get<std::string>();
+}
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    char escape[4];
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            out += c;
+        } else {
+            std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture that must read back as the case says.
+void expectReads(const std::string& png, const nlohmann::json& reads, const std::string& host) {
+    SCOPED_TRACE(host);
+    const Decoded d = decodePng(png);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.text, reads["text"].get<std::string>());
+    EXPECT_EQ(d.mode, std::to_string(reads["mode"].get<int>()));
+    EXPECT_EQ(d.sequenceIndex, reads.contains("position") ? reads["position"].get<int>() - 1 : -1);
+    EXPECT_EQ(d.sequenceSize, reads.value("count", -1));
+}
+
+// A CSV field, quoted when it holds what would end it or a blank a reader might trim.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n\r ") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+} // namespace
+
+// Every field's values, valid and not, get one answer whether they come as the tool's options,
+// a CSV or JSON Lines batch record, or the service's query or JSON parameters (the Python
+// module and the C interface run the same table in their own tests).
+TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
+    std::ifstream in(fs::path(HEXOLAN_SOURCE_DIR) / "tests/data/fields.json");
+    const nlohmann::json table = nlohmann::json::parse(in);
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const nlohmann::json& c : table["cases"]) {
+        const std::string note = c["note"].get<std::string>();
+        SCOPED_TRACE(note);
+        const nlohmann::json& fields = c["fields"];
+        const bool accepted = c.contains("reads");
+        const nlohmann::json& refused = accepted ? nlohmann::json::object() : c["refused"];
+        const std::string field = accepted ? "" : refused["field"].get<std::string>();
+        const std::string says = accepted ? "" : refused["says"].get<std::string>();
+        const int number = accepted ? 0 : refused["error"].get<int>();
+
+        // The tool: an option for each field; a refused value is a usage error naming the option.
+        std::vector<std::string> args;
+        for (const auto& [name, value] : fields.items()) {
+            if (name == "data") {
+                args.insert(args.end(), {"-d", typed(value)});
+            } else if (name == "zip_fill") {
+                args.push_back("--zip-fill=" + typed(value));
+            } else {
+                std::string option = "--" + name;
+                std::replace(option.begin(), option.end(), '_', '-');
+                args.insert(args.end(), {option, typed(value)});
+            }
+        }
+        fs::remove(dir / "one.png");
+        args.insert(args.end(), {"-o", "one.png"});
+        const Outcome tool = run(args);
+        if (accepted) {
+            EXPECT_EQ(tool.status, 0) << tool.err;
+            if (tool.status == 0) expectReads(readFile(dir / "one.png"), c["reads"], "the tool");
+        } else {
+            std::string option = "--" + field;
+            std::replace(option.begin(), option.end(), '_', '-');
+            EXPECT_EQ(tool.status, 2) << tool.err;
+            EXPECT_TRUE(tool.err.starts_with("hexolan: " + option + " ")) << tool.err;
+            EXPECT_NE(tool.err.find(says), std::string::npos) << tool.err;
+        }
+
+        // A batch of one record, in CSV and in JSON Lines.
+        std::string header, row;
+        for (const auto& [name, value] : fields.items()) {
+            if (!header.empty()) {
+                header += ',';
+                row += ',';
+            }
+            header += name;
+            row += csvField(typed(value));
+        }
+        std::ofstream(dir / "in.csv", std::ios::binary) << header << '\n' << row << '\n';
+        std::ofstream(dir / "in.jsonl", std::ios::binary) << fields.dump() << '\n';
+        for (const char* file : {"in.csv", "in.jsonl"}) {
+            SCOPED_TRACE(file);
+            fs::remove_all(dir / "out");
+            const Outcome batch = run({"--batch", file, "-o", "out", "--format", "png", "--jobs", "1"});
+            if (accepted) {
+                EXPECT_EQ(batch.status, 0) << batch.err;
+                if (batch.status == 0) expectReads(readFile(dir / "out" / "000001.png"), c["reads"], file);
+            } else {
+                EXPECT_EQ(batch.status, 1) << batch.err;
+                const std::string start = "hexolan: " + std::string(file) +
+                                          (file == std::string("in.csv") ? ":2" : ":1") + ": error " +
+                                          std::to_string(number) + ": " + field + " ";
+                EXPECT_NE(batch.err.find(start), std::string::npos) << batch.err;
+                EXPECT_NE(batch.err.find(says), std::string::npos) << batch.err;
+                EXPECT_FALSE(fs::exists(dir / "out" / "000001.png"));
+            }
+        }
+
+        // The service, by query and by JSON.
+        std::string query;
+        for (const auto& [name, value] : fields.items()) {
+            if (!query.empty()) query += '&';
+            query += name;
+            query += '=';
+            query += percentEncoded(typed(value));
+        }
+        const Response byQuery = exchange(server.port(), get("/v1/symbol.png?" + query));
+        const Response byJson = exchange(server.port(), post("/v1/symbol.png", "application/json", fields.dump()));
+        for (const auto& [how, r] : {std::pair{"GET", &byQuery}, std::pair{"POST", &byJson}}) {
+            SCOPED_TRACE(how);
+            if (accepted) {
+                EXPECT_EQ(r->status, 200) << r->body;
+                if (r->status == 200) expectReads(r->body, c["reads"], how);
+            } else {
+                EXPECT_EQ(r->status, 400);
+                const nlohmann::json j = jsonOf(r->body);
+                if (!j.is_object()) continue;
+                EXPECT_EQ(j.value("error", 0), number) << r->body;
+                EXPECT_EQ(j.value("field", ""), field) << r->body;
+                EXPECT_NE(j.value("description", "").find(says), std::string::npos) << r->body;
+            }
+        }
+    }
     EXPECT_EQ(server.stop(), 0);
 }

@@ -4,6 +4,7 @@ caller in another language declares them, symbols read back by zxing-cpp, errors
 numbers and texts, and the memory the library hands over freed through it."""
 import ctypes
 import io
+import json
 import os
 import threading
 
@@ -266,3 +267,41 @@ def test_threads():
     for t in threads:
         t.join()
     assert together == alone
+
+
+# The table of fields every host answers alike (tests/data/fields.json), through the settings
+# struct: each field as its member, numbers and flags as ints, texts as bytes.
+FIELD_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data", "fields.json")
+FIELD_CASES = [c for c in json.load(open(FIELD_TABLE, encoding="utf-8"))["cases"] if "c" not in c.get("not_in", [])]
+MEMBERS = {"mode": "mode", "zip": "postal_code", "country": "country", "service": "service_class",
+           "codes": "number_of_codes", "position": "position_of_code", "eci": "eci", "zip_fill": "zip_fill",
+           "carrier_header": "carrier_header", "encoder": "encoder"}
+FLAGS = {True: 1, "true": 1, False: 0, "false": 0}
+ENCODERS = {"rules": ENCODER_RULES, "shortest": ENCODER_SHORTEST}
+
+
+def member_value(name, value):
+    if name == "encoder":
+        return ENCODERS[value]
+    if name in ("zip", "country", "service"):
+        return value.encode()
+    return FLAGS[value] if value in FLAGS and name == "zip_fill" else int(value)
+
+
+@pytest.mark.parametrize("case", FIELD_CASES, ids=[c["note"] for c in FIELD_CASES])
+def test_a_field_has_the_answer_of_every_host(case):
+    fields = case["fields"]
+    s = settings(fields["data"].encode(),
+                 **{MEMBERS[name]: member_value(name, value) for name, value in fields.items() if name != "data"})
+    if "refused" in case:
+        with pytest.raises(HexolanError) as e:
+            encode(s)
+        assert e.value.number == case["refused"]["error"]
+        assert case["refused"]["says"] in e.value.message
+        return
+    assert read(encode(s)).text == case["reads"]["text"]
+    symbol = create(s)
+    try:
+        assert lib.hexolan_symbol_mode(symbol) == case["reads"]["mode"]
+    finally:
+        lib.hexolan_symbol_free(symbol)
