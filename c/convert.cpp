@@ -84,9 +84,9 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
     s.postalCode = text(c->postal_code);
     s.country = text(c->country);
     s.serviceClass = text(c->service_class);
-    model::checkSet(c->number_of_codes, c->position_of_code, "number_of_codes", "position_of_code");
     s.numberOfCodes = setting16(c->number_of_codes);
     s.positionOfCode = setting16(c->position_of_code);
+    model::checkSet(c->number_of_codes, c->position_of_code, "number_of_codes", "position_of_code");
     s.processTilde = flagOf(c->process_tilde, "process_tilde");
     s.unicode = c->unicode != 0;
     if (c->eci != HEXOLAN_NONE) s.eci = c->eci;
