@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "cli_fixture.hpp"
 #include "hexolan/version.hpp"
+#include "png_picture.hpp"
 
 namespace fs = std::filesystem;
 using hexolan::Colour;
@@ -103,14 +105,63 @@ TEST_F(Cli, DumpFormats) {
 
     const Outcome geometry = run({"-d", "ABC", "--dump", "geometry", "--dpi", "300"});
     EXPECT_EQ(geometry.out,
-              "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
-              "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
-              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\nrasterWidthMm 28.19\nrasterHeightMm 27.18\n");
+              "fileFormat bmp\nfileWidthPx 333\nfileHeightPx 321\nfileDpi 300\nfilePixelsPerMm 11.8110\n"
+              "fileWidthMm 28.19\nfileHeightMm 27.18\nfileModuleMm 0.880\n"
+              "controlModuleWidth 10\ncontrolHexagonHeight 12\ncontrolRowPitch 9\ncontrolHexagonGap 1\n"
+              "controlRingRadius1 6\ncontrolRingRadius2 14\ncontrolRingRadius3 22\ncontrolRingRadius4 30\n"
+              "controlRingRadius5 38\ncontrolRingRadius6 46\ncontrolCentreX 145\ncontrolCentreY 150\n"
+              "controlPreferredWidth 350\ncontrolPreferredHeight 350\ncontrolPixelsPerMm 12\n");
     EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "hexolan: error 9: message needs 100 codewords; mode 4 holds 93\n");
+}
+
+// The geometry dump's file lines are the file -o writes with the same options: its pixels and
+// resolution, or a vector's size in millimetres.
+TEST_F(Cli, GeometryDumpDescribesTheFileWritten) {
+    struct Case {
+        const char* note;
+        std::vector<std::string> options;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"PNG at 300 dpi", {"--dpi", "300", "--format", "png"}, "g.png"},
+        {"PNG at 600 dpi, quiet zone 2, turned",
+         {"--dpi", "600", "--quiet-zone", "2", "--rotate", "90", "--format", "png"},
+         "g.png"},
+        {"PNG of 1.2 mm modules at 150 dpi", {"--dpi", "150", "--module-mm", "1.2", "--format", "png"}, "g.png"},
+        {"SVG turned", {"--rotate", "270", "--format", "svg"}, "g.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> dumpArgs = {"-d", "ABC", "--dump", "geometry"};
+        dumpArgs.insert(dumpArgs.end(), c.options.begin(), c.options.end());
+        const Outcome d = run(dumpArgs);
+        ASSERT_EQ(d.status, 0) << d.err;
+        std::map<std::string, std::string> values;
+        std::istringstream lines(d.out);
+        for (std::string key, value; lines >> key >> value;) values[key] = value;
+        std::vector<std::string> fileArgs = {"-d", "ABC", "-o", "g"};
+        fileArgs.insert(fileArgs.end(), c.options.begin(), c.options.end());
+        const Outcome f = run(fileArgs);
+        ASSERT_EQ(f.status, 0) << f.err;
+        std::ifstream in(dir / c.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(c.file).ends_with(".png")) {
+            const hexolan::testkit::Picture p = hexolan::testkit::readPng(bytes);
+            EXPECT_EQ(values["fileWidthPx"], std::to_string(p.width)) << d.out;
+            EXPECT_EQ(values["fileHeightPx"], std::to_string(p.height)) << d.out;
+        } else {
+            EXPECT_EQ(values.count("fileWidthPx"), 0u) << "a vector has no pixels";
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(bytes, m, std::regex("width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"")));
+            EXPECT_NEAR(std::stod(values["fileWidthMm"]), std::stod(m[1]), 0.005) << d.out;
+            EXPECT_NEAR(std::stod(values["fileHeightMm"]), std::stod(m[2]), 0.005) << d.out;
+        }
+        fs::remove(dir / c.file);
+    }
 }
 
 TEST_F(Cli, SettingsRoundTrip) {

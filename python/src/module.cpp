@@ -332,8 +332,8 @@ class PySymbol {
                                 service.is_none() ? Text{} : carrierNumberOf(service, "service")};
         const std::int16_t mode = int16Of(modeValue, "mode");
         settings_.numberOfCodes = int16Of(codes, "codes");
-        model::checkSet(settings_.numberOfCodes, settings_.positionOfCode, "codes", "position");
         settings_.positionOfCode = int16Of(position, "position");
+        model::checkSet(settings_.numberOfCodes, settings_.positionOfCode, "codes", "position");
         if (!eci.is_none()) settings_.eci = int32Of(eci, "eci");
         // As the tool does: in modes 2 and 3, a zip comes with a country and a service.
         const encoding::CarrierFieldsGiven given{
