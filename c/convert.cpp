@@ -100,6 +100,10 @@ FileOf fileOf(const hexolan_output* c) {
     requireArgument(c, "hexolan_output");
     checkSize(c, "hexolan_output", kFirstOutputSize);
     FileOf f{{}, formatOf(c->format)};
+    // Refused as the tool and the service refuse it, not as a number beyond 16 bits.
+    if (c->dpi < 1 || c->dpi > 32767) {
+        throw Error::invalidArgument("dpi " + std::to_string(c->dpi) + " is not a resolution 1 to 32767");
+    }
     f.layout.dpi = c->dpi;
     f.layout.moduleMm = c->module_mm;
     f.layout.quietZone = c->quiet_zone;

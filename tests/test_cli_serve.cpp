@@ -1136,12 +1136,34 @@ std::string readFile(const fs::path& path) {
 // A picture that must read back as the case says.
 void expectReads(const std::string& png, const nlohmann::json& reads, const std::string& host) {
     SCOPED_TRACE(host);
-    const Decoded d = decodePng(png);
+    const Picture picture = readPng(png);
+    std::vector<std::uint8_t> grey;
+    for (const Colour c : picture.pixels) {
+        grey.push_back(static_cast<std::uint8_t>(((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3));
+    }
+    std::int32_t width = picture.width, height = picture.height;
+    if (reads.value("turned", 0) == 90) {
+        // Turned back a quarter anticlockwise: the upright pixel (x, y) is the turned (width - 1 - y, x).
+        std::swap(width, height);
+        std::vector<std::uint8_t> upright(grey.size());
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                upright[static_cast<std::size_t>(y * width + x)] =
+                    grey[static_cast<std::size_t>(x * picture.width + (picture.width - 1 - y))];
+            }
+        }
+        grey.swap(upright);
+    }
+    const Decoded d = decode(reading::GreyImageView{width, height, width, grey.data()}, Search::Pure);
     ASSERT_TRUE(d.valid) << d.error;
     EXPECT_EQ(d.text, reads["text"].get<std::string>());
     EXPECT_EQ(d.mode, std::to_string(reads["mode"].get<int>()));
     EXPECT_EQ(d.sequenceIndex, reads.contains("position") ? reads["position"].get<int>() - 1 : -1);
     EXPECT_EQ(d.sequenceSize, reads.value("count", -1));
+    if (reads.contains("pixels")) {
+        EXPECT_EQ(picture.width, reads["pixels"][0].get<int>());
+        EXPECT_EQ(picture.height, reads["pixels"][1].get<int>());
+    }
 }
 
 // A CSV field, quoted when it holds what would end it or a blank a reader might trim.
@@ -1155,11 +1177,31 @@ std::string csvField(const std::string& text) {
 } // namespace
 
 // Every field's values, valid and not, get one answer whether they come as the tool's options,
-// a CSV or JSON Lines batch record, or the service's query or JSON parameters (the Python
-// module and the C interface run the same table in their own tests).
+// a CSV or JSON Lines batch record (with the drawing's options on its command line), or the
+// service's query or JSON parameters (the Python module and the C interface run the same table
+// in their own tests).
 TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
     std::ifstream in(fs::path(HEXOLAN_SOURCE_DIR) / "tests/data/fields.json");
     const nlohmann::json table = nlohmann::json::parse(in);
+    const std::vector<std::string> drawing = table["drawing"].get<std::vector<std::string>>();
+    const auto isDrawing = [&](const std::string& name) {
+        return std::find(drawing.begin(), drawing.end(), name) != drawing.end();
+    };
+    // The tool's options of fields, a flag with its value after '='.
+    const auto options = [](const nlohmann::json& fields, bool drawingOnly, const auto& isDrawingField) {
+        std::vector<std::string> args;
+        for (const auto& [name, value] : fields.items()) {
+            if (drawingOnly != isDrawingField(name)) continue;
+            std::string option = name == "data" ? "-d" : "--" + name;
+            std::replace(option.begin(), option.end(), '_', '-');
+            if (name == "zip_fill" || name == "strict" || name == "verify") {
+                args.push_back(option + "=" + typed(value));
+            } else {
+                args.insert(args.end(), {option, typed(value)});
+            }
+        }
+        return args;
+    };
     Server server({});
     ASSERT_GT(server.port(), 0) << server.firstLine();
     for (const nlohmann::json& c : table["cases"]) {
@@ -1171,65 +1213,77 @@ TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
         const std::string field = accepted ? "" : refused["field"].get<std::string>();
         const std::string says = accepted ? "" : refused["says"].get<std::string>();
         const int number = accepted ? 0 : refused["error"].get<int>();
+        // A warning made an error by strict, not a value refused.
+        const bool strict = !accepted && refused.value("kind", "") == "strict";
+        std::string option = "--" + field;
+        std::replace(option.begin(), option.end(), '_', '-');
+        // What the tool says of a value it refuses at its option.
+        // The fixture's own --verify would come after the value the case gives.
+        verifyWrites = !fields.contains("verify");
+        const auto expectUsageError = [&](const Outcome& r) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_TRUE(r.err.starts_with("hexolan: " + option + " ")) << r.err;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        };
 
-        // The tool: an option for each field; a refused value is a usage error naming the option.
-        std::vector<std::string> args;
-        for (const auto& [name, value] : fields.items()) {
-            if (name == "data") {
-                args.insert(args.end(), {"-d", typed(value)});
-            } else if (name == "zip_fill") {
-                args.push_back("--zip-fill=" + typed(value));
-            } else {
-                std::string option = "--" + name;
-                std::replace(option.begin(), option.end(), '_', '-');
-                args.insert(args.end(), {option, typed(value)});
-            }
-        }
+        // The tool: an option for each field.
+        std::vector<std::string> args = options(fields, false, isDrawing);
+        const std::vector<std::string> drawingArgs = options(fields, true, isDrawing);
+        args.insert(args.end(), drawingArgs.begin(), drawingArgs.end());
         fs::remove(dir / "one.png");
         args.insert(args.end(), {"-o", "one.png"});
         const Outcome tool = run(args);
         if (accepted) {
             EXPECT_EQ(tool.status, 0) << tool.err;
             if (tool.status == 0) expectReads(readFile(dir / "one.png"), c["reads"], "the tool");
-        } else {
-            std::string option = "--" + field;
-            std::replace(option.begin(), option.end(), '_', '-');
-            EXPECT_EQ(tool.status, 2) << tool.err;
-            EXPECT_TRUE(tool.err.starts_with("hexolan: " + option + " ")) << tool.err;
+        } else if (strict) {
+            EXPECT_EQ(tool.status, 1) << tool.err;
+            EXPECT_TRUE(tool.err.starts_with("hexolan: error " + std::to_string(number) + ": ")) << tool.err;
             EXPECT_NE(tool.err.find(says), std::string::npos) << tool.err;
+        } else {
+            expectUsageError(tool);
         }
 
-        // A batch of one record, in CSV and in JSON Lines.
+        // A batch of one record, in CSV and in JSON Lines; the drawing's fields are options.
         std::string header, row;
+        nlohmann::json record = nlohmann::json::object();
         for (const auto& [name, value] : fields.items()) {
+            if (isDrawing(name)) continue;
             if (!header.empty()) {
                 header += ',';
                 row += ',';
             }
             header += name;
             row += csvField(typed(value));
+            record[name] = value;
         }
         std::ofstream(dir / "in.csv", std::ios::binary) << header << '\n' << row << '\n';
-        std::ofstream(dir / "in.jsonl", std::ios::binary) << fields.dump() << '\n';
+        std::ofstream(dir / "in.jsonl", std::ios::binary) << record.dump() << '\n';
         for (const char* file : {"in.csv", "in.jsonl"}) {
             SCOPED_TRACE(file);
             fs::remove_all(dir / "out");
-            const Outcome batch = run({"--batch", file, "-o", "out", "--format", "png", "--jobs", "1"});
+            std::vector<std::string> batchArgs = {"--batch", file, "-o", "out", "--format", "png", "--jobs", "1"};
+            batchArgs.insert(batchArgs.end(), drawingArgs.begin(), drawingArgs.end());
+            const Outcome batch = run(batchArgs);
             if (accepted) {
                 EXPECT_EQ(batch.status, 0) << batch.err;
                 if (batch.status == 0) expectReads(readFile(dir / "out" / "000001.png"), c["reads"], file);
-            } else {
-                EXPECT_EQ(batch.status, 1) << batch.err;
-                const std::string start = "hexolan: " + std::string(file) +
-                                          (file == std::string("in.csv") ? ":2" : ":1") + ": error " +
-                                          std::to_string(number) + ": " + field + " ";
-                EXPECT_NE(batch.err.find(start), std::string::npos) << batch.err;
-                EXPECT_NE(batch.err.find(says), std::string::npos) << batch.err;
-                EXPECT_FALSE(fs::exists(dir / "out" / "000001.png"));
+                continue;
             }
+            if (isDrawing(field)) {
+                expectUsageError(batch);
+                continue;
+            }
+            EXPECT_EQ(batch.status, 1) << batch.err;
+            const std::string start = "hexolan: " + std::string(file) + (file == std::string("in.csv") ? ":2" : ":1") +
+                                      ": error " + std::to_string(number) + ": " + field;
+            EXPECT_NE(batch.err.find(start), std::string::npos) << batch.err;
+            EXPECT_NE(batch.err.find(says), std::string::npos) << batch.err;
+            EXPECT_FALSE(fs::exists(dir / "out" / "000001.png"));
         }
 
-        // The service, by query and by JSON.
+        // The service, by query and by JSON: a value refused is a bad request naming its field;
+        // a warning made an error, a symbol that cannot be made (422).
         std::string query;
         for (const auto& [name, value] : fields.items()) {
             if (!query.empty()) query += '&';
@@ -1244,14 +1298,14 @@ TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
             if (accepted) {
                 EXPECT_EQ(r->status, 200) << r->body;
                 if (r->status == 200) expectReads(r->body, c["reads"], how);
-            } else {
-                EXPECT_EQ(r->status, 400);
-                const nlohmann::json j = jsonOf(r->body);
-                if (!j.is_object()) continue;
-                EXPECT_EQ(j.value("error", 0), number) << r->body;
-                EXPECT_EQ(j.value("field", ""), field) << r->body;
-                EXPECT_NE(j.value("description", "").find(says), std::string::npos) << r->body;
+                continue;
             }
+            EXPECT_EQ(r->status, strict ? 422 : 400);
+            const nlohmann::json j = jsonOf(r->body);
+            if (!j.is_object()) continue;
+            EXPECT_EQ(j.value("error", 0), number) << r->body;
+            EXPECT_EQ(j.value("field", ""), field) << r->body;
+            EXPECT_NE(j.value("description", "").find(says), std::string::npos) << r->body;
         }
     }
     EXPECT_EQ(server.stop(), 0);
