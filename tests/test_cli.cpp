@@ -493,6 +493,25 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
     EXPECT_STREQ(hexolan::version(), HEXOLAN_VERSION_STRING);
 }
 
+// --help names every column a batch record takes, in the entry of --batch; each is one a CSV
+// header is taken with.
+TEST_F(Cli, HelpListsEveryBatchColumn) {
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::size_t at = help.out.find("  --batch ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string entry = help.out.substr(at, help.out.find("\n  --", at + 1) - at);
+    for (const char* column : {"data", "mode", "zip", "country", "service", "codes", "position", "eci", "zip_fill",
+                               "carrier_header", "encoder", "name"}) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(std::regex_search(entry, std::regex(std::string("[ :,]") + column + "[,; ]"))) << entry;
+        std::ofstream(dir / "columns.csv")
+            << (column == std::string("data") ? "data" : "data," + std::string(column)) << "\n";
+        const Outcome batch = run({"--batch", "columns.csv", "-o", "out"});
+        EXPECT_EQ(batch.status, 0) << batch.err;
+    }
+}
+
 TEST_F(Cli, BatchesInCsvAndJsonLines) {
     {
         std::ofstream csv(dir / "in.csv");
