@@ -7,6 +7,7 @@
 #include "hexolan/basics.hpp"
 #include "hexolan/encoding/escapes.hpp"
 #include "hexolan/error.hpp"
+#include "hexolan/model/compose.hpp"
 
 namespace hexolan::c_interface {
 
@@ -33,6 +34,14 @@ bool holds(std::size_t size, std::size_t offset, std::size_t fieldSize) { return
 std::string text(const char* s) { return s == nullptr ? std::string() : std::string(s); }
 
 std::int16_t setting16(int value) { return checked16(value); }
+
+// A yes-or-no field is 1 or 0, as every host spells it; 2 is not taken for yes.
+bool flagOf(int value, const char* what) {
+    if (value != 0 && value != 1) {
+        throw Error::invalidArgument(std::string(what) + " takes 1 or 0, not " + std::to_string(value));
+    }
+    return value == 1;
+}
 
 std::optional<Encoder> encoderOf(int encoder) {
     switch (encoder) {
@@ -96,10 +105,11 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
     s.serviceClass = text(c->service_class);
     s.numberOfCodes = setting16(c->number_of_codes);
     s.positionOfCode = setting16(c->position_of_code);
-    s.processTilde = c->process_tilde != 0;
-    s.unicode = c->latin1 == 0;
+    model::checkSet(c->number_of_codes, c->position_of_code, "number_of_codes", "position_of_code");
+    s.processTilde = flagOf(c->process_tilde, "process_tilde");
+    s.unicode = !flagOf(c->latin1, "latin1");
     if (c->eci != HEXOLAN_NONE) s.eci = c->eci;
-    s.zipFill = c->zip_fill != 0;
+    s.zipFill = flagOf(c->zip_fill, "zip_fill");
     if (c->carrier_header != HEXOLAN_NONE) s.carrierHeader = setting16(c->carrier_header);
     s.encoder = encoderOf(c->encoder);
     const encoding::EscapeStyle escapes = escapesOf(c);
@@ -113,13 +123,17 @@ SymbolSettings settingsOf(const hexolan_settings* c) {
 }
 
 bool strictOf(const hexolan_settings* c) {
-    return holds(c->size, offsetof(hexolan_settings, strict), sizeof c->strict) && c->strict != 0;
+    return holds(c->size, offsetof(hexolan_settings, strict), sizeof c->strict) && flagOf(c->strict, "strict");
 }
 
 FileOf fileOf(const hexolan_output* c) {
     requireArgument(c, "hexolan_output");
     checkSize(c, "hexolan_output", kFirstOutputSize);
     FileOf f{{}, formatOf(c->format)};
+    // Refused as the tool and the service refuse it, not as a number beyond 16 bits.
+    if (c->dpi < 1 || c->dpi > 32767) {
+        throw Error::invalidArgument("dpi " + std::to_string(c->dpi) + " is not a resolution 1 to 32767");
+    }
     f.layout.dpi = c->dpi;
     f.layout.moduleMm = c->module_mm;
     f.layout.quietZone = c->quiet_zone;
@@ -127,7 +141,7 @@ FileOf fileOf(const hexolan_output* c) {
     f.layout.bar = c->bar_colour;
     f.layout.background = c->background_colour;
     f.layout.transparent = c->transparent != 0;
-    f.verify = holds(c->size, offsetof(hexolan_output, verify), sizeof c->verify) && c->verify != 0;
+    f.verify = holds(c->size, offsetof(hexolan_output, verify), sizeof c->verify) && flagOf(c->verify, "verify");
     return f;
 }
 

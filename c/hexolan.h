@@ -120,11 +120,12 @@ typedef struct hexolan_settings {
     const char* country;       /* a number 0-1023 */
     const char* service_class; /* a number 0-1023 */
     /* Structured append: symbol `position_of_code` of a set of `number_of_codes` (2 to 8);
-       none when `number_of_codes` is below 2 (default 0, position 1). */
+       none when `number_of_codes` is 0 (the default; position 1). Other numbers are refused. */
     int number_of_codes;
     int position_of_code;
     /* "~~" is "~" and "~dNNN" the character with code NNN (default on); any other "~" is
-       error 5, naming its position. Off: the message is taken as it stands. */
+       error 5, naming its position. Off: the message is taken as it stands. This and the
+       other yes-or-no fields are 1 or 0; other numbers are refused. */
     int process_tilde;
     /* Off (the default): the message and carrier fields are UTF-8, carried as ISO-8859-1 where
        it holds them and with ECI designators where it does not; text that is not UTF-8 is

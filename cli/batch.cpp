@@ -27,15 +27,6 @@ const char* const kColumns[] = {"data", "mode", "zip",      "country",        "s
 
 } // namespace
 
-std::optional<bool> parseFlag(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const std::string_view flag = text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    if (flag == "1" || flag == "true") return true;
-    if (flag == "0" || flag == "false") return false;
-    return std::nullopt;
-}
-
 bool knownColumn(const std::string& name) {
     return std::find(std::begin(kColumns), std::end(kColumns), name) != std::end(kColumns);
 }
@@ -172,6 +163,9 @@ std::map<std::string, std::string> recordFieldsOf(const nlohmann::json& object) 
     for (const auto& [key, value] : object.items()) {
         if (value.is_string()) {
             fields[key] = value.get<std::string>();
+        } else if (value.is_boolean() && key == "zip_fill") {
+            // A yes-or-no field takes JSON's true and false as well as its texts.
+            fields[key] = value.get<bool>() ? "true" : "false";
         } else if (value.is_number_unsigned()) {
             fields[key] = std::to_string(value.get<std::uint64_t>());
         } else if (value.is_number_integer()) {
@@ -230,100 +224,28 @@ bool RecordReader::nextJson(Record& r) {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// A number column: decimal digits (blanks around allowed) within [min, max], or error 5
-// naming the column and the value as it stands in the file.
-template <class Number = std::int16_t>
-Number numberField(const std::string& text, const std::string& column, long long min, long long max,
-                   const std::string& what) {
-    const std::optional<long long> v = parseDecimal(trimmed(text));
-    if (!v || *v < min || *v > max) {
-        throw Error::invalidArgument(column + ": \"" + text + "\" is not " + what + " in decimal digits");
-    }
-    return static_cast<Number>(*v);
-}
-
-// The message and carrier settings of one record over the command line's; an error names
-// the field it is in.
+// The message and carrier settings of one record over the command line's, by the rules of
+// the command line's options; an error names the field it is in.
 Overrides recordOverrides(const std::map<std::string, std::string>& fields, const RecordRules& rules) {
-    const char* current = "";
-    auto field = [&](const char* key) -> const std::string* {
-        const auto it = fields.find(key);
-        if (it == fields.end()) return nullptr;
-        current = key;
-        return &it->second;
-    };
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        const std::string* v = field(key);
-        if (v && !rules.latin1) checkUtf8(*v, key);
-        return v ? std::optional<std::string>(*v) : std::nullopt;
-    };
     try {
-        Overrides o = rules.overrides;
-        o.latin1 = rules.latin1;
-        if (const std::string* v = field("eci"))
-            o.eci = numberField<std::int32_t>(*v, "eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999");
-        if (auto v = text("data")) o.data = v;
-        if (const std::string* v = field("mode")) o.mode = numberField(*v, "mode", -32768, 32767, "a whole number");
-        if (auto v = text("zip")) o.zip = v;
-        for (const char* column : {"country", "service"}) {
-            if (const std::string* v = field(column)) {
-                if (!validCarrierNumber(*v)) {
-                    throw Error::invalidArgument(std::string(column) + ": \"" + *v + "\" is not a number 0 to " +
-                                                 std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits");
-                }
-                (std::string(column) == "country" ? o.country : o.service) = *v;
-            }
+        Overrides o = fieldOverrides(fields, rules.overrides, {{}, rules.latin1, rules.fromSettingsFile});
+        if (fields.count("escapes") != 0 && !rules.base.tilde && *o.escapes != encoding::EscapeStyle::Tilde) {
+            throw FieldError(Error::invalidArgument("escapes: \"" + fields.at("escapes") +
+                                                    "\" has no escapes to read: the data is taken as it stands "
+                                                    "(--no-tilde, bcProcessTilde false)"),
+                             "escapes");
         }
-        if (const std::string* v = field("zip_fill")) {
-            o.zipFill = parseFlag(*v);
-            if (!o.zipFill) throw Error::invalidArgument("zip_fill: \"" + *v + "\" is not 1, 0, true or false");
+        if (!o.data) throw FieldError(Error::invalidArgument("the record has no data"), "data");
+        try {
+            takeEscapes(o, rules.base.tilde, rules.literalSwitch);
+        } catch (const FieldError&) {
+            throw;
+        } catch (const Error& e) {
+            throw FieldError(e, "data");
         }
-        if (const std::string* v = field("carrier_header")) {
-            if (!trimmed(*v).empty()) {
-                o.carrierHeader = parseCarrierYear(trimmed(*v));
-                if (!o.carrierHeader) {
-                    throw Error::invalidArgument("carrier_header: \"" + *v +
-                                                 "\" is not the year of the format as two digits, 00 to 99");
-                }
-            }
-        }
-        if (const std::string* v = field("encoder")) {
-            if (!trimmed(*v).empty()) {
-                o.encoder = encoding::encoderNamed(trimmed(*v));
-                if (!o.encoder) throw Error::invalidArgument("encoder: \"" + *v + "\" is not rules or shortest");
-            }
-        }
-        if (const std::string* v = field("escapes")) {
-            if (!trimmed(*v).empty()) {
-                o.escapes = encoding::escapeStyleNamed(trimmed(*v));
-                if (!o.escapes) throw Error::invalidArgument("escapes: \"" + *v + "\" is not tilde, zint or caret");
-                if (!rules.base.tilde && *o.escapes != encoding::EscapeStyle::Tilde) {
-                    throw Error::invalidArgument("escapes: \"" + *v +
-                                                 "\" has no escapes to read: the data is taken as "
-                                                 "it stands (--no-tilde, bcProcessTilde false)");
-                }
-            }
-        }
-        if (const std::string* v = field("codes"))
-            o.codes = numberField(*v, "codes", 0, 8, "a number of symbols 0 to 8");
-        if (const std::string* v = field("position")) {
-            const std::int16_t codes = std::max<std::int16_t>(o.codes.value_or(1), 1);
-            o.position = numberField(*v, "position", 1, codes, "a position 1 to " + std::to_string(codes));
-        }
-        current = "data";
-        if (!o.data) throw Error::invalidArgument("the record has no data");
-        takeEscapes(o, rules.base.tilde, rules.literalSwitch);
         return o;
-    } catch (const FieldError&) {
-        throw;
-    } catch (const Error& e) {
-        throw FieldError(e, current);
+    } catch (const UsageError& e) {
+        throw FieldError(Error::invalidArgument(e.text), e.field);
     }
 }
 

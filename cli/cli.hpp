@@ -63,8 +63,8 @@ inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxMessageBytes;
 // anything else ("0x10", "1e2", " 5", "010" is 10).
 std::optional<long long> parseDecimal(std::string_view text);
 
-// A yes-or-no field: 1 or true, 0, false or empty, blanks around allowed; nullopt for anything
-// else.
+// A yes-or-no field: 1 or true, 0 or false, nothing around them; nullopt for anything else
+// (every host takes the same spellings).
 std::optional<bool> parseFlag(std::string_view text);
 
 // "#RRGGBB" (or "RRGGBB") to a host colour 0x00BBGGRR; nullopt when malformed.
@@ -239,6 +239,30 @@ std::optional<long long> numberOption(const std::optional<std::string>& text, co
 // A decimal number with an optional fraction (no sign, no exponent) within [min, max], or a
 // UsageError as numberOption.
 double decimalOption(const std::string& text, const std::string& name, double min, double max, const std::string& what);
+
+// What a field is called in what is said about it: its column name ("zip_fill") in a batch or
+// a request, the option ("--zip-fill") on the command line.
+struct FieldNames {
+    bool commandLine = false;
+    std::string of(std::string_view column) const;
+};
+
+// A yes-or-no option or field (parseFlag), or a UsageError "NAME takes 1, 0, true or false".
+bool flagField(const std::string& text, const std::string& name);
+
+// How fieldOverrides takes the fields.
+struct FieldRules {
+    FieldNames names;
+    bool latin1 = false;           // texts are ISO-8859-1 bytes, not UTF-8
+    bool fromSettingsFile = false; // a position may come without a set: the file may hold it
+};
+
+// The message and carrier fields typed (by column name: data, mode, zip, country, service,
+// codes, position, eci, zip_fill, carrier_header, encoder) over `o`, each checked by the one
+// rule every host applies: numbers in decimal digits within their range, nothing around them;
+// flags as parseFlag; the encoder by its name. A value that cannot be taken raises a UsageError
+// naming the field; a text that is not UTF-8 raises error 5.
+Overrides fieldOverrides(const std::map<std::string, std::string>& given, Overrides o, const FieldRules& rules);
 
 // The options of how a symbol is drawn, as typed, and what they are called where they were
 // typed ("--quiet-zone" on the command line, "quiet_zone" in a request).

@@ -29,6 +29,8 @@ struct CommandLine {
     std::optional<std::string> mode, codes, position, dpi, jobs, eci; // numbers, read as decimal below
     std::optional<std::string> format, quietZone, rotate, moduleMm;
     std::optional<std::string> carrierHeader, encoder, escapes;
+    // Flags as typed: "true" for the flag alone, else the value given with '='.
+    std::optional<std::string> noTildeText, latin1Text, zipFillText, strictText, verifyText;
     bool noTilde = false, latin1 = false, zipFill = false, strict = false, verify = false;
 };
 
@@ -59,7 +61,8 @@ const char* const kDescription =
     "--escapes zint takes zint's --esc escapes instead (\\G \\R \\E \\0 \\a \\b \\t \\n \\v \\f \\r \\e,\n"
     "\\dNNN \\oNNN \\xNN \\uNNNN \\UNNNNNN, \\\\ is \\), --escapes caret BWIPP's parse escapes (^NNN, and\n"
     "^GS ^RS ^EOT ... by name); a ~ is then literal, and a malformed escape is refused alike.\n"
-    "Numbers are decimal (--dpi 0200 is 200).\n\n"
+    "Numbers are decimal (--dpi 0200 is 200), with nothing around them. A flag takes a value\n"
+    "as a batch field does: --strict=false is off (1, 0, true or false).\n\n"
     "Examples:\n"
     "  hexolan -d 'HELLO WORLD' -o hello                      mode 4, writes hello.bmp\n"
     "  hexolan --mode 2 --zip 152382802 --country 840 --service 001 -d 'PARCEL' -o label\n"
@@ -138,22 +141,20 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--zip", c.zip, "Postal code (e.g. --zip 152382802); empty: taken from the message");
     app.add_option("--country", c.country, "Country code 0-1023 (e.g. --country 840)");
     app.add_option("--service", c.service, "Class of service 0-1023 (e.g. --service 001)");
-    app.add_flag("--zip-fill", c.zipFill,
+    app.add_flag("--zip-fill", c.zipFillText,
                  "Carry a 5-digit US postal code (mode 2, country 840) as 9 digits, adding 0000 for the +4");
     app.add_option("--carrier-header", c.carrierHeader,
                    "Put the transportation header [)> RS 01 GS YY in front of a mode-2/3 message (YY: 00-99)");
     app.add_option("--encoder", c.encoder,
                    "rules: the symbology's rule order; shortest: the fewest codewords (default: rules for "
-                   "ISO-8859-1 text, shortest where it alone fits or for text that needs ECI)")
-        ->check(CLI::IsMember({"rules", "shortest"}));
+                   "ISO-8859-1 text, shortest where it alone fits or for text that needs ECI)");
     app.add_option("--codes", c.codes, "Symbols in a structured-append set, 2-8 (e.g. --codes 3)");
     app.add_option("--position", c.position, "This symbol's position in the set, 1 to --codes (e.g. --position 2)");
-    app.add_flag("--no-tilde", c.noTilde,
+    app.add_flag("--no-tilde", c.noTildeText,
                  "Take the message as it stands: '~' literally, no escapes (otherwise ~d029 is code 29)");
     app.add_option("--escapes", c.escapes,
                    "How escapes are typed in the message: tilde (~d029, ~~; the default), zint (\\G, \\x1D, "
-                   "\\d029, \\\\) or caret (^029, ^GS)")
-        ->check(CLI::IsMember({"tilde", "zint", "caret"}));
+                   "\\d029, \\\\) or caret (^029, ^GS)");
     app.add_option("--dpi", c.dpi, "Output resolution in dots per inch (default 200, e.g. --dpi 600)");
     app.add_option("--fg", c.fg, "Colour of the dark modules, #RRGGBB (e.g. --fg '#000000')");
     app.add_option("--bg", c.bg, "Background colour, #RRGGBB, or none for transparent (PNG, SVG, EPS, PDF)");
@@ -165,7 +166,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     std::snprintf(moduleHelp, sizeof moduleHelp, "Module width in mm (default %g); rasters fit it at --dpi",
                   symbology::kNominalModuleMm);
     app.add_option("--module-mm", c.moduleMm, moduleHelp);
-    app.add_flag("--latin1", c.latin1, "Take texts as ISO-8859-1 bytes instead of UTF-8");
+    app.add_flag("--latin1", c.latin1Text, "Take texts as ISO-8859-1 bytes instead of UTF-8");
     app.add_option("--eci", c.eci,
                    "Carry the whole message in the character set of this ECI (e.g. --eci 26 for UTF-8, 7 for "
                    "ISO-8859-5, 25 for UTF-16BE), or bytes (--latin1) after any ECI 0-999999; without it, text "
@@ -175,16 +176,18 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     app.add_option("--dump", c.dumpWhat, "Print codewords, grid or geometry instead of writing a file")
         ->check(CLI::IsMember({"codewords", "grid", "geometry"}));
     app.add_option("--batch", c.batch,
-                   "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, "
-                   "service, codes, position, name; '-' for standard input");
+                   "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, service, "
+                   "codes, position, eci, zip_fill, carrier_header, encoder, name (the options' values; a CSV "
+                   "field left empty is not given); '-' for standard input");
     app.add_option("--batch-format", c.batchFormat, "csv or jsonl (default: from the file name; csv for '-')")
         ->check(CLI::IsMember({"csv", "jsonl"}));
     app.add_option("--jobs", c.jobs, "Parallel workers for --batch, 1-256 (default: all cores)");
-    app.add_flag("--verify", c.verify,
+    app.add_flag("--verify", c.verifyText,
                  "Read the symbol back before writing it: a file that does not read as made is an error, and is "
                  "not written (checked in the file's colours, a transparent background as white; SVG, EPS and PDF "
                  "through a raster of 6 px a module)");
-    app.add_flag("--strict", c.strict, "Every warning is an error: exit 1 and no file (in a batch, the record fails)");
+    app.add_flag("--strict", c.strictText,
+                 "Every warning is an error: exit 1 and no file (in a batch, the record fails)");
     app.set_version_flag("--version", kVersion);
 
     try {
@@ -192,6 +195,13 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+    // A flag takes a value as a batch field does: --strict=false is off.
+    for (const auto& [text, flag, name] :
+         {std::tuple{&c.noTildeText, &c.noTilde, "--no-tilde"}, std::tuple{&c.latin1Text, &c.latin1, "--latin1"},
+          std::tuple{&c.zipFillText, &c.zipFill, "--zip-fill"}, std::tuple{&c.strictText, &c.strict, "--strict"},
+          std::tuple{&c.verifyText, &c.verify, "--verify"}}) {
+        if (*text) *flag = flagField(**text, name);
     }
     return c;
 }
@@ -231,53 +241,22 @@ void checkCombinations(const CommandLine& c) {
         throw UsageError{"--no-tilde takes the message as it stands, with no escapes; it cannot be used with "
                          "--escapes"};
     }
-    if (c.position && !c.codes && !c.settings)
-        throw UsageError{"--position needs --codes, the number of symbols in the set"};
 }
 
-// The message and carrier options as the symbol carries them (ISO-8859-1).
+// The message and carrier options, checked by the rules a batch's fields are.
 Overrides overridesOf(const CommandLine& c) {
-    auto text = [&](const std::optional<std::string>& v, const char* what) -> std::optional<std::string> {
-        if (v && !c.latin1) checkUtf8(*v, what);
-        return v;
-    };
-    Overrides o;
-    o.latin1 = c.latin1;
-    if (const auto v = number(c.eci, "--eci", 0, encoding::kMaxEci, "an ECI number 0 to 999999")) {
-        o.eci = static_cast<std::int32_t>(*v);
+    std::map<std::string, std::string> given;
+    for (const auto& [column, option] :
+         {std::pair{"data", &c.data}, std::pair{"mode", &c.mode}, std::pair{"zip", &c.zip},
+          std::pair{"country", &c.country}, std::pair{"service", &c.service}, std::pair{"codes", &c.codes},
+          std::pair{"position", &c.position}, std::pair{"eci", &c.eci}, std::pair{"zip_fill", &c.zipFillText},
+          std::pair{"carrier_header", &c.carrierHeader}, std::pair{"encoder", &c.encoder},
+          std::pair{"escapes", &c.escapes}}) {
+        if (*option) given[column] = **option;
     }
-    o.zip = text(c.zip, "--zip");
-    for (const auto& [given, target, name] :
-         {std::tuple{&c.country, &o.country, "--country"}, std::tuple{&c.service, &o.service, "--service"}}) {
-        if (!*given) continue;
-        if (!validCarrierNumber(**given)) {
-            throw UsageError{std::string(name) + " takes a number 0 to " +
-                             std::to_string(symbology::kMaxCarrierNumber) + " in decimal digits, not \"" + **given +
-                             "\""};
-        }
-        *target = **given;
-    }
-    if (const auto v = number(c.mode, "--mode", -32768, 32767, "a whole number"))
-        o.mode = static_cast<std::int16_t>(*v);
-    if (const auto v = number(c.codes, "--codes", 2, 8, "the number of symbols in the set, 2 to 8")) {
-        o.codes = static_cast<std::int16_t>(*v);
-        o.position = static_cast<std::int16_t>(
-            number(c.position, "--position", 1, *v, ("a position 1 to " + std::to_string(*v)).c_str()).value_or(1));
-    } else if (c.position) {
-        // The set comes from a settings file; the paint checks the position against it.
-        o.position = static_cast<std::int16_t>(*number(c.position, "--position", 1, 8, "a position 1 to 8"));
-    }
-    if (c.zipFill) o.zipFill = true;
-    if (c.encoder) o.encoder = encoding::encoderNamed(*c.encoder);
-    if (c.escapes) o.escapes = encoding::escapeStyleNamed(*c.escapes);
-    if (c.carrierHeader) {
-        o.carrierHeader = parseCarrierYear(*c.carrierHeader);
-        if (!o.carrierHeader) {
-            throw UsageError{"--carrier-header takes the year of the format as two digits, 00 to 99, not \"" +
-                             *c.carrierHeader + "\""};
-        }
-    }
-    if (c.data) o.data = text(c.data, "data");
+    Overrides o = fieldOverrides(given, {}, {{true}, c.latin1, c.settings.has_value()});
+    // --zip-fill=false is the fill not asked for, as the flag left out is.
+    if (o.zipFill == false) o.zipFill.reset();
     if (c.dataFile) {
         std::string bytes;
         if (*c.dataFile == "-") {
@@ -305,6 +284,11 @@ int run(const CommandLine& c) {
     const auto jobs = number(c.jobs, "--jobs", 1, 256, "a number of workers 1 to 256");
     std::optional<host::MemoryPropertyBag> saved;
     if (c.settings) saved = readSettingsFile(*c.settings);
+    // A settings file without a message is no message: the control's own default text is not
+    // one anybody asked for.
+    if (saved && !c.batch && !o.data && !saved->contains(std::string(persistedSetting(Persisted::Data).key))) {
+        throw UsageError{"no message: give -d TEXT or --data-file PATH"};
+    }
 
     const DrawingOptions drawing{c.dpi,
                                  c.fg,

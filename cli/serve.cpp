@@ -244,8 +244,11 @@ Parameters jsonParameters(const std::string& body, const std::set<std::string>& 
 bool flagParameter(const Parameters& p, const std::string& name) {
     const auto it = p.find(name);
     if (it == p.end()) return false;
-    if (const std::optional<bool> flag = parseFlag(it->second)) return *flag;
-    throw FieldError(Error::invalidArgument(name + ": \"" + it->second + "\" is not 1, 0, true or false"), name);
+    try {
+        return flagField(it->second, name);
+    } catch (const UsageError& e) {
+        throw FieldError(Error::invalidArgument(e.text), name);
+    }
 }
 
 std::optional<std::string> parameter(const Parameters& p, const std::string& name) {

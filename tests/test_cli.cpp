@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "cli_fixture.hpp"
 #include "hexolan/version.hpp"
+#include "png_picture.hpp"
 
 namespace fs = std::filesystem;
 using hexolan::Colour;
@@ -103,14 +105,63 @@ TEST_F(Cli, DumpFormats) {
 
     const Outcome geometry = run({"-d", "ABC", "--dump", "geometry", "--dpi", "300"});
     EXPECT_EQ(geometry.out,
-              "moduleWidth 10\nhexagonHeight 12\nrowPitch 9\nhexagonGap 1\nringRadius1 6\nringRadius2 14\n"
-              "ringRadius3 22\nringRadius4 30\nringRadius5 38\nringRadius6 46\ncentreX 145\ncentreY 150\n"
-              "preferredWidth 350\npreferredHeight 350\npixelsPerMm 12\nrasterWidthMm 28.19\nrasterHeightMm 27.18\n");
+              "fileFormat bmp\nfileWidthPx 333\nfileHeightPx 321\nfileDpi 300\nfilePixelsPerMm 11.8110\n"
+              "fileWidthMm 28.19\nfileHeightMm 27.18\nfileModuleMm 0.880\n"
+              "controlModuleWidth 10\ncontrolHexagonHeight 12\ncontrolRowPitch 9\ncontrolHexagonGap 1\n"
+              "controlRingRadius1 6\ncontrolRingRadius2 14\ncontrolRingRadius3 22\ncontrolRingRadius4 30\n"
+              "controlRingRadius5 38\ncontrolRingRadius6 46\ncontrolCentreX 145\ncontrolCentreY 150\n"
+              "controlPreferredWidth 350\ncontrolPreferredHeight 350\ncontrolPixelsPerMm 12\n");
     EXPECT_TRUE(fs::is_empty(dir)) << "a dump writes no file";
 
     const Outcome bad = run({"-d", std::string(100, 'A'), "--dump", "codewords"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "hexolan: error 9: message needs 100 codewords; mode 4 holds 93\n");
+}
+
+// The geometry dump's file lines are the file -o writes with the same options: its pixels and
+// resolution, or a vector's size in millimetres.
+TEST_F(Cli, GeometryDumpDescribesTheFileWritten) {
+    struct Case {
+        const char* note;
+        std::vector<std::string> options;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"PNG at 300 dpi", {"--dpi", "300", "--format", "png"}, "g.png"},
+        {"PNG at 600 dpi, quiet zone 2, turned",
+         {"--dpi", "600", "--quiet-zone", "2", "--rotate", "90", "--format", "png"},
+         "g.png"},
+        {"PNG of 1.2 mm modules at 150 dpi", {"--dpi", "150", "--module-mm", "1.2", "--format", "png"}, "g.png"},
+        {"SVG turned", {"--rotate", "270", "--format", "svg"}, "g.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> dumpArgs = {"-d", "ABC", "--dump", "geometry"};
+        dumpArgs.insert(dumpArgs.end(), c.options.begin(), c.options.end());
+        const Outcome d = run(dumpArgs);
+        ASSERT_EQ(d.status, 0) << d.err;
+        std::map<std::string, std::string> values;
+        std::istringstream lines(d.out);
+        for (std::string key, value; lines >> key >> value;) values[key] = value;
+        std::vector<std::string> fileArgs = {"-d", "ABC", "-o", "g"};
+        fileArgs.insert(fileArgs.end(), c.options.begin(), c.options.end());
+        const Outcome f = run(fileArgs);
+        ASSERT_EQ(f.status, 0) << f.err;
+        std::ifstream in(dir / c.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(c.file).ends_with(".png")) {
+            const hexolan::testkit::Picture p = hexolan::testkit::readPng(bytes);
+            EXPECT_EQ(values["fileWidthPx"], std::to_string(p.width)) << d.out;
+            EXPECT_EQ(values["fileHeightPx"], std::to_string(p.height)) << d.out;
+        } else {
+            EXPECT_EQ(values.count("fileWidthPx"), 0u) << "a vector has no pixels";
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(bytes, m, std::regex("width=\"([0-9.]+)mm\" height=\"([0-9.]+)mm\"")));
+            EXPECT_NEAR(std::stod(values["fileWidthMm"]), std::stod(m[1]), 0.005) << d.out;
+            EXPECT_NEAR(std::stod(values["fileHeightMm"]), std::stod(m[2]), 0.005) << d.out;
+        }
+        fs::remove(dir / c.file);
+    }
 }
 
 TEST_F(Cli, SettingsRoundTrip) {
@@ -459,8 +510,10 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
     EXPECT_FALSE(fs::exists(dir / "huge.bmp"));
 
     const Outcome mode = run({"--mode", "7", "-d", "X", "-o", "m"});
-    EXPECT_EQ(mode.status, 1);
-    EXPECT_EQ(mode.err, "hexolan: error 5: Mode 7; Mode must be 2 to 6\n");
+    EXPECT_EQ(mode.status, 2);
+    EXPECT_EQ(
+        mode.err,
+        "hexolan: --mode takes a mode 2 to 6 in decimal digits, not \"7\"\nRun with --help for more information.\n");
     EXPECT_FALSE(fs::exists(dir / "m.bmp"));
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
@@ -480,6 +533,25 @@ TEST_F(Cli, ErrorsPeopleCanActOn) {
     }
     EXPECT_EQ(run({"--version"}).out, "hexolan " HEXOLAN_VERSION_STRING "\n");
     EXPECT_STREQ(hexolan::version(), HEXOLAN_VERSION_STRING);
+}
+
+// --help names every column a batch record takes, in the entry of --batch; each is one a CSV
+// header is taken with.
+TEST_F(Cli, HelpListsEveryBatchColumn) {
+    const Outcome help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::size_t at = help.out.find("  --batch ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string entry = help.out.substr(at, help.out.find("\n  --", at + 1) - at);
+    for (const char* column : {"data", "mode", "zip", "country", "service", "codes", "position", "eci", "zip_fill",
+                               "carrier_header", "encoder", "name"}) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(std::regex_search(entry, std::regex(std::string("[ :,]") + column + "[,; ]"))) << entry;
+        std::ofstream(dir / "columns.csv")
+            << (column == std::string("data") ? "data" : "data," + std::string(column)) << "\n";
+        const Outcome batch = run({"--batch", "columns.csv", "-o", "out"});
+        EXPECT_EQ(batch.status, 0) << batch.err;
+    }
 }
 
 TEST_F(Cli, BatchesInCsvAndJsonLines) {
@@ -537,7 +609,7 @@ TEST_F(Cli, BadRecordsAreReportedAndTheOthersWritten) {
                                         "last good,5,e\n";
     const Outcome r = run({"--batch", "mixed.csv", "-o", "out", "--jobs", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: Mode 9; Mode must be 2 to 6\n"
+    EXPECT_EQ(r.err, "hexolan: mixed.csv:5: error 5: mode takes a mode 2 to 6 in decimal digits, not \"9\"\n"
                      "hexolan: mixed.csv:7: error 5: name \"../../evil\" must be a plain file name\n"
                      "hexolan: mixed.csv:8: error 5: the record has 4 fields; the header has 3\n"
                      "hexolan: 4 symbols written, 3 failed\n");

@@ -106,7 +106,7 @@ TEST_F(Cli, BatchInputIsReadAsWritten) {
          "data,mode,zip,country,service\nX,2,12345,USA,1\n",
          {},
          1,
-         "hexolan: in.csv:2: error 5: country: \"USA\" is not a number 0 to 1023 in decimal digits\n"
+         "hexolan: in.csv:2: error 5: country takes a number 0 to 1023 in decimal digits, not \"USA\"\n"
          "hexolan: 0 symbols written, 1 failed\n",
          {}},
     };

@@ -94,7 +94,7 @@ TEST_F(Cli, MalformedEscapesAreRefusedNotDrawn) {
         {"a style the tool does not know",
          {"--escapes", "bwipp", "-d", "A", "-o", "x"},
          2,
-         "--escapes: bwipp not in {tilde,zint,caret}" + kRunHelp},
+         "hexolan: --escapes takes tilde, zint or caret, not \"bwipp\"" + kRunHelp},
     };
     for (const Refusal& c : cases) {
         expectRefused(c);
@@ -151,7 +151,7 @@ TEST_F(Cli, EveryEscapeStyleMakesTheSameSymbol) {
               "\\r \\e, and \\dNNN \\oNNN \\xNN \\uNNNN \\UNNNNNN for codes; \\\\ is a backslash\n"
               "hexolan: styles.jsonl:5: error 5: \"~q\" at character 2 is not an escape: ~dNNN is the character of "
               "code NNN (000 to 255); ~~ is a tilde; --no-tilde takes ~ literally\n"
-              "hexolan: styles.jsonl:6: error 5: escapes: \"esc\" is not tilde, zint or caret\n"
+              "hexolan: styles.jsonl:6: error 5: escapes takes tilde, zint or caret, not \"esc\"\n"
               "hexolan: 3 symbols written, 3 failed\n");
     for (const Case& c : cases) {
         const auto d = decodeBmp(std::string("out/b-") + c.style + ".bmp");

@@ -269,6 +269,53 @@ TEST_F(Cli, MessageFilesAreUtf8AndBounded) {
     }
 }
 
+// A settings file that holds no message is no message, whatever the tool is asked to do; the
+// message may come from the file, -d or --data-file.
+TEST_F(Cli, ASettingsFileWithoutAMessageIsNoMessage) {
+    std::ofstream(dir / "mode5.json") << R"({"bcMode": 5})";
+    std::ofstream(dir / "empty.json") << "{}";
+    std::ofstream(dir / "message.json") << R"({"bcCode": "FROM FILE", "bcMode": 5})";
+    std::ofstream(dir / "text.txt") << "FROM DATA FILE";
+    const std::string noMessage = "hexolan: no message: give -d TEXT or --data-file PATH" + kRunHelp;
+    const Refusal refused[] = {
+        {"a mode alone, to a file", {"--settings", "mode5.json", "-o", "x"}, 2, noMessage},
+        {"an empty object, to a file", {"--settings", "empty.json", "-o", "x"}, 2, noMessage},
+        {"a mode alone, dumped", {"--settings", "mode5.json", "--dump", "codewords"}, 2, noMessage},
+        {"a mode alone, saved", {"--settings", "mode5.json", "--save-settings", "out.json"}, 2, noMessage},
+        {"from standard input", {"--settings", "-", "-o", "x"}, 2, noMessage},
+    };
+    for (const Refusal& c : refused) {
+        SCOPED_TRACE(c.note);
+        const Outcome r = run(c.args, R"({"bcMode": 5})");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "out.json"));
+
+    struct Accepted {
+        const char* note;
+        std::vector<std::string> args;
+        std::string text;
+        std::string mode;
+    };
+    const Accepted accepted[] = {
+        {"the message in the file", {"--settings", "message.json"}, "FROM FILE", "5"},
+        {"the message of -d", {"--settings", "mode5.json", "-d", "FROM OPTION"}, "FROM OPTION", "5"},
+        {"the message of --data-file", {"--settings", "mode5.json", "--data-file", "text.txt"}, "FROM DATA FILE", "5"},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", "ok"});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const hexolan::testkit::Decoded d = decodeBmp(dir / "ok.bmp");
+        EXPECT_EQ(d.text, c.text);
+        EXPECT_EQ(d.mode, c.mode);
+    }
+}
+
 TEST_F(Cli, SettingsFilesRefuseNumbersOutsideTheirField) {
     const Refusal cases[] = {
         {"a colour of 2^64 - 1",
@@ -495,7 +542,7 @@ TEST_F(Cli, TheEncoderIsTheRuleOrderUntilOnlyTheShortestPathFits) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hexolan: in.jsonl:1: warning: " + fallback + "\n" +
                          "hexolan: in.jsonl:2: error 9: message needs 94 codewords; mode 4 holds 93\n" +
-                         "hexolan: in.jsonl:3: error 5: encoder: \"fewest\" is not rules or shortest\n" +
+                         "hexolan: in.jsonl:3: error 5: encoder takes rules or shortest, not \"fewest\"\n" +
                          "hexolan: 1 symbols written, 2 failed\n");
     EXPECT_EQ(decodeBmp("out/auto.bmp").text, tight);
 }

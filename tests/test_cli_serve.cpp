@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -373,7 +377,7 @@ TEST_F(Cli, ServeReadsEscapesInTheStyleAskedFor) {
         {.note = "a style the service does not know",
          .request = get("/v1/symbol.png?escapes=esc&data=A"),
          .status = 400,
-         .body = R"({"description":"escapes: \"esc\" is not tilde, zint or caret","error":5,"field":"escapes"})"},
+         .body = R"({"description":"escapes takes tilde, zint or caret, not \"esc\"","error":5,"field":"escapes"})"},
     };
     Server server({});
     ASSERT_GT(server.port(), 0) << server.firstLine();
@@ -577,7 +581,8 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a malformed number",
          .request = get("/v1/symbol.png?data=A&mode=4x"),
          .status = 400,
-         .body = R"({"description":"mode: \"4x\" is not a whole number in decimal digits","error":5,"field":"mode"})"},
+         .body =
+             R"({"description":"mode takes a mode 2 to 6 in decimal digits, not \"4x\"","error":5,"field":"mode"})"},
         {.note = "a resolution out of range",
          .request = get("/v1/symbol.png?data=A&dpi=0"),
          .status = 400,
@@ -590,7 +595,7 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a flag that is none",
          .request = get("/v1/symbol.png?data=A&strict=yes"),
          .status = 400,
-         .body = R"({"description":"strict: \"yes\" is not 1, 0, true or false","error":5,"field":"strict"})"},
+         .body = R"({"description":"strict takes 1, 0, true or false, not \"yes\"","error":5,"field":"strict"})"},
         {.note = "a parameter twice",
          .request = get("/v1/symbol.png?data=A&data=B"),
          .status = 400,
@@ -630,10 +635,14 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
          .status = 415,
          .body =
              R"({"description":"the body must be a JSON object (Content-Type: application/json), not \"text/plain\"","error":5})"},
-        {.note = "a mode the library refuses",
+        {.note = "a mode out of range",
          .request = get("/v1/symbol.png?data=A&mode=9"),
+         .status = 400,
+         .body = R"({"description":"mode takes a mode 2 to 6 in decimal digits, not \"9\"","error":5,"field":"mode"})"},
+        {.note = "a message the mode cannot hold",
+         .request = get("/v1/symbol.png?data=" + std::string(100, 'A') + "&mode=5"),
          .status = 422,
-         .body = R"({"description":"Mode 9; Mode must be 2 to 6","error":5,"field":"mode"})"},
+         .body = R"({"description":"message needs 100 codewords; mode 5 holds 77","error":9,"field":"data"})"},
         {.note = "a warning with strict",
          .request = get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&strict=true"),
          .status = 422,
@@ -741,7 +750,7 @@ TEST_F(Cli, ServeNamesTheFieldOfEachRefusal) {
          .query = "data=X&mode=2&zip=152382802&country=1024&service=1",
          .status = 400,
          .body =
-             R"({"description":"country: \"1024\" is not a number 0 to 1023 in decimal digits","error":5,"field":"country"})"},
+             R"({"description":"country takes a number 0 to 1023 in decimal digits, not \"1024\"","error":5,"field":"country"})"},
         {.note = "a carrier header without carrier fields",
          .query = "data=X&carrier_header=96",
          .status = 422,
@@ -856,13 +865,14 @@ print(json.dumps(out))
                                         "001\x1dPARCEL");
     EXPECT_EQ(j["texts"]["ü.png"], "Ünïcode ✓");
     EXPECT_EQ(j["errors"],
-              "{\"description\":\"Mode 9; Mode must be 2 to 6\",\"error\":5,\"field\":\"mode\",\"line\":4}\n"
+              "{\"description\":\"mode takes a mode 2 to 6 in decimal digits, not \\\"9\\\"\",\"error\":5,\"field\":"
+              "\"mode\",\"line\":4}\n"
               "{\"description\":\"unknown field \\\"size\\\"\",\"error\":5,\"line\":5}\n"
               "{\"description\":\"malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
               "syntax error while parsing value - invalid literal; last read: 'no'\",\"error\":5,\"line\":6}\n"
               "{\"description\":\"name \\\"SECOND\\\" is taken by the record on line 2\",\"error\":5,\"field\":"
               "\"name\",\"line\":7}\n"
-              "{\"description\":\"mode: \\\"abc\\\" is not a whole number in decimal digits\",\"error\":5,\"field\":"
+              "{\"description\":\"mode takes a mode 2 to 6 in decimal digits, not \\\"abc\\\"\",\"error\":5,\"field\":"
               "\"mode\",\"line\":10}\n");
     // The batch's own parameters are checked before anything is written.
     const Response bad = exchange(server.port(), post("/v1/batch?format=gif", "application/x-ndjson", records));
@@ -963,7 +973,7 @@ TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
     };
     const Refused refused[] = {
         {5, 5, "mode 3 holds 6 characters; \"K1A 0B1\" has 7 \xe2\x80\x94 without the blank: K1A0B1", "zip"},
-        {6, 5, "Mode 9; Mode must be 2 to 6", "mode"},
+        {6, 5, "mode takes a mode 2 to 6 in decimal digits, not \"9\"", "mode"},
         {7, 5, "name \"HELLO\" is taken by the record on line 2", "name"},
         {10, 5, "the record has 2 fields; the header has 6", nullptr},
         {12, 5, "postal code: '\xc4\x80' is not an ISO-8859-1 character", "zip"},
@@ -1239,7 +1249,7 @@ TEST_F(Cli, ServeCountsInItsMetrics) {
     ASSERT_GT(server.port(), 0) << server.firstLine();
     EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=ONE")).status, 200);
     EXPECT_EQ(exchange(server.port(), get("/v1/symbol.svg?data=TWO")).status, 200);
-    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=A&mode=9")).status, 422);
+    EXPECT_EQ(exchange(server.port(), get("/v1/symbol.png?data=" + std::string(100, 'A') + "&mode=5")).status, 422);
     EXPECT_EQ(exchange(server.port(), get("/nowhere")).status, 404);
     const Response r = exchange(server.port(), get("/metrics"));
     ASSERT_EQ(r.status, 200);
@@ -1407,6 +1417,211 @@ TEST_F(Cli, ServeVerifiesTheColoursTheFileShows) {
         const Response r = exchange(server.port(), get(path));
         ASSERT_EQ(r.status, 200) << r.body;
         EXPECT_EQ(decodePng(r.body).text, "HELLO");
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+namespace {
+
+// A field's value as typed: the text, or "true"/"false" for JSON's booleans.
+std::string typed(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+    return value.get<std::string>();
+}
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    char escape[4];
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            out += c;
+        } else {
+            std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture that must read back as the case says.
+void expectReads(const std::string& png, const nlohmann::json& reads, const std::string& host) {
+    SCOPED_TRACE(host);
+    const Picture picture = readPng(png);
+    std::vector<std::uint8_t> grey;
+    for (const Colour c : picture.pixels) {
+        grey.push_back(static_cast<std::uint8_t>(((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3));
+    }
+    std::int32_t width = picture.width, height = picture.height;
+    if (reads.value("turned", 0) == 90) {
+        // Turned back a quarter anticlockwise: the upright pixel (x, y) is the turned (width - 1 - y, x).
+        std::swap(width, height);
+        std::vector<std::uint8_t> upright(grey.size());
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                upright[static_cast<std::size_t>(y * width + x)] =
+                    grey[static_cast<std::size_t>(x * picture.width + (picture.width - 1 - y))];
+            }
+        }
+        grey.swap(upright);
+    }
+    const Decoded d = decode(reading::GreyImageView{width, height, width, grey.data()}, Search::Pure);
+    ASSERT_TRUE(d.valid) << d.error;
+    EXPECT_EQ(d.text, reads["text"].get<std::string>());
+    EXPECT_EQ(d.mode, std::to_string(reads["mode"].get<int>()));
+    EXPECT_EQ(d.sequenceIndex, reads.contains("position") ? reads["position"].get<int>() - 1 : -1);
+    EXPECT_EQ(d.sequenceSize, reads.value("count", -1));
+    if (reads.contains("pixels")) {
+        EXPECT_EQ(picture.width, reads["pixels"][0].get<int>());
+        EXPECT_EQ(picture.height, reads["pixels"][1].get<int>());
+    }
+}
+
+// A CSV field, quoted when it holds what would end it or a blank a reader might trim.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n\r ") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+} // namespace
+
+// Every field's values, valid and not, get one answer whether they come as the tool's options,
+// a CSV or JSON Lines batch record (with the drawing's options on its command line), or the
+// service's query or JSON parameters (the Python module and the C interface run the same table
+// in their own tests).
+TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
+    std::ifstream in(fs::path(HEXOLAN_SOURCE_DIR) / "tests/data/fields.json");
+    const nlohmann::json table = nlohmann::json::parse(in);
+    const std::vector<std::string> drawing = table["drawing"].get<std::vector<std::string>>();
+    const auto isDrawing = [&](const std::string& name) {
+        return std::find(drawing.begin(), drawing.end(), name) != drawing.end();
+    };
+    // The tool's options of fields, a flag with its value after '='.
+    const auto options = [](const nlohmann::json& fields, bool drawingOnly, const auto& isDrawingField) {
+        std::vector<std::string> args;
+        for (const auto& [name, value] : fields.items()) {
+            if (drawingOnly != isDrawingField(name)) continue;
+            std::string option = name == "data" ? "-d" : "--" + name;
+            std::replace(option.begin(), option.end(), '_', '-');
+            if (name == "zip_fill" || name == "strict" || name == "verify") {
+                args.push_back(option + "=" + typed(value));
+            } else {
+                args.insert(args.end(), {option, typed(value)});
+            }
+        }
+        return args;
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const nlohmann::json& c : table["cases"]) {
+        const std::string note = c["note"].get<std::string>();
+        SCOPED_TRACE(note);
+        const nlohmann::json& fields = c["fields"];
+        const bool accepted = c.contains("reads");
+        const nlohmann::json& refused = accepted ? nlohmann::json::object() : c["refused"];
+        const std::string field = accepted ? "" : refused["field"].get<std::string>();
+        const std::string says = accepted ? "" : refused["says"].get<std::string>();
+        const int number = accepted ? 0 : refused["error"].get<int>();
+        // A warning made an error by strict, not a value refused.
+        const bool strict = !accepted && refused.value("kind", "") == "strict";
+        std::string option = "--" + field;
+        std::replace(option.begin(), option.end(), '_', '-');
+        // What the tool says of a value it refuses at its option.
+        // The fixture's own --verify would come after the value the case gives.
+        verifyWrites = !fields.contains("verify");
+        const auto expectUsageError = [&](const Outcome& r) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_TRUE(r.err.starts_with("hexolan: " + option + " ")) << r.err;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        };
+
+        // The tool: an option for each field.
+        std::vector<std::string> args = options(fields, false, isDrawing);
+        const std::vector<std::string> drawingArgs = options(fields, true, isDrawing);
+        args.insert(args.end(), drawingArgs.begin(), drawingArgs.end());
+        fs::remove(dir / "one.png");
+        args.insert(args.end(), {"-o", "one.png"});
+        const Outcome tool = run(args);
+        if (accepted) {
+            EXPECT_EQ(tool.status, 0) << tool.err;
+            if (tool.status == 0) expectReads(readFile(dir / "one.png"), c["reads"], "the tool");
+        } else if (strict) {
+            EXPECT_EQ(tool.status, 1) << tool.err;
+            EXPECT_TRUE(tool.err.starts_with("hexolan: error " + std::to_string(number) + ": ")) << tool.err;
+            EXPECT_NE(tool.err.find(says), std::string::npos) << tool.err;
+        } else {
+            expectUsageError(tool);
+        }
+
+        // A batch of one record, in CSV and in JSON Lines; the drawing's fields are options.
+        std::string header, row;
+        nlohmann::json record = nlohmann::json::object();
+        for (const auto& [name, value] : fields.items()) {
+            if (isDrawing(name)) continue;
+            if (!header.empty()) {
+                header += ',';
+                row += ',';
+            }
+            header += name;
+            row += csvField(typed(value));
+            record[name] = value;
+        }
+        std::ofstream(dir / "in.csv", std::ios::binary) << header << '\n' << row << '\n';
+        std::ofstream(dir / "in.jsonl", std::ios::binary) << record.dump() << '\n';
+        for (const char* file : {"in.csv", "in.jsonl"}) {
+            SCOPED_TRACE(file);
+            fs::remove_all(dir / "out");
+            std::vector<std::string> batchArgs = {"--batch", file, "-o", "out", "--format", "png", "--jobs", "1"};
+            batchArgs.insert(batchArgs.end(), drawingArgs.begin(), drawingArgs.end());
+            const Outcome batch = run(batchArgs);
+            if (accepted) {
+                EXPECT_EQ(batch.status, 0) << batch.err;
+                if (batch.status == 0) expectReads(readFile(dir / "out" / "000001.png"), c["reads"], file);
+                continue;
+            }
+            if (isDrawing(field)) {
+                expectUsageError(batch);
+                continue;
+            }
+            EXPECT_EQ(batch.status, 1) << batch.err;
+            const std::string start = "hexolan: " + std::string(file) + (file == std::string("in.csv") ? ":2" : ":1") +
+                                      ": error " + std::to_string(number) + ": " + field;
+            EXPECT_NE(batch.err.find(start), std::string::npos) << batch.err;
+            EXPECT_NE(batch.err.find(says), std::string::npos) << batch.err;
+            EXPECT_FALSE(fs::exists(dir / "out" / "000001.png"));
+        }
+
+        // The service, by query and by JSON: a value refused is a bad request naming its field;
+        // a warning made an error, a symbol that cannot be made (422).
+        std::string query;
+        for (const auto& [name, value] : fields.items()) {
+            if (!query.empty()) query += '&';
+            query += name;
+            query += '=';
+            query += percentEncoded(typed(value));
+        }
+        const Response byQuery = exchange(server.port(), get("/v1/symbol.png?" + query));
+        const Response byJson = exchange(server.port(), post("/v1/symbol.png", "application/json", fields.dump()));
+        for (const auto& [how, r] : {std::pair{"GET", &byQuery}, std::pair{"POST", &byJson}}) {
+            SCOPED_TRACE(how);
+            if (accepted) {
+                EXPECT_EQ(r->status, 200) << r->body;
+                if (r->status == 200) expectReads(r->body, c["reads"], how);
+                continue;
+            }
+            EXPECT_EQ(r->status, strict ? 422 : 400);
+            const nlohmann::json j = jsonOf(r->body);
+            if (!j.is_object()) continue;
+            EXPECT_EQ(j.value("error", 0), number) << r->body;
+            EXPECT_EQ(j.value("field", ""), field) << r->body;
+            EXPECT_NE(j.value("description", "").find(says), std::string::npos) << r->body;
+        }
     }
     EXPECT_EQ(server.stop(), 0);
 }

@@ -76,7 +76,7 @@ TEST(CConvert, EverySettingReachesItsField) {
          .set = [](hexolan_settings& s) { s.process_tilde = 0; },
          .expect = [](SymbolSettings& s) { s.processTilde = false; }},
         {.note = "ISO-8859-1 bytes",
-         .set = [](hexolan_settings& s) { s.latin1 = 7; },
+         .set = [](hexolan_settings& s) { s.latin1 = 1; },
          .expect = [](SymbolSettings& s) { s.unicode = false; }},
         {.note = "ECI 0",
          .set = [](hexolan_settings& s) { s.eci = 0; },
@@ -130,7 +130,7 @@ TEST(CConvert, EveryOutputOptionReachesTheLayout) {
     o.bar_colour = 0x123456;
     o.background_colour = 0xFEDCBA;
     o.transparent = 2;
-    o.verify = 3;
+    o.verify = 1;
     const FileOf f = fileOf(&o);
     EXPECT_TRUE(f.verify);
     EXPECT_EQ(f.format, output::Format::Eps);

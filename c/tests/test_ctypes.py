@@ -4,6 +4,7 @@ caller in another language declares them, symbols read back by zxing-cpp, errors
 numbers and texts, and the memory the library hands over freed through it."""
 import ctypes
 import io
+import json
 import os
 import threading
 
@@ -378,3 +379,59 @@ def test_verify(tmp_path, monkeypatch, fmt):
                             None) == 51
     assert not path.exists()
     encode(s, output(format=fmt))
+
+
+# The table of fields every host answers alike (tests/data/fields.json), through the structs:
+# each field as its member, numbers and flags as numbers, texts as bytes, colours as 0x00BBGGRR.
+FIELD_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "data", "fields.json")
+FIELD_CASES = [c for c in json.load(open(FIELD_TABLE, encoding="utf-8"))["cases"] if "c" not in c.get("not_in", [])]
+MEMBERS = {"mode": "mode", "zip": "postal_code", "country": "country", "service": "service_class",
+           "codes": "number_of_codes", "position": "position_of_code", "eci": "eci", "zip_fill": "zip_fill",
+           "carrier_header": "carrier_header", "encoder": "encoder"}
+OUTPUT_MEMBERS = {"dpi": "dpi", "quiet_zone": "quiet_zone", "rotate": "rotation", "module_mm": "module_mm",
+                  "fg": "bar_colour", "bg": "background_colour"}
+FLAGS = {True: 1, "true": 1, False: 0, "false": 0}
+ENCODERS = {"rules": ENCODER_RULES, "shortest": ENCODER_SHORTEST}
+
+
+def member_value(name, value):
+    if name == "encoder":
+        return ENCODERS[value]
+    if name in ("zip", "country", "service"):
+        return value.encode()
+    if name in ("quiet_zone", "module_mm"):
+        return float(value)
+    if name in ("fg", "bg"):
+        red, green, blue = (int(value[k:k + 2], 16) for k in (1, 3, 5))
+        return blue << 16 | green << 8 | red
+    return FLAGS[value] if value in FLAGS and name == "zip_fill" else int(value)
+
+
+@pytest.mark.parametrize("case", FIELD_CASES, ids=[c["note"] for c in FIELD_CASES])
+def test_a_field_has_the_answer_of_every_host(case):
+    fields = case["fields"]
+    s = settings(fields["data"].encode(),
+                 **{MEMBERS[name]: member_value(name, value) for name, value in fields.items() if name in MEMBERS})
+    o = output(**{OUTPUT_MEMBERS[name]: member_value(name, value) for name, value in fields.items()
+                  if name in OUTPUT_MEMBERS and value != "none"})
+    if fields.get("bg") == "none":
+        o.transparent = 1
+    if "refused" in case:
+        with pytest.raises(HexolanError) as e:
+            encode(s, o)
+        assert e.value.number == case["refused"]["error"]
+        assert case["refused"]["says"] in e.value.message
+        return
+    reads = case["reads"]
+    png = encode(s, o)
+    image = Image.open(io.BytesIO(png))
+    if "pixels" in reads:
+        assert list(image.size) == reads["pixels"]
+    image = image.convert("L").rotate(reads.get("turned", 0), expand=True)
+    results = zxingcpp.read_barcodes(image, formats=zxingcpp.BarcodeFormat.MaxiCode)
+    assert len(results) == 1 and results[0].text == reads["text"]
+    symbol = create(s)
+    try:
+        assert lib.hexolan_symbol_mode(symbol) == reads["mode"]
+    finally:
+        lib.hexolan_symbol_free(symbol)

@@ -110,7 +110,10 @@ class Symbol:
         None: the rule order for text ISO-8859-1 holds, and the shortest path where only it
         fits the mode (a HexolanWarning says so) or for text that needs ECI.
         `strict`: what would be a HexolanWarning, here or when a file is drawn, raises
-        hexolan.Error 5 instead."""
+        hexolan.Error 5 instead.
+        `tilde`, `zip_fill` and `strict` take True or False, 1 or 0, or the texts the tool
+        takes ("1", "0", "true", "false"); any other value is refused. `codes` 0 is no set;
+        a set of 1, or a `position` other than 1 without a set, is refused."""
         # Kept as given, for repr, settings() and pickling; short, as it runs with the lock.
         self._given = (data, mode, zip, country, service, codes, position, tilde, eci, zip_fill, carrier_header,
                        encoder, strict, escapes)

@@ -18,6 +18,7 @@
 #include "hexolan/hexolan.hpp"
 #include "hexolan/host/console_runtime.hpp"
 #include "hexolan/host/raster_surface.hpp"
+#include "hexolan/model/compose.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/model/symbology.hpp"
 #include "hexolan/model/warnings.hpp"
@@ -291,10 +292,25 @@ py::tuple batchFile(const py::object& name, std::size_t number, const py::object
     return py::make_tuple(py::bytes(checked), py::bytes(file.path));
 }
 
-bool truthOf(const py::handle& value) {
-    const int truth = PyObject_IsTrue(value.ptr());
-    if (truth < 0) throw py::error_already_set();
-    return truth != 0;
+// A yes-or-no argument: True or False, 1 or 0, or the texts the tool and the service take
+// ("1", "0", "true", "false"). Any other value is refused rather than taken for its truth: the
+// text "false" is true in Python.
+bool flagOf(const py::handle& value, const char* what) {
+    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
+    if (py::isinstance<py::int_>(value)) {
+        const long long n = wholeOf(value, what);
+        if (n != 0 && n != 1) {
+            throw Error::invalidArgument(std::string(what) + " takes 1, 0, true or false, not " + std::to_string(n));
+        }
+        return n == 1;
+    }
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = utf8Of(value);
+        if (text == "1" || text == "true") return true;
+        if (text == "0" || text == "false") return false;
+        throw Error::invalidArgument(std::string(what) + " takes 1, 0, true or false, not \"" + text + "\"");
+    }
+    throw py::type_error(std::string(what) + " must be a bool, not " + typeName(value));
 }
 
 // hexolan.Symbol: the settings, the symbol they make, and the warnings the settings give.
@@ -311,7 +327,7 @@ class PySymbol {
              const py::object& service, const py::object& codes, const py::object& position, const py::object& tilde,
              const py::object& eci, const py::object& zipFill, const py::object& carrierHeader,
              const py::object& encoder, const py::object& strict, const py::object& escapes, py::object sink)
-        : strict_(truthOf(strict)), sink_(std::move(sink)) {
+        : strict_(flagOf(strict, "strict")), sink_(std::move(sink)) {
         std::vector<Text> texts{textOf(data, "data"), zip.is_none() ? Text{} : textOf(zip, "zip"),
                                 country.is_none() ? Text{} : carrierNumberOf(country, "country"),
                                 service.is_none() ? Text{} : carrierNumberOf(service, "service")};
@@ -333,6 +349,7 @@ class PySymbol {
         const std::int16_t mode = int16Of(modeValue, "mode");
         settings_.numberOfCodes = int16Of(codes, "codes");
         settings_.positionOfCode = int16Of(position, "position");
+        model::checkSet(settings_.numberOfCodes, settings_.positionOfCode, "codes", "position");
         if (!eci.is_none()) settings_.eci = int32Of(eci, "eci");
         // As the tool does: in modes 2 and 3, a zip comes with a country and a service.
         const encoding::CarrierFieldsGiven given{
@@ -357,8 +374,8 @@ class PySymbol {
         }
         settings_.unicode = unicode;
         settings_.mode = mode;
-        settings_.processTilde = truthOf(tilde);
-        settings_.zipFill = truthOf(zipFill);
+        settings_.processTilde = flagOf(tilde, "tilde");
+        settings_.zipFill = flagOf(zipFill, "zip_fill");
         settings_.carrierHeader = carrierYearOf(carrierHeader);
         if (!encoder.is_none()) {
             const std::string name = py::str(encoder);

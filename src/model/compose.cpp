@@ -17,6 +17,21 @@ void checkMode(std::int16_t mode) {
     if (mode < 2 || mode > 6) throw Error::invalidArgument("Mode " + std::to_string(mode) + "; Mode must be 2 to 6");
 }
 
+void checkSet(std::int32_t codes, std::int32_t position, const char* codesName, const char* positionName) {
+    if (codes != 0 && (codes < 2 || codes > 8)) {
+        throw Error::invalidArgument(std::string(codesName) + " " + std::to_string(codes) +
+                                     " is not the number of symbols in the set, 2 to 8 (0: no set)");
+    }
+    if (codes == 0 && position != 1) {
+        throw Error::invalidArgument(std::string(positionName) + " " + std::to_string(position) + " needs " +
+                                     codesName + ", the number of symbols in the set");
+    }
+    if (codes != 0 && (position < 1 || position > codes)) {
+        throw Error::invalidArgument(std::string(positionName) + " " + std::to_string(position) +
+                                     " is not a position 1 to " + std::to_string(codes));
+    }
+}
+
 std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std::int16_t positionOfCode) {
     const std::int16_t position = checked16(std::int32_t{positionOfCode} - 1);
     const std::int16_t count = checked16(std::int32_t{numberOfCodes} - 1);

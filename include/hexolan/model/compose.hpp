@@ -22,6 +22,12 @@ HEXOLAN_API std::int16_t messageCapacity(std::int16_t mode) noexcept;
 // or count - 1 leaves 16 bits.
 HEXOLAN_API std::optional<Codeword> structuredAppendCodeword(std::int16_t numberOfCodes, std::int16_t positionOfCode);
 
+// A set and a position as a host's caller gives them, where 0 codes is no set: raises error 5
+// for codes other than 0 and 2 to 8, a position outside 1 to codes, or a position other than
+// 1 without a set, naming the arguments `codesName` and `positionName`. The control's own
+// NumberOfCodes takes any number below 2 for no set; a host's caller who typed 1 meant a set.
+HEXOLAN_API void checkSet(std::int32_t codes, std::int32_t position, const char* codesName, const char* positionName);
+
 // The complete symbol, check codewords included. Modes 2 and 3 take `carrierPrimary` as
 // codewords 0-9; modes 4 to 6 take the mode and the first nine message codewords. With a
 // structured-append codeword the message is preceded by 33 and that codeword. Raises
