@@ -339,11 +339,12 @@ class PySymbol {
             throw Error::invalidArgument("escapes " + std::string(py::repr(escapes)) +
                                          " is not \"tilde\", \"zint\" or \"caret\"");
         }
-        if (!truthOf(tilde) && *style != encoding::EscapeStyle::Tilde) {
+        const bool tildeOn = flagOf(tilde, "tilde");
+        if (!tildeOn && *style != encoding::EscapeStyle::Tilde) {
             throw Error::invalidArgument("escapes=" + std::string(py::repr(escapes)) +
                                          " reads escapes, and tilde=False takes the data as it stands");
         }
-        if (truthOf(tilde)) {
+        if (tildeOn) {
             texts[0].bytes = encoding::canonicalEscapes(texts[0].bytes, *style, texts[0].utf8, "tilde=False");
         }
         const std::int16_t mode = int16Of(modeValue, "mode");
@@ -374,7 +375,7 @@ class PySymbol {
         }
         settings_.unicode = unicode;
         settings_.mode = mode;
-        settings_.processTilde = flagOf(tilde, "tilde");
+        settings_.processTilde = tildeOn;
         settings_.zipFill = flagOf(zipFill, "zip_fill");
         settings_.carrierHeader = carrierYearOf(carrierHeader);
         if (!encoder.is_none()) {

@@ -250,7 +250,7 @@ def test_the_encoder_is_chosen_or_automatic(note, encoder, used, error):
     assert read(s.png()).text == text, note
     assert s.settings()["encoder"] == encoder
 
-INVALID = "Invalid procedure call or argument: "
+INVALID = ""  # descriptions carry no standard text
 
 
 @pytest.mark.parametrize("note,data,kwargs,read_back,error", [
