@@ -982,7 +982,7 @@ class Server {
         }
 
         ZipWriter zip;
-        std::string out, errors;
+        std::string out;
         std::size_t written = 0;
         auto flush = [&](bool force) -> net::awaitable<bool> {
             if (out.empty() || (!force && out.size() < (64u << 10))) co_return true;
@@ -1000,7 +1000,12 @@ class Server {
             j["error"] = number;
             j["description"] = printable(description);
             if (!field.empty()) j["field"] = field;
-            errors += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            nlohmann::json closing;
+            closing["line"] = line;
+            closing["error"] = Error::kOverflow;
+            closing["description"] = "the archive would pass 4 GiB: the errors of this record and the ones after it "
+                                     "were not recorded";
+            zip.log(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", closing.dump() + "\n");
         };
         std::istringstream in(request.body());
         RecordReader reader(in, true);
@@ -1032,7 +1037,7 @@ class Server {
                 Prepared p;
                 prepare(fields, false, file.format, p);
                 const std::vector<std::uint8_t> bytes = symbolBytes(p.canvas, file.format, p.files);
-                if (!zip.add(file.path, bytes, out, errors.size() + 4096)) {
+                if (!zip.add(file.path, bytes, out, 4096)) {
                     full = true;
                     fail(record.line, Error::kOverflow,
                          "the archive would pass 4 GiB: this record and the ones after it were not written", {});
@@ -1054,9 +1059,7 @@ class Server {
                 co_return 200u;
             }
         }
-        zip.finish("errors.jsonl",
-                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(errors.data()), errors.size()),
-                   out);
+        zip.finish("errors.jsonl", out);
         if (!co_await flush(true)) {
             keepAlive = false;
             co_return 200u;

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.hpp"
+#include "expect_error.hpp"
 #include "png_picture.hpp"
 #include "zip.hpp"
 
@@ -781,6 +782,44 @@ TEST_F(Cli, ServeZipWriterStopsBeforeItsLimit) {
     const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py small.zip");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "entry0.bin:1000 entry1.bin:1000 entry2.bin:1000 errors.jsonl:8\n");
+}
+
+// A batch whose records keep failing after the archive is nearly full: its log stops with one
+// line that says so, and the archive stays within its limit and opens. Names too long for an
+// entry are refused, never cut.
+TEST_F(Cli, ServeZipWriterBoundsItsLogAndNames) {
+    cli::ZipWriter zip(4000);
+    std::string out;
+    const std::vector<std::uint8_t> data(2500, 7);
+    ASSERT_TRUE(zip.add("a.bin", data, out));
+    const std::string line = "{\"line\":1,\"error\":5,\"description\":\"refused\"}\n";
+    const std::string closing = "{\"error\":6,\"description\":\"not recorded\"}\n";
+    std::size_t logged = 0;
+    while (zip.log(line, closing)) ++logged;
+    EXPECT_GT(logged, 10);
+    EXPECT_FALSE(zip.log(line, closing)); // closed
+    EXPECT_EQ(zip.logged().size(), logged * line.size() + closing.size());
+    EXPECT_FALSE(zip.add("b.bin", std::vector<std::uint8_t>(1, 1), out));
+    zip.finish("errors.jsonl", out);
+    EXPECT_LE(out.size(), 4000u);
+    std::ofstream(dir / "log.zip", std::ios::binary) << out;
+    std::ofstream(dir / "check.py") << "import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "assert z.testzip() is None\n"
+                                       "log = z.read('errors.jsonl').decode().splitlines()\n"
+                                       "print(' '.join(z.namelist()), len(log), log[-1])\n";
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py log.zip && unzip -tq log.zip");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "a.bin errors.jsonl " + std::to_string(logged + 1) +
+                         " {\"error\":6,\"description\":\"not recorded\"}\nNo errors detected in compressed data of "
+                         "log.zip.\n");
+
+    cli::ZipWriter names;
+    std::string bytes;
+    EXPECT_TRUE(testkit::raises([&] { names.add(std::string(65536, 'n'), data, bytes); }, 5,
+                                "Invalid procedure call or argument: an archive's entry name is at most 65535 bytes, "
+                                "not 65536"));
+    EXPECT_TRUE(bytes.empty());
 }
 
 // A client that sends its headers a byte a second is cut off when the deadline for all of
