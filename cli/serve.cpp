@@ -452,6 +452,21 @@ const char* assetType(std::string_view name) {
     return "application/octet-stream";
 }
 
+// What one read of a connection asks for.
+constexpr std::size_t kReadSize = 4096;
+
+// Whether a Transfer-Encoding value is "chunked" alone, in any letter case, blanks around.
+bool isChunked(beast::string_view value) {
+    std::string_view v(value.data(), value.size());
+    const std::size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    v = v.substr(first, v.find_last_not_of(" \t") - first + 1);
+    constexpr std::string_view kChunked = "chunked";
+    return v.size() == kChunked.size() && std::equal(v.begin(), v.end(), kChunked.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 std::chrono::milliseconds durationOf(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
@@ -496,13 +511,26 @@ class Server {
         net::co_spawn(strand_, accept(), net::detached);
         std::vector<std::thread> threads;
         const unsigned workers = std::max(1u, options_.workers);
-        for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { io_.run(); });
-        io_.run();
+        for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { runGuarded(); });
+        runGuarded();
         for (std::thread& t : threads) t.join();
         return 0;
     }
 
   private:
+    // Runs the connections until the service stops. Whatever a handler throws ends that
+    // handler's work (its connection is dropped), never the service.
+    void runGuarded() {
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (const std::exception& e) {
+                std::cerr << "hexolan: a connection ended by an error: " << e.what() << std::endl;
+            }
+        }
+    }
+
     // Stops accepting, wakes the connections that wait for a request, and lets the others
     // finish theirs.
     void stop() {
@@ -623,30 +651,43 @@ class Server {
 
     net::awaitable<void> serveConnection(std::shared_ptr<Session> session) {
         Session& s = *session;
-        beast::flat_buffer buffer;
+        // The buffer holds what is read and not yet parsed: the headers, a chunk's header, the
+        // trailer. Bounded, a trailer longer than the headers may be is refused (buffer_overflow)
+        // instead of reaching the parser's 64 KiB field limit, which throws.
+        beast::flat_buffer buffer{options_.maxHeader + kReadSize};
         // A refusal that ends the connection, since the rest of its request cannot be read.
         std::optional<Refusal> closing;
         std::string closingRoute = "-";
         Clock::time_point started = Clock::now();
+        const Clock::time_point connected = started;
         for (std::size_t served = 0;; ++served) {
             // Waiting for the next request: a shutdown ends the wait.
             if (stopping_) break;
             boost::system::error_code ec;
             if (buffer.size() == 0) {
                 s.idle = true;
-                s.stream.expires_after(durationOf(served == 0 ? options_.readTimeout : options_.idleTimeout));
-                const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(4096),
+                if (served == 0) {
+                    s.stream.expires_at(connected + durationOf(options_.readTimeout));
+                } else {
+                    s.stream.expires_after(durationOf(options_.idleTimeout));
+                }
+                const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(kReadSize),
                                                                         net::redirect_error(net::use_awaitable, ec));
                 s.idle = false;
                 if (ec) break;
                 buffer.commit(n);
             }
             started = Clock::now();
-            // The headers, with one deadline for all of them.
+            // The headers, with one deadline for all of them: the first request's from the
+            // connection's start, a later one's from its first byte.
             http::request_parser<http::empty_body> head;
             head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
             head.body_limit(std::max(options_.maxBody, options_.maxBatch));
-            s.stream.expires_after(durationOf(options_.readTimeout));
+            if (served == 0) {
+                s.stream.expires_at(connected + durationOf(options_.readTimeout));
+            } else {
+                s.stream.expires_after(durationOf(options_.readTimeout));
+            }
             co_await http::async_read_header(s.stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
             if (ec == http::error::header_limit) {
                 // The parser has taken the request line when it has its target: then the
@@ -655,11 +696,7 @@ class Server {
                     closing = uriTooLong();
                     closingRoute = "-";
                 } else {
-                    closing = Refusal{431,
-                                      Error::kOverflow,
-                                      "the request's headers are longer than " + std::to_string(options_.maxHeader) +
-                                          " bytes",
-                                      {}};
+                    closing = headersTooLong("the request's headers are");
                 }
                 break;
             }
@@ -671,8 +708,7 @@ class Server {
             if (ec) {
                 // A deadline passed (the stream is closed), the client left, or the request is
                 // not HTTP: a malformed one is told so.
-                if (ec != beast::error::timeout && ec != http::error::end_of_stream && ec != net::error::eof &&
-                    ec != net::error::operation_aborted && ec != net::error::connection_reset) {
+                if (!endsTheConnection(ec)) {
                     closing = {400, Error::kInvalidArgument, "malformed request: " + ec.message(), {}};
                     closingRoute = "-";
                 }
@@ -681,6 +717,11 @@ class Server {
             const auto& header = head.get();
             // A request whose headers came in after the signal is not begun.
             const bool tooLate = stopping_;
+            if (std::optional<Refusal> framing = framingFault(header)) {
+                closing = std::move(framing);
+                closingRoute = "-";
+                break;
+            }
             const std::string target(header.target());
             const std::string path = target.substr(0, target.find('?'));
             const std::string route = routeOf(path);
@@ -711,7 +752,23 @@ class Server {
                 closingRoute = route;
                 break;
             }
-            if (ec) break;
+            if (ec == http::error::buffer_overflow) {
+                closing = headersTooLong("the request's trailer is");
+                closingRoute = route;
+                break;
+            }
+            if (ec == http::error::partial_message) {
+                closing = {400, Error::kInvalidArgument, "the body ends before its length", {}};
+                closingRoute = route;
+                break;
+            }
+            if (ec) {
+                if (!endsTheConnection(ec)) {
+                    closing = {400, Error::kInvalidArgument, "malformed body: " + ec.message(), {}};
+                    closingRoute = route;
+                }
+                break;
+            }
             Request request = full.release();
             bool keepAlive = request.keep_alive() && !lastAllowed;
             if (tooLate) {
@@ -743,6 +800,44 @@ class Server {
             s.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
             s.stream.close();
         }
+    }
+
+    // Errors after which nothing can be answered: a deadline passed (the stream is closed), or
+    // the client left.
+    static bool endsTheConnection(const boost::system::error_code& ec) {
+        return ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
+               ec == net::error::operation_aborted || ec == net::error::connection_reset;
+    }
+
+    Refusal headersTooLong(const std::string& what) const {
+        return {431, Error::kOverflow, what + " longer than " + std::to_string(options_.maxHeader) + " bytes", {}};
+    }
+
+    // What makes a request's framing or target unsafe to act on: a transfer coding other than
+    // exactly "chunked" (a proxy in front may frame the body otherwise, and its rest would be
+    // read as another request), an HTTP/1.1 request without exactly one Host, or two Host
+    // fields in any version, and a target that is not a path.
+    static std::optional<Refusal> framingFault(const http::request_header<>& header) {
+        const auto fault = [](std::string description) {
+            return Refusal{400, Error::kInvalidArgument, std::move(description), {}};
+        };
+        const auto codings = header.equal_range(http::field::transfer_encoding);
+        const auto codingCount = static_cast<std::size_t>(std::distance(codings.first, codings.second));
+        if (codingCount > 1 || (codingCount == 1 && !isChunked(codings.first->value()))) {
+            return fault("Transfer-Encoding must be \"chunked\" alone");
+        }
+        if (codingCount == 1 && header.count(http::field::content_length) != 0) {
+            return fault("a request has Transfer-Encoding or Content-Length, not both");
+        }
+        const std::size_t hosts = header.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && header.version() >= 11)) {
+            return fault("an HTTP/1.1 request has exactly one Host field, not " + std::to_string(hosts));
+        }
+        const std::string_view target(header.target().data(), header.target().size());
+        if (target.empty() || target.front() != '/') {
+            return fault("the request target must be a path starting with /");
+        }
+        return std::nullopt;
     }
 
     Refusal uriTooLong() const {

@@ -143,6 +143,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // Ends the client's side: the server reads the end of the stream after what was sent.
+    void endSending() { ::shutdown(fd_, SHUT_WR); }
     bool send(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -820,6 +822,62 @@ TEST_F(Cli, ServeZipWriterBoundsItsLogAndNames) {
                                 "Invalid procedure call or argument: an archive's entry name is at most 65535 bytes, "
                                 "not 65536"));
     EXPECT_TRUE(bytes.empty());
+}
+
+// Requests that are not what they claim: each is answered with its status and the connection
+// closed, never dropped without an answer, and the service goes on answering others.
+TEST_F(Cli, ServeAnswersMalformedRequestsAndLivesOn) {
+    Server server({"--workers", "2", "--max-header-bytes", "16384"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string chunkedHead = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+        bool halfClose = false; // the client ends its side after the request
+    };
+    const Case cases[] = {
+        {.note = "a trailer field of 70,000 bytes",
+         .request = chunkedHead + "2\r\n{}\r\n0\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n",
+         .status = 431},
+        {.note = "a trailer field within the limit",
+         .request = chunkedHead + "c\r\n{\"data\":\"A\"}\r\n0\r\nX-Short: a\r\n\r\n",
+         .status = 200},
+        {.note = "a target that starts with ?", .request = "GET ?data=A HTTP/1.1\r\nHost: test\r\n\r\n", .status = 400},
+        {.note = "a chunk size that is no number", .request = chunkedHead + "zz\r\n{}\r\n0\r\n\r\n", .status = 400},
+        {.note = "a body cut short",
+         .request = post("/v1/symbol.png", "application/json", "{\"data\":").substr(0, 120),
+         .status = 400,
+         .halfClose = true},
+        {.note = "a transfer coding other than chunked",
+         .request = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: gzip\r\n\r\n{\"data\":\"A\"}",
+         .status = 400},
+        {.note = "chunked after another coding",
+         .request = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         .status = 400},
+        {.note = "HTTP/1.1 without Host", .request = "GET /healthz HTTP/1.1\r\n\r\n", .status = 400},
+        {.note = "two Host fields", .request = "GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", .status = 400},
+        {.note = "HTTP/1.0 without Host", .request = "GET /healthz HTTP/1.0\r\n\r\n", .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Connection connection(server.port());
+        ASSERT_TRUE(connection.connected());
+        connection.send(c.request);
+        if (c.halfClose) connection.endSending();
+        const Response r = connection.read();
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status >= 400) {
+            EXPECT_TRUE(connection.closedWithin(3000));
+            const nlohmann::json j = jsonOf(r.body);
+            EXPECT_EQ(j.is_object() ? j.value("error", 0) : -1, c.status == 431 ? 6 : 5) << r.body;
+        }
+        ASSERT_EQ(exchange(server.port(), get("/healthz")).status, 200) << "the service is gone";
+    }
+    EXPECT_EQ(server.stop(), 0);
 }
 
 // A client that sends its headers a byte a second is cut off when the deadline for all of
