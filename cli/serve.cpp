@@ -8,7 +8,10 @@
 // when the deadline passes.
 #include <utility> // before Asio: its awaitable uses std::exchange
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -489,6 +492,7 @@ class Server {
           acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM) {}
 
     int run() {
+        checkDescriptors();
         boost::system::error_code ec;
         const net::ip::address address = net::ip::make_address(options_.address, ec);
         if (ec) throw Error::invalidArgument("--listen: \"" + options_.address + "\" is not an IP address");
@@ -518,6 +522,65 @@ class Server {
     }
 
   private:
+    // Descriptors the service needs besides its connections: standard streams, the listening
+    // socket, the event queue and its wake-ups, the spare descriptor, and those the
+    // connections over the cap hold while they are refused.
+    static constexpr std::size_t kDescriptorsBesides = 64;
+
+    // Every connection takes a descriptor: a cap the process cannot reach is refused at start
+    // (after the soft limit is raised as far as the hard one allows), and one descriptor is
+    // kept spare to refuse a client when they run out.
+    void checkDescriptors() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            const rlim_t wanted = static_cast<rlim_t>(options_.maxConnections + kDescriptorsBesides);
+            if (limit.rlim_cur < wanted) {
+                limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+            }
+            if (limit.rlim_cur < wanted) {
+                throw Error::invalidArgument(
+                    "--max-connections " + std::to_string(options_.maxConnections) + " needs " +
+                    std::to_string(wanted) + " descriptors, and this process may open " +
+                    std::to_string(limit.rlim_cur) + " (ulimit -n); give at most " +
+                    std::to_string(limit.rlim_cur > kDescriptorsBesides ? limit.rlim_cur - kDescriptorsBesides : 0));
+            }
+        }
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    // No descriptor was left for a connection: the spare one is given up to take the waiting
+    // client, which is answered 503 and closed, then taken back; and the loop waits a moment
+    // before it accepts again rather than spinning on the same error.
+    net::awaitable<void> refuseWithoutDescriptors() {
+        if (spare_ >= 0) {
+            ::close(spare_);
+            spare_ = -1;
+            const int client = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                const Reply reply = errorReply({503,
+                                                Error::kInvalidArgument,
+                                                "the service has no descriptor left for a connection; try again",
+                                                {}});
+                std::string text =
+                    "HTTP/1.1 503 Service Unavailable\r\nServer: hexolan\r\nContent-Type: " + reply.contentType +
+                    "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                    "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + reply.body;
+                // The listening socket does not block, and neither does what it accepts on
+                // Linux: an answer that does not fit the socket's buffer at once is dropped.
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(client, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::close(client);
+                metrics_.request("-", 503, 0);
+            }
+            spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        net::steady_timer pause(strand_, std::chrono::milliseconds(50));
+        boost::system::error_code ignored;
+        co_await pause.async_wait(net::redirect_error(net::use_awaitable, ignored));
+    }
+
     // Runs the connections until the service stops. Whatever a handler throws ends that
     // handler's work (its connection is dropped), never the service.
     void runGuarded() {
@@ -552,7 +615,11 @@ class Server {
                 co_await acceptor_.async_accept(net::make_strand(io_), net::redirect_error(net::use_awaitable, ec));
             if (ec) {
                 if (stopping_ || ec == net::error::operation_aborted) break;
-                continue; // a connection that went away before it was accepted, or no descriptor left
+                if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_buffer_space ||
+                    ec == net::error::no_memory) {
+                    co_await refuseWithoutDescriptors();
+                }
+                continue; // else a connection that went away before it was accepted
             }
             auto session = std::make_shared<Session>(std::move(socket));
             const auto executor = session->stream.get_executor();
@@ -1173,6 +1240,7 @@ class Server {
     tcp::acceptor acceptor_;
     net::signal_set signals_;
     std::atomic<bool> stopping_{false};
+    int spare_ = -1; // a descriptor held for the moment none is left (refuseWithoutDescriptors)
     std::atomic<std::size_t> open_{0};
     std::mutex sessionsLock_;
     std::set<std::shared_ptr<Session>> sessions_;

@@ -6,14 +6,17 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -33,12 +36,17 @@ using Clock = std::chrono::steady_clock;
 // The tool serving on a free port of 127.0.0.1, stopped by SIGTERM when it goes.
 class Server {
   public:
-    explicit Server(std::vector<std::string> args) {
+    // `descriptors`: the process's limit of open descriptors, soft and hard (0: as inherited).
+    explicit Server(std::vector<std::string> args, rlim_t descriptors = 0) {
         args.insert(args.begin(), {HEXOLAN_CLI_PATH, "serve", "--listen", "127.0.0.1:0"});
         int err[2];
         if (::pipe(err) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (descriptors != 0) {
+                const rlimit limit{descriptors, descriptors};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             ::dup2(err[1], 2);
             ::close(err[0]);
             ::close(err[1]);
@@ -76,6 +84,31 @@ class Server {
     Server& operator=(const Server&) = delete;
 
     int port() const { return port_; }
+    // The processor time the service has used so far, in seconds.
+    double processorSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        // Fields 14 and 15 (user and system time) are the 12th and 13th after the name.
+        for (int k = 3; k <= 15 && fields >> field; ++k) {
+            if (k >= 14) ticks += std::stod(field);
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    std::string errors() {
+        std::string out;
+        char c[4096];
+        for (;;) {
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) break;
+            const ssize_t n = ::read(err_, c, sizeof c);
+            if (n <= 0) break;
+            out.append(c, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
     const std::string& firstLine() const { return firstLine_; }
     void signal(int sig) const { ::kill(pid_, sig); }
     // Sends `sig` and waits for the exit status (-1 when it did not exit by itself).
@@ -941,6 +974,42 @@ TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
     for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
         status = exchange(server.port(), get("/healthz")).status;
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// With its descriptors used up (connections past the cap, each held for a moment while it is
+// refused), the service answers the waiting clients 503 instead of spinning on accept, and
+// serves again once they go. A cap the descriptor limit cannot hold is refused at start.
+TEST_F(Cli, ServeRefusesWhenDescriptorsRunOut) {
+    {
+        Server tooMany({"--max-connections", "1000"}, 256);
+        EXPECT_EQ(tooMany.waitForExit(), 1);
+        EXPECT_EQ(tooMany.firstLine(), "hexolan: error 5: --max-connections 1000 needs 1064 descriptors, and this "
+                                       "process may open 256 (ulimit -n); give at most 192");
+    }
+    Server server({"--max-connections", "30", "--read-timeout", "5", "--workers", "1"}, 100);
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int k = 0; k < 150; ++k) clients.push_back(std::make_unique<Connection>(server.port()));
+    const double before = server.processorSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double used = server.processorSeconds() - before;
+    EXPECT_LT(used, 0.5) << "the service spun for " << used << " s of 1.5 s";
+    // The clients past the cap are each answered 503, whether by the cap or for want of a
+    // descriptor.
+    int refused = 0;
+    for (std::size_t k = 30; k < clients.size(); ++k) {
+        const Response r = clients[k]->read();
+        if (r.status == 503) ++refused;
+    }
+    EXPECT_GT(refused, 60);
+    clients.clear();
+    int status = 0;
+    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+        status = exchange(server.port(), get("/healthz")).status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(status, 200);
     EXPECT_EQ(server.stop(), 0);
