@@ -321,7 +321,12 @@ ControlSettings recordSettings(const std::map<std::string, std::string>& fields,
     const Overrides o = recordOverrides(fields, rules);
     ControlSettings settings = withOverrides(rules.base, o, rules.fromSettingsFile);
     if (!rules.fromSettingsFile) {
-        if (const auto missing = missingCarrierField(settings, o, "")) throw Error::invalidArgument(*missing);
+        if (const auto missing = missingCarrierField(settings, o, "")) {
+            // Named by the field to fill in: the postal code the others need, or the first of
+            // the others the postal code needs.
+            const bool zip = o.zip && !o.zip->empty();
+            throw FieldError(Error::invalidArgument(*missing), !zip ? "zip" : !o.country ? "country" : "service");
+        }
     }
     return settings;
 }

@@ -330,7 +330,8 @@ struct RecordRules {
 };
 
 // The settings of one record's fields (by column name), checked: a field that cannot be
-// taken raises a FieldError naming it; carrier fields missing raise error 5.
+// taken raises a FieldError naming it; carrier fields missing raise error 5 as a FieldError
+// naming the field to fill in (zip, else the first of country and service missing).
 ControlSettings recordSettings(const std::map<std::string, std::string>& fields, const RecordRules& rules);
 // Puts `settings` on the canvas and returns what the user should hear about them (the carrier
 // and encoding warnings, strictly: with `strict` the first is raised as error 5).

@@ -279,8 +279,69 @@ struct Prepared {
     std::vector<std::string> warnings;
 };
 
+// The library's judgement of a symbol's settings, one input at a time in the order the encoder
+// takes them, so that a refusal names the parameter the library refused: the mode, a carrier
+// header in a mode without carrier fields, the carrier fields (each by the library's own
+// check of it), and last the message, which is all that is left. Raises a 422 refusal.
+void checkEachInput(const model::SymbolSettings& s) {
+    const auto refused = [](const Error& e, std::string field) {
+        return Refusal{422, e.number(), printable(e.detail()), std::move(field)};
+    };
+    try {
+        model::checkMode(s.mode);
+    } catch (const Error& e) {
+        throw refused(e, "mode");
+    }
+    const bool carrier = s.mode == 2 || s.mode == 3;
+    SymbolWorkspace workspace;
+    if (s.carrierHeader && !carrier) {
+        // The header alone, on a message that cannot be refused.
+        model::SymbolSettings header;
+        header.mode = s.mode;
+        header.carrierHeader = s.carrierHeader;
+        header.message = "A";
+        try {
+            encodeSymbol(header, workspace);
+        } catch (const Error& e) {
+            throw refused(e, "carrier_header");
+        }
+    }
+    if (carrier && !s.postalCode.empty()) {
+        // The carrier fields alone, on a message that cannot be refused: the library's own
+        // refusal of them.
+        model::SymbolSettings fields;
+        fields.mode = s.mode;
+        fields.postalCode = s.postalCode;
+        fields.country = s.country;
+        fields.serviceClass = s.serviceClass;
+        fields.zipFill = s.zipFill;
+        fields.unicode = s.unicode;
+        fields.message = "A";
+        try {
+            encodeSymbol(fields, workspace);
+        } catch (const Error& e) {
+            // Named in the order the library takes them: as ISO-8859-1 text (Unicode fields),
+            // then packed, the class of service first and the postal code, which is checked
+            // against the country, last.
+            const auto text = [&](const std::string& t) { return !s.unicode || encoding::holdsLatin1(t); };
+            throw refused(e, !text(s.postalCode)                   ? "zip"
+                             : !text(s.country)                    ? "country"
+                             : !text(s.serviceClass)               ? "service"
+                             : !validCarrierNumber(s.serviceClass) ? "service"
+                             : !validCarrierNumber(s.country)      ? "country"
+                                                                   : "zip");
+        }
+    }
+    try {
+        encodeSymbol(s, workspace);
+    } catch (const Error& e) {
+        throw refused(e, "data");
+    }
+}
+
 // The parameters checked and put on a canvas. A parameter that cannot be taken is a 400
-// refusal naming it; settings the library refuses, or a warning with strict, 422.
+// refusal naming it; settings the library refuses, or a warning with strict, 422 (naming the
+// parameter when the library refused one).
 void prepare(const Parameters& params, bool allowName, std::optional<output::Format> format, Prepared& out) {
     Parameters fields;
     for (const auto& [name, value] : params) {
@@ -314,6 +375,7 @@ void prepare(const Parameters& params, bool allowName, std::optional<output::For
     // What follows is the library's judgement of the settings: a symbol it cannot make.
     try {
         out.warnings = applyRecord(out.canvas, settings, strict, "zip_fill");
+        checkEachInput(out.canvas.control.symbolSettings());
         const output::Layout layout = layoutOf(out.canvas, out.files);
         const output::Format f = format.value_or(output::Format::Png);
         output::checkColours(layout, f);
@@ -1056,14 +1118,15 @@ class Server {
                 std::move(headers)};
     }
 
-    // A batch: JSON Lines records in, a ZIP archive out as it is made, in chunks. Returns the
-    // status answered.
+    // A batch: JSON Lines or CSV records (the tool's batch files) in, a ZIP archive out as it
+    // is made, in chunks. Returns the status answered.
     net::awaitable<unsigned> batch(Session& s, const Request& request, bool& keepAlive) {
         const std::string target(request.target());
         const std::size_t q = target.find('?');
         Parameters params;
         std::optional<output::Format> format;
         Prepared base;
+        bool csv = false; // the tool's CSV batch file, else JSON Lines
         std::optional<Reply> refused;
         try {
             params =
@@ -1081,19 +1144,28 @@ class Server {
             }
             const std::string type(request[http::field::content_type]);
             const std::string bare = type.substr(0, type.find(';'));
-            if (bare != "application/x-ndjson" && bare != "application/jsonl" && bare != "application/json-lines" &&
-                bare != "application/json") {
+            csv = bare == "text/csv";
+            if (!csv && bare != "application/x-ndjson" && bare != "application/jsonl" &&
+                bare != "application/json-lines" && bare != "application/json") {
                 throw Refusal{415,
                               Error::kInvalidArgument,
-                              "the body must be JSON Lines (Content-Type: application/x-ndjson), not \"" +
+                              "the body must be JSON Lines (Content-Type: application/x-ndjson) or CSV "
+                              "(Content-Type: text/csv), not \"" +
                                   printable(type) + "\"",
                               {}};
             }
-            // The records the archive can hold: one entry is errors.jsonl.
+            // The records the archive can hold: one entry is errors.jsonl. CSV records are
+            // counted by reading them, as a quoted field may hold a line break; a header the
+            // reader cannot use is refused here, before the archive begins.
             std::size_t records = 0;
             std::istringstream lines(request.body());
-            for (std::string line; std::getline(lines, line);) {
-                if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
+            if (csv) {
+                RecordReader counting(lines, false);
+                for (Record r; counting.next(r);) ++records;
+            } else {
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
+                }
             }
             if (records > ZipWriter::kMostEntries - 1) {
                 throw Refusal{413,
@@ -1170,7 +1242,7 @@ class Server {
             zip.log(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", closing.dump() + "\n");
         };
         std::istringstream in(request.body());
-        RecordReader reader(in, true);
+        RecordReader reader(in, !csv);
         ClaimedNames names;
         Record record;
         bool full = false;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -535,7 +536,7 @@ TEST_F(Cli, ServeDescribesTheCapacity) {
     // One letter more than the mode holds is the library's error 9.
     const Response over = exchange(server.port(), get("/v1/describe?data=" + a93 + "A"));
     EXPECT_EQ(over.status, 422);
-    EXPECT_EQ(over.body, R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9})"
+    EXPECT_EQ(over.body, R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9,"field":"data"})"
                          "\n");
     EXPECT_EQ(server.stop(), 0);
 }
@@ -588,7 +589,7 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
          .request = get("/v1/symbol.png?data=A&mode=2&zip=152382802"),
          .status = 400,
          .body =
-             R"({"description":"zip needs country and service as well: mode 2 carries a postal code, a country and a class of service","error":5})"},
+             R"({"description":"zip needs country and service as well: mode 2 carries a postal code, a country and a class of service","error":5,"field":"country"})"},
         {.note = "malformed JSON",
          .request = post("/v1/symbol.png", "application/json", "{\"data\":"),
          .status = 400,
@@ -614,7 +615,7 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a mode the library refuses",
          .request = get("/v1/symbol.png?data=A&mode=9"),
          .status = 422,
-         .body = R"({"description":"Mode 9; Mode must be 2 to 6","error":5})"},
+         .body = R"({"description":"Mode 9; Mode must be 2 to 6","error":5,"field":"mode"})"},
         {.note = "a warning with strict",
          .request = get("/v1/symbol.png?data=X&mode=2&zip=12345&country=840&service=1&strict=true"),
          .status = 422,
@@ -623,7 +624,7 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         {.note = "a message too long",
          .request = get("/v1/symbol.pdf?data=" + std::string(94, 'A')),
          .status = 422,
-         .body = R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9})"},
+         .body = R"({"description":"message needs 94 codewords; mode 4 holds 93","error":9,"field":"data"})"},
         {.note = "an unknown path",
          .request = get("/v2/symbol.png?data=A"),
          .status = 404,
@@ -676,6 +677,88 @@ TEST_F(Cli, ServeRefusesWithStatusAndJson) {
         EXPECT_EQ(r.body, c.body + "\n");
         EXPECT_EQ(r.header("allow"), c.allow);
     }
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A refusal about one input names it as the request does, whichever check refused it: the
+// fields the library packs, the ones a carrier message needs, and the message itself. The
+// page shows the description beside that field.
+TEST_F(Cli, ServeNamesTheFieldOfEachRefusal) {
+    struct Case {
+        const char* note;
+        std::string query;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {.note = "a postal code typed with its blank",
+         .query = "data=X&mode=2&zip=K1A%200B1&country=124&service=1",
+         .status = 422,
+         .body =
+             R"({"description":"mode 3 holds 6 characters; \"K1A 0B1\" has 7 — without the blank: K1A0B1","error":5,"field":"zip"})"},
+        {.note = "a mode-3 postal code too long",
+         .query = "data=X&mode=3&zip=K1A0B1B&country=124&service=1",
+         .status = 422,
+         .body = R"({"description":"mode 3 holds 6 characters; \"K1A0B1B\" has 7","error":5,"field":"zip"})"},
+        {.note = "a mode-2 postal code of ten digits",
+         .query = "data=X&mode=2&zip=1234567890&country=840&service=1",
+         .status = 422,
+         .body =
+             R"({"description":"mode 2 postal code \"1234567890\" has 10 digits; at most 9","error":5,"field":"zip"})"},
+        {.note = "a postal code with a character beyond ISO-8859-1",
+         .query = "data=X&mode=3&zip=%C4%80B1&country=124&service=1",
+         .status = 422,
+         .body = R"({"description":"postal code: 'Ā' is not an ISO-8859-1 character","error":5,"field":"zip"})"},
+        {.note = "a country without a postal code",
+         .query = "data=X&mode=2&country=840&service=1",
+         .status = 400,
+         .body =
+             R"({"description":"country needs zip: without a postal code the carrier fields are taken from the front of the message","error":5,"field":"zip"})"},
+        {.note = "a postal code without the class of service",
+         .query = "data=X&mode=2&zip=152382802&country=840",
+         .status = 400,
+         .body =
+             R"({"description":"zip needs service as well: mode 2 carries a postal code, a country and a class of service","error":5,"field":"service"})"},
+        {.note = "a country out of range",
+         .query = "data=X&mode=2&zip=152382802&country=1024&service=1",
+         .status = 400,
+         .body =
+             R"({"description":"country: \"1024\" is not a number 0 to 1023 in decimal digits","error":5,"field":"country"})"},
+        {.note = "a carrier header without carrier fields",
+         .query = "data=X&carrier_header=96",
+         .status = 422,
+         .body =
+             R"({"description":"a carrier header is for modes 2 and 3; mode 4 carries no carrier message","error":5,"field":"carrier_header"})"},
+        {.note = "a carrier message whose fields are not in the message",
+         .query = "data=X&mode=2",
+         .status = 422,
+         .body =
+             R"J({"description":"mode 2 needs a postal code, country and class of service: give ZipCode, Country and ServiceClass, or start the message with the three fields, each ended by GS (character 29)","error":5,"field":"data"})J"},
+        {.note = "a character the ECI's set has no code for",
+         .query = "data=%C4%80&eci=3",
+         .status = 422,
+         .body =
+             R"J({"description":"character U+0100 'Ā' at position 1 has no code in ISO-8859-1 (ECI 3)","error":5,"field":"data"})J"},
+    };
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        for (const char* path : {"/v1/describe?", "/v1/symbol.png?"}) {
+            const Response r = exchange(server.port(), get(path + c.query));
+            EXPECT_EQ(r.status, c.status) << path;
+            EXPECT_EQ(r.body, c.body + "\n") << path;
+        }
+    }
+    // Put right, each carrier message reads back as it was meant.
+    const Response mended =
+        exchange(server.port(), get("/v1/symbol.png?data=X&mode=2&zip=K1A0B1&country=124&service=1"));
+    ASSERT_EQ(mended.status, 200) << mended.body;
+    const Decoded d = decodePng(mended.body);
+    EXPECT_EQ(d.text, "K1A0B1\x1d"
+                      "124\x1d"
+                      "001\x1dX");
+    EXPECT_EQ(d.mode, "3");
     EXPECT_EQ(server.stop(), 0);
 }
 
@@ -755,7 +838,7 @@ print(json.dumps(out))
                                         "001\x1dPARCEL");
     EXPECT_EQ(j["texts"]["ü.png"], "Ünïcode ✓");
     EXPECT_EQ(j["errors"],
-              "{\"description\":\"Mode 9; Mode must be 2 to 6\",\"error\":5,\"line\":4}\n"
+              "{\"description\":\"Mode 9; Mode must be 2 to 6\",\"error\":5,\"field\":\"mode\",\"line\":4}\n"
               "{\"description\":\"unknown field \\\"size\\\"\",\"error\":5,\"line\":5}\n"
               "{\"description\":\"malformed JSON: [json.exception.parse_error.101] parse error at line 1, column 2: "
               "syntax error while parsing value - invalid literal; last read: 'no'\",\"error\":5,\"line\":6}\n"
@@ -780,6 +863,134 @@ TEST_F(Cli, ServeBatchRefusesMoreRecordsThanAnArchiveHolds) {
     std::string records;
     for (int k = 0; k < 65535; ++k) records += "{\"data\":\"A\"}\n";
     const Response r = exchange(server.port(), post("/v1/batch", "application/x-ndjson", records));
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.body, R"({"description":"a batch holds at most 65534 records, not 65535","error":6})"
+                      "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// One CSV file through the tool's --batch and through /v1/batch: the same files under the same
+// names, byte for byte, each decoding to its record, and the same refusals on the same lines.
+TEST_F(Cli, ServeBatchTakesTheToolsCsv) {
+    const std::string csv = "data,mode,zip,country,service,name\r\n"
+                            "HELLO,,,,,hello\r\n"
+                            "\"QUOTED, WITH COMMA\",5,,,,\r\n"
+                            "PARCEL,2,152382802,840,1,parcel\r\n"
+                            "PARCEL,2,K1A 0B1,124,1,canada\r\n"
+                            "X,9,,,,nine\r\n"
+                            "TWO,4,,,,HELLO\r\n"
+                            "\"LINE\nBREAK\",4,,,,multi\r\n"
+                            "short,row\r\n"
+                            "LETTERS,3,K1A0B1,124,1,\r\n"
+                            "UNICODE,3,\xc4\x80"
+                            "B1,124,1,\r\n";
+    std::ofstream(dir / "in.csv", std::ios::binary) << csv;
+    const Outcome tool = run({"--batch", "in.csv", "-o", "out", "--format", "png", "--jobs", "1"});
+    EXPECT_EQ(tool.status, 1) << tool.err;
+
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const Response r = exchange(server.port(), post("/v1/batch?format=png", "text/csv", csv));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.header("content-type"), "application/zip");
+    std::ofstream(dir / "batch.zip", std::ios::binary) << r.body;
+    const Outcome unzip = runShell(HEXOLAN_SYSTEM_PYTHON " -c \"import sys, zipfile; "
+                                                         "zipfile.ZipFile('batch.zip').extractall('served')\"");
+    ASSERT_EQ(unzip.status, 0) << unzip.err;
+
+    struct Written {
+        const char* name;
+        std::string text;
+        const char* mode;
+    };
+    const Written written[] = {
+        {"hello.png", "HELLO", "4"},
+        {"000002.png", "QUOTED, WITH COMMA", "5"},
+        {"parcel.png",
+         "152382802\x1d"
+         "840\x1d"
+         "001\x1dPARCEL",
+         "2"},
+        {"multi.png", "LINE\nBREAK", "4"},
+        {"000009.png",
+         "K1A0B1\x1d"
+         "124\x1d"
+         "001\x1dLETTERS",
+         "3"},
+    };
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "served")) names.insert(e.path().filename().string());
+    std::set<std::string> wanted = {"errors.jsonl"};
+    for (const Written& w : written) wanted.insert(w.name);
+    EXPECT_EQ(names, wanted);
+    names.clear();
+    for (const auto& e : fs::directory_iterator(dir / "out")) names.insert(e.path().filename().string());
+    wanted.erase("errors.jsonl");
+    EXPECT_EQ(names, wanted);
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.name);
+        const std::string served = slurp(dir / "served" / w.name);
+        EXPECT_EQ(served, slurp(dir / "out" / w.name));
+        const Decoded d = decodePng(served);
+        EXPECT_EQ(d.text, w.text);
+        EXPECT_EQ(d.mode, w.mode);
+    }
+
+    // The refusals, as the tool says them on standard error and the archive lists them.
+    struct Refused {
+        int line;
+        int error;
+        const char* description;
+        const char* field; // in errors.jsonl only
+    };
+    const Refused refused[] = {
+        {5, 5, "mode 3 holds 6 characters; \"K1A 0B1\" has 7 \xe2\x80\x94 without the blank: K1A0B1", "zip"},
+        {6, 5, "Mode 9; Mode must be 2 to 6", "mode"},
+        {7, 5, "name \"HELLO\" is taken by the record on line 2", "name"},
+        {10, 5, "the record has 2 fields; the header has 6", nullptr},
+        {12, 5, "postal code: '\xc4\x80' is not an ISO-8859-1 character", "zip"},
+    };
+    std::string said, listed;
+    for (const Refused& f : refused) {
+        said += "hexolan: in.csv:" + std::to_string(f.line) + ": error " + std::to_string(f.error) + ": " +
+                f.description + "\n";
+        nlohmann::json j;
+        j["line"] = f.line;
+        j["error"] = f.error;
+        j["description"] = f.description;
+        if (f.field) j["field"] = f.field;
+        listed += j.dump() + "\n";
+    }
+    EXPECT_EQ(tool.err, said + "hexolan: 5 symbols written, 5 failed\n");
+    EXPECT_EQ(slurp(dir / "served" / "errors.jsonl"), listed);
+
+    // A header the reader cannot use is refused before the archive begins, as the tool refuses it.
+    const std::string badHeader = "data,size\nA,1\n";
+    std::ofstream(dir / "bad.csv", std::ios::binary) << badHeader;
+    const Outcome toolBad = run({"--batch", "bad.csv", "-o", "out"});
+    EXPECT_EQ(toolBad.err, "hexolan: error 5: line 1: unknown column \"size\"\n");
+    const Response bad = exchange(server.port(), post("/v1/batch", "text/csv; charset=utf-8", badHeader));
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(bad.body, R"({"description":"line 1: unknown column \"size\"","error":5})"
+                        "\n");
+    // Any other type is refused, naming the two it takes.
+    const Response other = exchange(server.port(), post("/v1/batch", "text/plain", badHeader));
+    EXPECT_EQ(other.status, 415);
+    EXPECT_EQ(
+        other.body,
+        R"({"description":"the body must be JSON Lines (Content-Type: application/x-ndjson) or CSV (Content-Type: text/csv), not \"text/plain\"","error":5})"
+        "\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// CSV records are counted as the reader reads them: the header is none of them, and a quoted
+// field's line breaks end none.
+TEST_F(Cli, ServeBatchCountsCsvRecordsAsTheyAreRead) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string records = "data\n";
+    for (int k = 0; k < 65535; ++k) records += "\"A\nB\"\n";
+    const Response r = exchange(server.port(), post("/v1/batch", "text/csv", records));
     EXPECT_EQ(r.status, 413);
     EXPECT_EQ(r.body, R"({"description":"a batch holds at most 65534 records, not 65535","error":6})"
                       "\n");

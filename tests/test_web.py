@@ -252,6 +252,65 @@ class WebPage(unittest.TestCase):
         self.assertEqual(result.text, READ_BACK)
         os.remove(path)
 
+    def test_an_error_withholds_the_downloads_and_clears_what_was_said_of_the_last_symbol(self):
+        # A US carrier message with a warning, in the automatic mode, as a new user types it.
+        choose("#mode", "")
+        type_into("#data", MESSAGE)
+        type_into("#zip", "12345")
+        type_into("#country", COUNTRY)
+        type_into("#service", SERVICE)
+        wait(lambda: (q := preview_query()) is not None and q.get("zip") == "12345" and q.get("service") == SERVICE,
+             "a preview of the US message")
+        wait(lambda: browser.find_elements("css selector", "#warnings li"), "its warning")
+        self.assertRegex(el("#capacity-text").text, r"^\d+ of \d+ codewords")
+        self.assertIsNotNone(el("#download-png").get_attribute("href"))
+
+        # A Canadian postal code typed with its blank: refused beside the postal code, and
+        # nothing of the last symbol is offered or said as if it were this one.
+        type_into("#zip", "K1A 0B1")
+        status, refused = server.get("v1/describe", {"data": MESSAGE, "mode": "2", "zip": "K1A 0B1",
+                                                     "country": COUNTRY, "service": SERVICE})
+        self.assertEqual(status, 422, refused)
+        self.assertEqual(refused.get("field"), "zip", refused)
+        zip_field = el("#zip")
+        wait(lambda: zip_field.get_attribute("aria-invalid") == "true", "the postal code marked invalid")
+        self.assertEqual(el("#zip-error").text, "Error " + str(refused["error"]) + ": " + refused["description"])
+        self.assertFalse(el("#problem").is_displayed())
+        for fmt in ["png", "svg", "pdf"]:
+            link = el("#download-" + fmt)
+            self.assertIsNone(link.get_attribute("href"), fmt)
+            self.assertEqual(link.get_attribute("aria-disabled"), "true", fmt)
+            self.assertIn("downloads-off", (link.get_attribute("aria-describedby") or "").split(), fmt)
+        reason = el("#downloads-off")
+        self.assertTrue(reason.is_displayed())
+        self.assertEqual(reason.text, "No downloads until the error in “Postal code” is put right.")
+        self.assertFalse(el("#downloads-hint").is_displayed())  # it says the downloads are the symbol shown
+        self.assertEqual(browser.find_elements("css selector", "#warnings li"), [])
+        self.assertEqual(el("#capacity-text").text, "—")
+        self.assertEqual(float(el("#capacity").get_property("value")), 0)
+
+        # Put right (the code without its blank, the country Canada's), the downloads are the
+        # new symbol and read back as typed.
+        type_into("#zip", "K1A0B1")
+        type_into("#country", "124")
+        wait(lambda: (q := preview_query()) is not None and q.get("zip") == "K1A0B1" and q.get("country") == "124",
+             "a preview of the Canadian message")
+        self.assertFalse(el("#downloads-off").is_displayed())
+        self.assertTrue(el("#downloads-hint").is_displayed())
+        shown = el("#preview").get_attribute("src")
+        link = el("#download-png")
+        self.assertEqual(link.get_attribute("href"), shown.replace("/v1/symbol.svg?", "/v1/symbol.png?"))
+        self.assertIsNone(link.get_attribute("aria-disabled"))
+        link.click()
+        path = os.path.join(downloads, "hexolan.png")
+        wait(lambda: os.path.exists(path) and not any(f.endswith(".crdownload") for f in os.listdir(downloads)),
+             "the PNG downloaded")
+        with Image.open(path) as image:
+            result = zxingcpp.read_barcode(image.convert("L"), formats=zxingcpp.BarcodeFormat.MaxiCode, is_pure=True)
+        os.remove(path)
+        self.assertIsNotNone(result)
+        self.assertEqual(result.text, "K1A0B1" + GS + "124" + GS + "001" + GS + "Box 7 ~ fragile")
+
     def test_every_control_has_a_label(self):
         unlabelled = browser.execute_script(
             "return [...document.querySelectorAll('input, select, textarea, meter')]"

@@ -17,6 +17,8 @@ const downloads = {
   svg: document.getElementById("download-svg"),
   pdf: document.getElementById("download-pdf"),
 };
+const downloadsOff = document.getElementById("downloads-off");
+const downloadsHint = document.getElementById("downloads-hint");
 
 const DEBOUNCE_MS = 250;
 let timer = 0;
@@ -77,20 +79,53 @@ function clearErrors() {
   problem.textContent = "";
 }
 
+// The downloads are the form's symbol or nothing: while the form has an error the links have
+// no target, so the last good symbol (which is not what the form says) cannot be fetched.
+function withholdDownloads(why) {
+  for (const link of Object.values(downloads)) {
+    link.removeAttribute("href");
+    link.setAttribute("aria-disabled", "true");
+    link.setAttribute("aria-describedby", downloadsOff.id);
+  }
+  downloadsOff.textContent = why;
+  downloadsOff.hidden = false;
+  downloadsHint.hidden = true;
+}
+
+function offerDownloads(q) {
+  for (const [format, link] of Object.entries(downloads)) {
+    link.href = "v1/symbol." + format + "?" + q;
+    link.removeAttribute("aria-disabled");
+    link.removeAttribute("aria-describedby");
+  }
+  downloadsOff.hidden = true;
+  downloadsOff.textContent = "";
+  downloadsHint.hidden = false;
+}
+
 function showError(body) {
   const text = (typeof body.error === "number" ? "Error " + body.error + ": " : "") + body.description;
   const control = body.field && field(body.field);
+  let where = "above";
   if (control && control.type !== undefined && !control.closest("[hidden]")) {
     const p = errorFor(control);
     p.textContent = text;
     control.setAttribute("aria-invalid", "true");
     const ids = (control.getAttribute("aria-describedby") || "").split(" ").filter(Boolean);
     if (!ids.includes(p.id)) control.setAttribute("aria-describedby", ids.concat(p.id).join(" "));
+    if (control.labels.length) where = "in “" + control.labels[0].textContent.trim() + "”";
   } else {
     problem.textContent = text;
     problem.hidden = false;
   }
-  status.textContent = preview.hasAttribute("src") ? "The symbol shown is the last one that could be made."
+  // What the last good symbol was measured at and warned of is not the form's any more.
+  meter.value = 0;
+  capacityText.textContent = "—";
+  warningList.replaceChildren();
+  withholdDownloads("No downloads until the error " + where + " is put right.");
+  const stale = preview.hasAttribute("src");
+  preview.parentElement.classList.toggle("stale", stale);
+  status.textContent = stale ? "The symbol shown is the last one that could be made, not the form's."
     : "No symbol yet.";
 }
 
@@ -107,9 +142,7 @@ function showDescription(d, q) {
     li.textContent = "Warning: " + w;
     return li;
   }));
-  for (const [format, link] of Object.entries(downloads)) {
-    link.href = "v1/symbol." + format + "?" + q;
-  }
+  offerDownloads(q);
 }
 
 // One round: the description and the SVG, both cancelled when the form changes again. The
@@ -142,6 +175,7 @@ async function refresh() {
     clearErrors();
     preview.src = svgUrl;
     preview.parentElement.classList.toggle("transparent", q.get("bg") === "none");
+    preview.parentElement.classList.remove("stale");
     showDescription(description, q);
   } catch (e) {
     if (e.name === "AbortError") return;
