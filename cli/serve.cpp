@@ -728,6 +728,35 @@ class Server {
         co_return !ec && keepAlive;
     }
 
+    // The origin and the method of a request, for the CORS headers of its answer: from its
+    // parsed headers, or, when they were too long to parse, from the bytes read of them.
+    static Request corsPartOf(const http::request_header<>& header, const beast::flat_buffer& buffer) {
+        Request out;
+        // A request line that did not parse has no method; setting "unknown" would throw.
+        if (header.method() != http::verb::unknown) out.method(header.method());
+        if (const auto origin = header.find(http::field::origin); origin != header.end()) {
+            out.set(http::field::origin, origin->value());
+            return out;
+        }
+        const auto data = buffer.data();
+        const std::string_view raw(static_cast<const char*>(data.data()), data.size());
+        const std::string_view head = raw.substr(0, raw.find("\r\n\r\n"));
+        for (std::size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1)) {
+            constexpr std::string_view kName = "origin:";
+            const std::string_view line = head.substr(at + 1, head.find('\r', at + 1) - at - 1);
+            if (line.size() < kName.size() || !std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+                    return a == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                continue;
+            }
+            std::string_view value = line.substr(kName.size());
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            out.set(http::field::origin, beast::string_view(value.data(), value.size()));
+            break;
+        }
+        return out;
+    }
+
     void addCors(const Request& request, http::response<http::string_body>& res) const {
         if (options_.corsOrigins.empty()) return;
         res.set(http::field::vary, "Origin");
@@ -764,6 +793,25 @@ class Server {
     }
 
     net::awaitable<void> refuseBusy(std::shared_ptr<Session> session) {
+        // The request's headers first, for a moment, so that the refusal carries the CORS
+        // headers its origin is allowed.
+        beast::flat_buffer buffer{options_.maxHeader + kReadSize};
+        http::request_parser<http::empty_body> head;
+        head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
+        // The wait is cut short by cancelling the read, not by the stream's deadline, which would
+        // close the socket before the client hears why.
+        session->stream.expires_never();
+        net::steady_timer patience(
+            session->stream.get_executor(),
+            std::chrono::milliseconds(std::min<long long>(1000, static_cast<long long>(options_.readTimeout * 1000))));
+        patience.async_wait([session](const boost::system::error_code& e) {
+            boost::system::error_code ignored;
+            if (!e) session->stream.socket().cancel(ignored);
+        });
+        boost::system::error_code ec;
+        co_await http::async_read_header(session->stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
+        patience.cancel();
+        Request askedBy = corsPartOf(head.get(), buffer);
         Reply reply = errorReply({503,
                                   Error::kInvalidArgument,
                                   "the service has " + std::to_string(options_.maxConnections) +
@@ -771,7 +819,7 @@ class Server {
                                   {}});
         reply.headers.emplace_back("Retry-After", "1");
         metrics_.request("-", 503, 0);
-        co_await send(*session, nullptr, std::move(reply), false);
+        co_await send(*session, &askedBy, std::move(reply), false);
         co_await linger(*session);
     }
 
@@ -784,8 +832,10 @@ class Server {
         // trailer. Bounded, a trailer longer than the headers may be is refused (buffer_overflow)
         // instead of reaching the parser's 64 KiB field limit, which throws.
         beast::flat_buffer buffer{options_.maxHeader + kReadSize};
-        // A refusal that ends the connection, since the rest of its request cannot be read.
+        // A refusal that ends the connection, since the rest of its request cannot be read, and
+        // what of the request its CORS headers need (the origin and the method).
         std::optional<Refusal> closing;
+        Request askedBy;
         std::string closingRoute = "-";
         Clock::time_point started = Clock::now();
         const Clock::time_point connected = started;
@@ -818,6 +868,7 @@ class Server {
                 s.stream.expires_after(durationOf(options_.readTimeout));
             }
             co_await http::async_read_header(s.stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
+            askedBy = corsPartOf(head.get(), buffer);
             if (ec == http::error::header_limit) {
                 // The parser has taken the request line when it has its target: then the
                 // headers after it are too long, else the line itself.
@@ -921,7 +972,7 @@ class Server {
             metrics_.request(closingRoute, closing->status,
                              std::chrono::duration<double>(Clock::now() - started).count());
             Reply reply = errorReply(*closing);
-            co_await send(s, nullptr, std::move(reply), false);
+            co_await send(s, &askedBy, std::move(reply), false);
             co_await linger(s);
         }
         if (s.stream.socket().is_open()) {
@@ -1204,8 +1255,11 @@ class Server {
             addCors(request, probe);
             for (const auto& field : probe) res.set(field.name_string(), field.value());
         }
+        // HTTP/1.0 has no chunks: the archive goes as it is, and the end of the connection ends it.
+        const bool chunked = request.version() >= 11;
+        if (!chunked) keepAlive = false;
         res.keep_alive(keepAlive);
-        res.chunked(true);
+        res.chunked(chunked);
         http::response_serializer<http::empty_body> sr{res};
         boost::system::error_code ec;
         s.stream.expires_after(durationOf(options_.readTimeout));
@@ -1222,8 +1276,12 @@ class Server {
             if (out.empty() || (!force && out.size() < (64u << 10))) co_return true;
             s.stream.expires_after(durationOf(options_.readTimeout));
             boost::system::error_code e;
-            co_await net::async_write(s.stream, http::make_chunk(net::buffer(out)),
-                                      net::redirect_error(net::use_awaitable, e));
+            if (chunked) {
+                co_await net::async_write(s.stream, http::make_chunk(net::buffer(out)),
+                                          net::redirect_error(net::use_awaitable, e));
+            } else {
+                co_await net::async_write(s.stream, net::buffer(out), net::redirect_error(net::use_awaitable, e));
+            }
             out.clear();
             co_return !e;
         };
@@ -1298,9 +1356,11 @@ class Server {
             keepAlive = false;
             co_return 200u;
         }
-        s.stream.expires_after(durationOf(options_.readTimeout));
-        co_await net::async_write(s.stream, http::make_chunk_last(), net::redirect_error(net::use_awaitable, ec));
-        if (ec) keepAlive = false;
+        if (chunked) {
+            s.stream.expires_after(durationOf(options_.readTimeout));
+            co_await net::async_write(s.stream, http::make_chunk_last(), net::redirect_error(net::use_awaitable, ec));
+            if (ec) keepAlive = false;
+        }
         co_return 200u;
     }
 
