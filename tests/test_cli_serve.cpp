@@ -1345,6 +1345,63 @@ TEST_F(Cli, ServeCorsOnlyForTheOriginsGiven) {
     }
 }
 
+// Refusals carry the CORS headers too, so that a page sees the error and not a failed request:
+// those that close the connection (413, 414, 431, 400) and the 503 past the connection cap.
+TEST_F(Cli, ServeRefusalsCarryCorsHeaders) {
+    Server server({"--cors", "https://labels.example", "--max-header-bytes", "1024", "--max-request-line", "512",
+                   "--max-body-bytes", "100"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string origin = "Origin: https://labels.example\r\n";
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {.note = "a body too long",
+         .request = post("/v1/symbol.png", "application/json", std::string(200, ' '), origin),
+         .status = 413},
+        {.note = "a request line too long",
+         .request = get("/v1/symbol.png?data=" + std::string(600, 'A'), origin),
+         .status = 414},
+        {.note = "headers too long, the origin before the long one",
+         .request = get("/healthz", origin + "X-Long: " + std::string(2000, 'a') + "\r\n"),
+         .status = 431},
+        {.note = "two Host fields", .request = get("/healthz", origin + "Host: again\r\n"), .status = 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.header("access-control-allow-origin"), "https://labels.example");
+    }
+    Server one({"--cors", "https://labels.example", "--max-connections", "1"});
+    ASSERT_GT(one.port(), 0) << one.firstLine();
+    Connection held(one.port());
+    ASSERT_TRUE(held.send(get("/healthz")));
+    ASSERT_EQ(held.read().status, 200);
+    const Response busy = exchange(one.port(), get("/healthz", origin));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.header("access-control-allow-origin"), "https://labels.example");
+}
+
+// HTTP/1.0 has no chunked framing: a batch is answered as the bytes of its archive, the end of
+// the connection ending them.
+TEST_F(Cli, ServeBatchToHttp10EndsWithTheConnection) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string body = "{\"data\":\"ONE\"}\n";
+    const Response r = exchange(server.port(), "POST /v1/batch HTTP/1.0\r\nContent-Type: application/x-ndjson\r\n"
+                                               "Content-Length: " +
+                                                   std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("transfer-encoding"), "");
+    ASSERT_TRUE(r.complete);
+    std::ofstream(dir / "one.zip", std::ios::binary) << r.body;
+    const Outcome o = runShell("unzip -tq one.zip");
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+}
+
 // The metrics count the requests by route and status, their latency, and the symbols drawn.
 TEST_F(Cli, ServeCountsInItsMetrics) {
     Server server({});
