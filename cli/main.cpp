@@ -369,12 +369,15 @@ int runServe(int argc, char** argv) {
     CLI::App app{kServeDescription, "hexolan serve"};
     app.get_formatter()->column_width(34);
     std::string listen = "127.0.0.1:8080";
-    std::optional<std::string> workers, maxConnections, maxRequests, maxHeader, maxLine, maxBody, maxBatch, readTimeout,
-        idleTimeout, maxAge;
+    std::optional<std::string> workers, maxConnections, maxPerPeer, maxRequests, maxHeader, maxLine, maxBody, maxBatch,
+        readTimeout, idleTimeout, firstByteTimeout, maxAge;
     ServeOptions o;
     app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8080; port 0: any free port)");
     app.add_option("--workers", workers, "Threads that serve the connections, 1-1024 (default: all cores)");
-    app.add_option("--max-connections", maxConnections, "Connections open at once, 1-100000 (default 256; 503 beyond)");
+    app.add_option("--max-connections", maxConnections,
+                   "Connections open at once, 1-100000 (default 256; beyond, the one idle longest is closed, or 503)");
+    app.add_option("--max-connections-per-peer", maxPerPeer,
+                   "Connections open at once from one address, 0-100000 (default 64; 0: no cap of its own)");
     app.add_option("--max-requests-per-connection", maxRequests, "Requests on one kept-alive connection (default 100)");
     app.add_option("--max-request-line", maxLine, "Bytes of the request line (default 8192; 414 beyond)");
     app.add_option("--max-header-bytes", maxHeader,
@@ -384,6 +387,8 @@ int runServe(int argc, char** argv) {
     app.add_option("--read-timeout", readTimeout,
                    "Seconds to receive a request's headers, and again its body, each in all (default 10)");
     app.add_option("--idle-timeout", idleTimeout, "Seconds a kept-alive connection waits for a request (default 5)");
+    app.add_option("--first-byte-timeout", firstByteTimeout,
+                   "Seconds a new connection waits for its first byte (default 2; at most --read-timeout)");
     app.add_option("--max-age", maxAge, "Cache-Control max-age of a symbol in seconds (default 86400)");
     app.add_option("--cors", o.corsOrigins,
                    "An origin allowed to call the service from a browser, exactly (repeatable)");
@@ -411,6 +416,7 @@ int runServe(int argc, char** argv) {
     o.workers = static_cast<unsigned>(
         size(workers, "--workers", 1, 1024, std::max(1u, std::min(1024u, std::thread::hardware_concurrency()))));
     o.maxConnections = size(maxConnections, "--max-connections", 1, 100000, o.maxConnections);
+    o.maxConnectionsPerPeer = size(maxPerPeer, "--max-connections-per-peer", 0, 100000, o.maxConnectionsPerPeer);
     o.maxRequestsPerConnection =
         size(maxRequests, "--max-requests-per-connection", 1, 1000000, o.maxRequestsPerConnection);
     o.maxRequestLine = size(maxLine, "--max-request-line", 64, 1 << 20, o.maxRequestLine);
@@ -421,6 +427,10 @@ int runServe(int argc, char** argv) {
     if (o.maxRequestLine > o.maxHeader) o.maxRequestLine = o.maxHeader;
     if (readTimeout) o.readTimeout = decimalOption(*readTimeout, "--read-timeout", 0.01, 3600, "seconds 0.01 to 3600");
     if (idleTimeout) o.idleTimeout = decimalOption(*idleTimeout, "--idle-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    if (firstByteTimeout) {
+        o.firstByteTimeout =
+            decimalOption(*firstByteTimeout, "--first-byte-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    }
     return serve(o);
 }
 

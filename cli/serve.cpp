@@ -453,6 +453,7 @@ class Metrics {
     }
     void symbols(std::size_t n) { symbols_ += n; }
     void connections(long delta) { connections_ += delta; }
+    void evicted() { ++evicted_; }
 
     std::string text() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -480,6 +481,11 @@ class Metrics {
                "# TYPE hexolan_symbols_written_total counter\n"
                "hexolan_symbols_written_total "
             << symbols_.load() << '\n'
+            << "# HELP hexolan_connections_evicted_total Connections waiting for a request that were closed to "
+               "make room for a new one.\n"
+               "# TYPE hexolan_connections_evicted_total counter\n"
+               "hexolan_connections_evicted_total "
+            << evicted_.load() << '\n'
             << "# HELP hexolan_connections_open Connections open now.\n"
                "# TYPE hexolan_connections_open gauge\n"
                "hexolan_connections_open "
@@ -498,6 +504,7 @@ class Metrics {
     std::map<std::string, Histogram> latency_;
     std::atomic<std::uint64_t> symbols_{0};
     std::atomic<long> connections_{0};
+    std::atomic<std::uint64_t> evicted_{0};
 };
 
 // ---- The server ----
@@ -540,9 +547,21 @@ class Server;
 
 // One connection.
 struct Session : std::enable_shared_from_this<Session> {
-    explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
+    explicit Session(tcp::socket socket) : stream(std::move(socket)) {
+        boost::system::error_code ec;
+        const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
+        if (!ec) peer = remote.address().to_string();
+    }
     beast::tcp_stream stream;
-    bool idle = false; // waiting for a request to begin; touched only on the connection's strand
+    std::string peer; // the client's address
+    // Waiting for a request to begin, and since when: written on the connection's strand, read
+    // by the accepting one when a cap is reached.
+    std::atomic<bool> idle{false};
+    std::atomic<Clock::rep> idleSince{0};
+    void setIdle(bool now) {
+        if (now) idleSince.store(Clock::now().time_since_epoch().count());
+        idle.store(now);
+    }
 };
 
 using Request = http::request<http::string_body>;
@@ -685,19 +704,15 @@ class Server {
             }
             auto session = std::make_shared<Session>(std::move(socket));
             const auto executor = session->stream.get_executor();
-            if (open_.fetch_add(1) >= options_.maxConnections) {
-                --open_;
-                net::co_spawn(executor, refuseBusy(session), net::detached);
+            if (std::optional<std::string> full = takeRoom(session)) {
+                net::co_spawn(executor, refuseBusy(session, std::move(*full)), net::detached);
                 continue;
-            }
-            {
-                std::lock_guard<std::mutex> lock(sessionsLock_);
-                sessions_.insert(session);
             }
             metrics_.connections(1);
             net::co_spawn(executor, serveConnection(session), [this, session](const std::exception_ptr&) {
                 std::lock_guard<std::mutex> lock(sessionsLock_);
                 sessions_.erase(session);
+                if (--perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
                 --open_;
                 metrics_.connections(-1);
             });
@@ -792,7 +807,55 @@ class Server {
         s.stream.close();
     }
 
-    net::awaitable<void> refuseBusy(std::shared_ptr<Session> session) {
+    // Counts `session` in, or says why there is no room for it. At a cap (the service's, or
+    // that of connections from one address), the connection that has waited longest for a
+    // request (from that address, at its cap) is closed to make room: connections that say
+    // nothing, or keep themselves alive doing nothing, never lock others out. Only when every
+    // connection there is busy is the new one refused.
+    std::optional<std::string> takeRoom(const std::shared_ptr<Session>& session) {
+        std::lock_guard<std::mutex> lock(sessionsLock_);
+        const bool peerFull =
+            options_.maxConnectionsPerPeer != 0 && perPeer_[session->peer] >= options_.maxConnectionsPerPeer;
+        const bool serviceFull = open_.load() >= options_.maxConnections;
+        if (peerFull || serviceFull) {
+            const std::shared_ptr<Session> oldest = oldestIdle(peerFull ? &session->peer : nullptr);
+            if (!oldest) {
+                if (perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
+                return peerFull ? "the service has " + std::to_string(options_.maxConnectionsPerPeer) +
+                                      " connections open from " + session->peer +
+                                      ", as many as it takes from one "
+                                      "address; try again"
+                                : "the service has " + std::to_string(options_.maxConnections) +
+                                      " connections open, as many as it takes; try again";
+            }
+            // Counted out when its coroutine ends; meanwhile the new one is counted in.
+            oldest->idle.store(false);
+            net::post(oldest->stream.get_executor(), [oldest] { oldest->stream.cancel(); });
+            metrics_.evicted();
+        }
+        ++open_;
+        ++perPeer_[session->peer];
+        sessions_.insert(session);
+        return std::nullopt;
+    }
+
+    // The connection that has waited longest for a request (from `peer` when given); null when
+    // none waits. Called with sessionsLock_ held.
+    std::shared_ptr<Session> oldestIdle(const std::string* peer) const {
+        std::shared_ptr<Session> oldest;
+        Clock::rep since = 0;
+        for (const std::shared_ptr<Session>& s : sessions_) {
+            if (!s->idle.load() || (peer && s->peer != *peer)) continue;
+            const Clock::rep t = s->idleSince.load();
+            if (!oldest || t < since) {
+                oldest = s;
+                since = t;
+            }
+        }
+        return oldest;
+    }
+
+    net::awaitable<void> refuseBusy(std::shared_ptr<Session> session, std::string why) {
         // The request's headers first, for a moment, so that the refusal carries the CORS
         // headers its origin is allowed.
         beast::flat_buffer buffer{options_.maxHeader + kReadSize};
@@ -812,11 +875,7 @@ class Server {
         co_await http::async_read_header(session->stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
         patience.cancel();
         Request askedBy = corsPartOf(head.get(), buffer);
-        Reply reply = errorReply({503,
-                                  Error::kInvalidArgument,
-                                  "the service has " + std::to_string(options_.maxConnections) +
-                                      " connections open, as many as it takes; try again",
-                                  {}});
+        Reply reply = errorReply({503, Error::kInvalidArgument, std::move(why), {}});
         reply.headers.emplace_back("Retry-After", "1");
         metrics_.request("-", 503, 0);
         co_await send(*session, &askedBy, std::move(reply), false);
@@ -844,15 +903,18 @@ class Server {
             if (stopping_) break;
             boost::system::error_code ec;
             if (buffer.size() == 0) {
-                s.idle = true;
+                s.setIdle(true);
                 if (served == 0) {
-                    s.stream.expires_at(connected + durationOf(options_.readTimeout));
+                    // A client that connects says something soon: a connection that stays
+                    // silent holds a place others wait for.
+                    s.stream.expires_at(connected +
+                                        durationOf(std::min(options_.firstByteTimeout, options_.readTimeout)));
                 } else {
                     s.stream.expires_after(durationOf(options_.idleTimeout));
                 }
                 const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(kReadSize),
                                                                         net::redirect_error(net::use_awaitable, ec));
-                s.idle = false;
+                s.setIdle(false);
                 if (ec) break;
                 buffer.commit(n);
             }
@@ -1376,6 +1438,7 @@ class Server {
     std::atomic<std::size_t> open_{0};
     std::mutex sessionsLock_;
     std::set<std::shared_ptr<Session>> sessions_;
+    std::map<std::string, std::size_t> perPeer_; // open connections by client address
     Metrics metrics_;
 };
 

@@ -1157,19 +1157,17 @@ TEST_F(Cli, ServeCutsOffASlowClientAtTheDeadline) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-// Past --max-connections a connection is answered 503 and closed; once one closes, another
-// is taken.
+// Past --max-connections a connection is answered 503 and closed while every connection is busy
+// (here in the middle of its headers); once one closes, another is taken.
 TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
     Server server({"--max-connections", "2", "--read-timeout", "5"});
     ASSERT_GT(server.port(), 0) << server.firstLine();
     auto first = std::make_unique<Connection>(server.port());
     Connection second(server.port());
     ASSERT_TRUE(first->connected() && second.connected());
-    // Both are taken: each answers a request and stays open.
-    ASSERT_TRUE(first->send(get("/healthz")));
-    EXPECT_EQ(first->read().status, 200);
-    ASSERT_TRUE(second.send(get("/healthz")));
-    EXPECT_EQ(second.read().status, 200);
+    ASSERT_TRUE(first->send("GET /healthz HTTP/1.1\r\n"));
+    ASSERT_TRUE(second.send("GET /healthz HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Connection third(server.port());
     ASSERT_TRUE(third.connected());
     third.send(get("/healthz"));
@@ -1190,39 +1188,41 @@ TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-// With its descriptors used up (connections past the cap, each held for a moment while it is
-// refused), the service answers the waiting clients 503 instead of spinning on accept, and
-// serves again once they go. A cap the descriptor limit cannot hold is refused at start.
-TEST_F(Cli, ServeRefusesWhenDescriptorsRunOut) {
-    {
-        Server tooMany({"--max-connections", "1000"}, 256);
-        EXPECT_EQ(tooMany.waitForExit(), 1);
-        EXPECT_EQ(tooMany.firstLine(), "hexolan: error 5: --max-connections 1000 needs 1064 descriptors, and this "
-                                       "process may open 256 (ulimit -n); give at most 192");
-    }
-    Server server({"--max-connections", "30", "--read-timeout", "5", "--workers", "1"}, 100);
+// Connections that wait for a request (silent since they opened, or kept alive doing nothing)
+// never lock others out: at a cap, the one that has waited longest is closed for the new one.
+// So with 256 silent connections open, and 64 of them from one address, the health check is
+// answered; past the cap of one address, that address's own idle connections make room.
+TEST_F(Cli, ServeSilentConnectionsMakeRoomForOthers) {
+    Server server({"--read-timeout", "30", "--first-byte-timeout", "30"});
     ASSERT_GT(server.port(), 0) << server.firstLine();
-    std::vector<std::unique_ptr<Connection>> clients;
-    for (int k = 0; k < 150; ++k) clients.push_back(std::make_unique<Connection>(server.port()));
-    const double before = server.processorSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double used = server.processorSeconds() - before;
-    EXPECT_LT(used, 0.5) << "the service spun for " << used << " s of 1.5 s";
-    // The clients past the cap are each answered 503, whether by the cap or for want of a
-    // descriptor.
-    int refused = 0;
-    for (std::size_t k = 30; k < clients.size(); ++k) {
-        const Response r = clients[k]->read();
-        if (r.status == 503) ++refused;
+    std::vector<std::unique_ptr<Connection>> silent;
+    for (int k = 0; k < 256; ++k) silent.push_back(std::make_unique<Connection>(server.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
     }
-    EXPECT_GT(refused, 60);
-    clients.clear();
-    int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
-        status = exchange(server.port(), get("/healthz")).status;
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(status, 200);
+    // The oldest were closed; the newest are still open.
+    EXPECT_TRUE(silent.front()->closedWithin(1000));
+    EXPECT_FALSE(silent.back()->closedWithin(200));
+    const Response metrics = exchange(server.port(), get("/metrics"));
+    EXPECT_NE(metrics.body.find("hexolan_connections_evicted_total "), std::string::npos);
+    EXPECT_EQ(metrics.body.find("hexolan_connections_evicted_total 0\n"), std::string::npos);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A connection that sends nothing is closed after --first-byte-timeout, well before the
+// deadline of its headers.
+TEST_F(Cli, ServeClosesASilentConnectionAfterItsFirstByteDeadline) {
+    Server server({"--first-byte-timeout", "0.3", "--read-timeout", "10"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    Connection silent(server.port());
+    ASSERT_TRUE(silent.connected());
+    const Clock::time_point started = Clock::now();
+    EXPECT_TRUE(silent.closedWithin(3000));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 2.0);
     EXPECT_EQ(server.stop(), 0);
 }
 
@@ -1377,9 +1377,10 @@ TEST_F(Cli, ServeRefusalsCarryCorsHeaders) {
     }
     Server one({"--cors", "https://labels.example", "--max-connections", "1"});
     ASSERT_GT(one.port(), 0) << one.firstLine();
+    // A connection in the middle of its headers is busy, so the cap refuses the next.
     Connection held(one.port());
-    ASSERT_TRUE(held.send(get("/healthz")));
-    ASSERT_EQ(held.read().status, 200);
+    ASSERT_TRUE(held.send("GET /healthz HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Response busy = exchange(one.port(), get("/healthz", origin));
     EXPECT_EQ(busy.status, 503);
     EXPECT_EQ(busy.header("access-control-allow-origin"), "https://labels.example");
