@@ -370,7 +370,7 @@ int runServe(int argc, char** argv) {
     app.get_formatter()->column_width(34);
     std::string listen = "127.0.0.1:8080";
     std::optional<std::string> workers, maxConnections, maxPerPeer, maxRequests, maxHeader, maxLine, maxBody, maxBatch,
-        readTimeout, idleTimeout, firstByteTimeout, maxAge;
+        maxBatchPixels, readTimeout, idleTimeout, firstByteTimeout, shutdownGrace, maxAge;
     ServeOptions o;
     app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8080; port 0: any free port)");
     app.add_option("--workers", workers, "Threads that serve the connections, 1-1024 (default: all cores)");
@@ -384,6 +384,10 @@ int runServe(int argc, char** argv) {
                    "Bytes of the request line and headers (default 16384; 431 beyond)");
     app.add_option("--max-body-bytes", maxBody, "Bytes of a symbol request's body (default 1048576; 413 beyond)");
     app.add_option("--max-batch-bytes", maxBatch, "Bytes of a batch's records (default 16777216; 413 beyond)");
+    app.add_option("--max-batch-pixels", maxBatchPixels,
+                   "Pixels of a batch's rasters in all (default 4000000000; 413 beyond, before drawing)");
+    app.add_option("--shutdown-grace", shutdownGrace,
+                   "Seconds a batch goes on after SIGTERM, then its archive closes over what it wrote (default 10)");
     app.add_option("--read-timeout", readTimeout,
                    "Seconds to receive a request's headers, and again its body, each in all (default 10)");
     app.add_option("--idle-timeout", idleTimeout, "Seconds a kept-alive connection waits for a request (default 5)");
@@ -423,10 +427,14 @@ int runServe(int argc, char** argv) {
     o.maxHeader = size(maxHeader, "--max-header-bytes", 256, 1 << 24, o.maxHeader);
     o.maxBody = size(maxBody, "--max-body-bytes", 0, 1 << 30, o.maxBody);
     o.maxBatch = size(maxBatch, "--max-batch-bytes", 0, 1LL << 32, o.maxBatch);
+    o.maxBatchPixels = size(maxBatchPixels, "--max-batch-pixels", 1, 1LL << 50, o.maxBatchPixels);
     o.maxAge = static_cast<unsigned>(size(maxAge, "--max-age", 0, 31536000, o.maxAge));
     if (o.maxRequestLine > o.maxHeader) o.maxRequestLine = o.maxHeader;
     if (readTimeout) o.readTimeout = decimalOption(*readTimeout, "--read-timeout", 0.01, 3600, "seconds 0.01 to 3600");
     if (idleTimeout) o.idleTimeout = decimalOption(*idleTimeout, "--idle-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    if (shutdownGrace) {
+        o.shutdownGrace = decimalOption(*shutdownGrace, "--shutdown-grace", 0, 3600, "seconds 0 to 3600");
+    }
     if (firstByteTimeout) {
         o.firstByteTimeout =
             decimalOption(*firstByteTimeout, "--first-byte-timeout", 0.01, 3600, "seconds 0.01 to 3600");

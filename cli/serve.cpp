@@ -570,7 +570,7 @@ class Server {
   public:
     explicit Server(const ServeOptions& options)
         : options_(options), io_(static_cast<int>(std::max(1u, options.workers))), strand_(net::make_strand(io_)),
-          acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM) {}
+          acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM), drawPool_(std::max(1u, options.workers)) {}
 
     int run() {
         checkDescriptors();
@@ -599,6 +599,7 @@ class Server {
         for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { runGuarded(); });
         runGuarded();
         for (std::thread& t : threads) t.join();
+        drawPool_.join();
         return 0;
     }
 
@@ -678,6 +679,7 @@ class Server {
     // Stops accepting, wakes the connections that wait for a request, and lets the others
     // finish theirs.
     void stop() {
+        stoppedAt_.store(Clock::now().time_since_epoch().count());
         stopping_ = true;
         boost::system::error_code ignored;
         acceptor_.close(ignored);
@@ -1092,6 +1094,34 @@ class Server {
         return {413, Error::kOverflow, "the body is longer than " + std::to_string(limit) + " bytes", {}};
     }
 
+    // What a batch may draw: the pixels of its records at its resolution, within
+    // ServeOptions::maxBatchPixels, refused before anything is drawn (a few bytes a record
+    // would otherwise ask for gigabytes of pixels). Vector files are drawn by their geometry
+    // and count as none.
+    void checkBatchWork(std::size_t records, Prepared& base, std::optional<output::Format> format) const {
+        if (format && *format != output::Format::Png && *format != output::Format::Bmp) return;
+        const output::Layout layout = layoutOf(base.canvas, base.files);
+        const output::SizeMm size = output::printedSizeMm(layout);
+        const double perSymbol = (size.width / 25.4 * layout.dpi) * (size.height / 25.4 * layout.dpi);
+        const double pixels = perSymbol * static_cast<double>(records);
+        if (pixels <= static_cast<double>(options_.maxBatchPixels)) return;
+        const auto millions = [](double n) { return std::to_string(static_cast<long long>(std::ceil(n / 1e6))); };
+        throw Refusal{413,
+                      Error::kOverflow,
+                      "a batch of " + std::to_string(records) + " records at " + std::to_string(layout.dpi) +
+                          " dpi draws " + millions(pixels) + " M pixels; the service draws at most " +
+                          millions(static_cast<double>(options_.maxBatchPixels)) +
+                          " M pixels a batch (--max-batch-pixels): send fewer records a batch or a lower dpi",
+                      {}};
+    }
+
+    // Whether the service was stopped longer ago than the grace its batches have.
+    bool pastGrace() const {
+        if (!stopping_) return false;
+        return Clock::now().time_since_epoch().count() - stoppedAt_.load() >
+               std::chrono::duration_cast<Clock::duration>(durationOf(options_.shutdownGrace)).count();
+    }
+
     // The route a path is counted under.
     static std::string routeOf(const std::string& path) {
         if (path == "/healthz" || path == "/metrics" || path == "/v1/describe" || path == "/v1/batch") return path;
@@ -1292,6 +1322,7 @@ class Server {
             drawing.erase("format");
             drawing["data"] = "A";
             prepare(drawing, false, format.value_or(output::Format::Bmp), base);
+            checkBatchWork(records, base, format);
         } catch (const Refusal& r) {
             refused = errorReply(r);
         } catch (const FieldError& e) {
@@ -1385,12 +1416,22 @@ class Server {
                                                             std::to_string(earlier)),
                                      "name");
                 }
+                if (pastGrace()) {
+                    fail(record.line, Error::kInternalError,
+                         "the service was stopped: this record and the ones after it were not written", {});
+                    break;
+                }
                 Parameters fields = record.fields;
                 fields.erase("name");
                 for (const auto& [k, v] : drawingOnly) fields[k] = v;
-                Prepared p;
-                prepare(fields, false, file.format, p);
-                const std::vector<std::uint8_t> bytes = symbolBytes(p.canvas, file.format, p.files);
+                // Drawn on the drawing threads, so that the connections on this one go on.
+                auto draw = [&]() -> net::awaitable<std::vector<std::uint8_t>> {
+                    Prepared p;
+                    prepare(fields, false, file.format, p);
+                    co_return symbolBytes(p.canvas, file.format, p.files);
+                };
+                net::awaitable<std::vector<std::uint8_t>> drawing = net::co_spawn(drawPool_, draw, net::use_awaitable);
+                const std::vector<std::uint8_t> bytes = co_await std::move(drawing);
                 if (!zip.add(file.path, bytes, out, 4096)) {
                     full = true;
                     fail(record.line, Error::kOverflow,
@@ -1434,6 +1475,9 @@ class Server {
     tcp::acceptor acceptor_;
     net::signal_set signals_;
     std::atomic<bool> stopping_{false};
+    std::atomic<Clock::rep> stoppedAt_{0};
+    // The threads batches draw on; the connections' threads only read and write.
+    net::thread_pool drawPool_;
     int spare_ = -1; // a descriptor held for the moment none is left (refuseWithoutDescriptors)
     std::atomic<std::size_t> open_{0};
     std::mutex sessionsLock_;

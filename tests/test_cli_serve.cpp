@@ -1277,6 +1277,60 @@ TEST_F(Cli, ServeFinishesTheRequestInFlightOnSigterm) {
     EXPECT_FALSE(Connection(server.port()).connected());
 }
 
+// A batch's work is bounded before anything is drawn: a few bytes a record at a high resolution
+// would ask for gigabytes of pixels.
+TEST_F(Cli, ServeBatchRefusesMoreWorkThanItsBound) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string body;
+    for (int k = 0; k < 400; ++k) body += "{\"data\":\"A\"}\n";
+    const Clock::time_point started = Clock::now();
+    const Response r = exchange(server.port(), post("/v1/batch?dpi=7500&format=png", "application/x-ndjson", body));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(
+        r.body,
+        R"({"description":"a batch of 400 records at 7500 dpi draws 26678 M pixels; the service draws at most 4000 M pixels a batch (--max-batch-pixels): send fewer records a batch or a lower dpi","error":6})"
+        "\n");
+    EXPECT_LT(seconds, 2.0) << "drawn before it was refused";
+    // The same records as SVG are drawn by their geometry.
+    EXPECT_EQ(exchange(server.port(), post("/v1/batch?dpi=7500&format=svg", "application/x-ndjson", body)).status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// SIGTERM in the middle of a long batch: the batch goes on for its grace, then closes its
+// archive over what it wrote, errors.jsonl saying where it stopped, and the service exits.
+TEST_F(Cli, ServeBatchClosesItsArchiveWhenItsGraceEnds) {
+    Server server({"--shutdown-grace", "0.3", "--workers", "1"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string body;
+    for (int k = 0; k < 4000; ++k) body += "{\"data\":\"RECORD " + std::to_string(k) + "\"}\n";
+    Connection c(server.port());
+    ASSERT_TRUE(c.send(post("/v1/batch?dpi=600&format=png", "application/x-ndjson", body)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point signalled = Clock::now();
+    server.signal(SIGTERM);
+    const Response r = c.read();
+    ASSERT_EQ(r.status, 200);
+    ASSERT_TRUE(r.complete);
+    EXPECT_EQ(server.waitForExit(), 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    EXPECT_LT(seconds, 3.0);
+    std::ofstream(dir / "stopped.zip", std::ios::binary) << r.body;
+    std::ofstream(dir / "check.py") << "import json, sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "assert z.testzip() is None\n"
+                                       "log = [json.loads(l) for l in z.read('errors.jsonl').decode().splitlines()]\n"
+                                       "names = [n for n in z.namelist() if n != 'errors.jsonl']\n"
+                                       "assert 0 < len(names) < 4000, len(names)\n"
+                                       "assert len(log) == 1 and log[0]['line'] == len(names) + 1, log\n"
+                                       "print(log[0]['description'])\n";
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py stopped.zip && unzip -tq stopped.zip");
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
+              "the service was stopped: this record and the ones after it were not written");
+}
+
 // CORS headers only for the origins given, exactly; Vary: Origin whenever any are.
 TEST_F(Cli, ServeCorsOnlyForTheOriginsGiven) {
     struct Case {
