@@ -74,6 +74,19 @@ struct JpegFailure {
     bool endedEarly; // libjpeg's warning that the data ran out, the rest of the picture grey
 };
 
+// A progressive picture is decoded scan by scan over the whole picture, so its work grows with
+// the scans, which cost a few bytes each: a small file of thousands of empty scans would take
+// hours. Cameras and editors write about ten.
+constexpr int kMaxJpegScans = 100;
+
+void jpegProgress(j_common_ptr info) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_scan_number <= kMaxJpegScans) return;
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    std::snprintf(failure->message, sizeof failure->message, "more than %d progressive scans", kMaxJpegScans);
+    std::longjmp(failure->jump, 1);
+}
+
 [[noreturn]] void jpegFailed(j_common_ptr info) {
     auto* failure = reinterpret_cast<JpegFailure*>(info->err);
     (*info->err->format_message)(info, failure->message);
@@ -90,6 +103,8 @@ GreyImage decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& nam
     d.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = jpegFailed;
     failure.manager.emit_message = jpegQuiet;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegProgress;
     // Set before the jump point, read after it: kept out of registers.
     GreyImage* volatile result = nullptr;
     if (setjmp(failure.jump) != 0) {
@@ -98,11 +113,12 @@ GreyImage decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& nam
         throw damaged(name, ImageFormat::Jpeg, failure.message);
     }
     jpeg_create_decompress(&d);
+    d.progress = &progress; // after jpeg_create_decompress, which clears it
     jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d, TRUE);
     if (d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&d);
-        throw damaged(name, ImageFormat::Jpeg, "CMYK pictures are not read; save it in RGB or grey");
+        throw Error::invalidArgument(name + ": a CMYK JPEG picture is not read; save it in RGB or grey");
     }
     try {
         checkSize(name, ImageFormat::Jpeg, d.image_width, d.image_height);
@@ -313,6 +329,9 @@ GreyImage decodeTiff(std::span<const std::uint8_t> bytes, const std::string& nam
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &source);
+    // No single buffer of libtiff's larger than the largest file read: a strip or tile whose
+    // header claims gigabytes is refused before it is allocated.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxImageFileBytes));
     TIFF* tiff = TIFFClientOpenExt(name.c_str(), "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
                                    tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);

@@ -378,21 +378,30 @@ int runServe(int argc, char** argv) {
     CLI::App app{kServeDescription, "hexolan serve"};
     app.get_formatter()->column_width(34);
     std::string listen = "127.0.0.1:8080";
-    std::optional<std::string> workers, maxConnections, maxRequests, maxHeader, maxLine, maxBody, maxBatch, readTimeout,
-        idleTimeout, maxAge;
+    std::optional<std::string> workers, maxConnections, maxPerPeer, maxRequests, maxHeader, maxLine, maxBody, maxBatch,
+        maxBatchPixels, readTimeout, idleTimeout, firstByteTimeout, shutdownGrace, maxAge;
     ServeOptions o;
     app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8080; port 0: any free port)");
     app.add_option("--workers", workers, "Threads that serve the connections, 1-1024 (default: all cores)");
-    app.add_option("--max-connections", maxConnections, "Connections open at once, 1-100000 (default 256; 503 beyond)");
+    app.add_option("--max-connections", maxConnections,
+                   "Connections open at once, 1-100000 (default 256; beyond, the one idle longest is closed, or 503)");
+    app.add_option("--max-connections-per-peer", maxPerPeer,
+                   "Connections open at once from one address, 0-100000 (default 64; 0: no cap of its own)");
     app.add_option("--max-requests-per-connection", maxRequests, "Requests on one kept-alive connection (default 100)");
     app.add_option("--max-request-line", maxLine, "Bytes of the request line (default 8192; 414 beyond)");
     app.add_option("--max-header-bytes", maxHeader,
                    "Bytes of the request line and headers (default 16384; 431 beyond)");
     app.add_option("--max-body-bytes", maxBody, "Bytes of a symbol request's body (default 1048576; 413 beyond)");
     app.add_option("--max-batch-bytes", maxBatch, "Bytes of a batch's records (default 16777216; 413 beyond)");
+    app.add_option("--max-batch-pixels", maxBatchPixels,
+                   "Pixels of a batch's rasters in all (default 4000000000; 413 beyond, before drawing)");
+    app.add_option("--shutdown-grace", shutdownGrace,
+                   "Seconds a batch goes on after SIGTERM, then its archive closes over what it wrote (default 10)");
     app.add_option("--read-timeout", readTimeout,
                    "Seconds to receive a request's headers, and again its body, each in all (default 10)");
     app.add_option("--idle-timeout", idleTimeout, "Seconds a kept-alive connection waits for a request (default 5)");
+    app.add_option("--first-byte-timeout", firstByteTimeout,
+                   "Seconds a new connection waits for its first byte (default 2; at most --read-timeout)");
     app.add_option("--max-age", maxAge, "Cache-Control max-age of a symbol in seconds (default 86400)");
     app.add_option("--cors", o.corsOrigins,
                    "An origin allowed to call the service from a browser, exactly (repeatable)");
@@ -420,16 +429,25 @@ int runServe(int argc, char** argv) {
     o.workers = static_cast<unsigned>(
         size(workers, "--workers", 1, 1024, std::max(1u, std::min(1024u, std::thread::hardware_concurrency()))));
     o.maxConnections = size(maxConnections, "--max-connections", 1, 100000, o.maxConnections);
+    o.maxConnectionsPerPeer = size(maxPerPeer, "--max-connections-per-peer", 0, 100000, o.maxConnectionsPerPeer);
     o.maxRequestsPerConnection =
         size(maxRequests, "--max-requests-per-connection", 1, 1000000, o.maxRequestsPerConnection);
     o.maxRequestLine = size(maxLine, "--max-request-line", 64, 1 << 20, o.maxRequestLine);
     o.maxHeader = size(maxHeader, "--max-header-bytes", 256, 1 << 24, o.maxHeader);
     o.maxBody = size(maxBody, "--max-body-bytes", 0, 1 << 30, o.maxBody);
     o.maxBatch = size(maxBatch, "--max-batch-bytes", 0, 1LL << 32, o.maxBatch);
+    o.maxBatchPixels = size(maxBatchPixels, "--max-batch-pixels", 1, 1LL << 50, o.maxBatchPixels);
     o.maxAge = static_cast<unsigned>(size(maxAge, "--max-age", 0, 31536000, o.maxAge));
     if (o.maxRequestLine > o.maxHeader) o.maxRequestLine = o.maxHeader;
     if (readTimeout) o.readTimeout = decimalOption(*readTimeout, "--read-timeout", 0.01, 3600, "seconds 0.01 to 3600");
     if (idleTimeout) o.idleTimeout = decimalOption(*idleTimeout, "--idle-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    if (shutdownGrace) {
+        o.shutdownGrace = decimalOption(*shutdownGrace, "--shutdown-grace", 0, 3600, "seconds 0 to 3600");
+    }
+    if (firstByteTimeout) {
+        o.firstByteTimeout =
+            decimalOption(*firstByteTimeout, "--first-byte-timeout", 0.01, 3600, "seconds 0.01 to 3600");
+    }
     return serve(o);
 }
 

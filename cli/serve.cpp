@@ -8,7 +8,10 @@
 // when the deadline passes.
 #include <utility> // before Asio: its awaitable uses std::exchange
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -453,6 +456,7 @@ class Metrics {
     }
     void symbols(std::size_t n) { symbols_ += n; }
     void connections(long delta) { connections_ += delta; }
+    void evicted() { ++evicted_; }
 
     std::string text() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -480,6 +484,11 @@ class Metrics {
                "# TYPE hexolan_symbols_written_total counter\n"
                "hexolan_symbols_written_total "
             << symbols_.load() << '\n'
+            << "# HELP hexolan_connections_evicted_total Connections waiting for a request that were closed to "
+               "make room for a new one.\n"
+               "# TYPE hexolan_connections_evicted_total counter\n"
+               "hexolan_connections_evicted_total "
+            << evicted_.load() << '\n'
             << "# HELP hexolan_connections_open Connections open now.\n"
                "# TYPE hexolan_connections_open gauge\n"
                "hexolan_connections_open "
@@ -498,6 +507,7 @@ class Metrics {
     std::map<std::string, Histogram> latency_;
     std::atomic<std::uint64_t> symbols_{0};
     std::atomic<long> connections_{0};
+    std::atomic<std::uint64_t> evicted_{0};
 };
 
 // ---- The server ----
@@ -517,6 +527,21 @@ const char* assetType(std::string_view name) {
     return "application/octet-stream";
 }
 
+// What one read of a connection asks for.
+constexpr std::size_t kReadSize = 4096;
+
+// Whether a Transfer-Encoding value is "chunked" alone, in any letter case, blanks around.
+bool isChunked(beast::string_view value) {
+    std::string_view v(value.data(), value.size());
+    const std::size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    v = v.substr(first, v.find_last_not_of(" \t") - first + 1);
+    constexpr std::string_view kChunked = "chunked";
+    return v.size() == kChunked.size() && std::equal(v.begin(), v.end(), kChunked.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 std::chrono::milliseconds durationOf(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
@@ -525,9 +550,21 @@ class Server;
 
 // One connection.
 struct Session : std::enable_shared_from_this<Session> {
-    explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
+    explicit Session(tcp::socket socket) : stream(std::move(socket)) {
+        boost::system::error_code ec;
+        const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
+        if (!ec) peer = remote.address().to_string();
+    }
     beast::tcp_stream stream;
-    bool idle = false; // waiting for a request to begin; touched only on the connection's strand
+    std::string peer; // the client's address
+    // Waiting for a request to begin, and since when: written on the connection's strand, read
+    // by the accepting one when a cap is reached.
+    std::atomic<bool> idle{false};
+    std::atomic<Clock::rep> idleSince{0};
+    void setIdle(bool now) {
+        if (now) idleSince.store(Clock::now().time_since_epoch().count());
+        idle.store(now);
+    }
 };
 
 using Request = http::request<http::string_body>;
@@ -536,9 +573,10 @@ class Server {
   public:
     explicit Server(const ServeOptions& options)
         : options_(options), io_(static_cast<int>(std::max(1u, options.workers))), strand_(net::make_strand(io_)),
-          acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM) {}
+          acceptor_(strand_), signals_(strand_, SIGINT, SIGTERM), drawPool_(std::max(1u, options.workers)) {}
 
     int run() {
+        checkDescriptors();
         boost::system::error_code ec;
         const net::ip::address address = net::ip::make_address(options_.address, ec);
         if (ec) throw Error::invalidArgument("--listen: \"" + options_.address + "\" is not an IP address");
@@ -561,16 +599,90 @@ class Server {
         net::co_spawn(strand_, accept(), net::detached);
         std::vector<std::thread> threads;
         const unsigned workers = std::max(1u, options_.workers);
-        for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { io_.run(); });
-        io_.run();
+        for (unsigned k = 1; k < workers; ++k) threads.emplace_back([this] { runGuarded(); });
+        runGuarded();
         for (std::thread& t : threads) t.join();
+        drawPool_.join();
         return 0;
     }
 
   private:
+    // Descriptors the service needs besides its connections: standard streams, the listening
+    // socket, the event queue and its wake-ups, the spare descriptor, and those the
+    // connections over the cap hold while they are refused.
+    static constexpr std::size_t kDescriptorsBesides = 64;
+
+    // Every connection takes a descriptor: a cap the process cannot reach is refused at start
+    // (after the soft limit is raised as far as the hard one allows), and one descriptor is
+    // kept spare to refuse a client when they run out.
+    void checkDescriptors() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            const rlim_t wanted = static_cast<rlim_t>(options_.maxConnections + kDescriptorsBesides);
+            if (limit.rlim_cur < wanted) {
+                limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+            }
+            if (limit.rlim_cur < wanted) {
+                throw Error::invalidArgument(
+                    "--max-connections " + std::to_string(options_.maxConnections) + " needs " +
+                    std::to_string(wanted) + " descriptors, and this process may open " +
+                    std::to_string(limit.rlim_cur) + " (ulimit -n); give at most " +
+                    std::to_string(limit.rlim_cur > kDescriptorsBesides ? limit.rlim_cur - kDescriptorsBesides : 0));
+            }
+        }
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    // No descriptor was left for a connection: the spare one is given up to take the waiting
+    // client, which is answered 503 and closed, then taken back; and the loop waits a moment
+    // before it accepts again rather than spinning on the same error.
+    net::awaitable<void> refuseWithoutDescriptors() {
+        if (spare_ >= 0) {
+            ::close(spare_);
+            spare_ = -1;
+            const int client = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                const Reply reply = errorReply({503,
+                                                Error::kInvalidArgument,
+                                                "the service has no descriptor left for a connection; try again",
+                                                {}});
+                std::string text =
+                    "HTTP/1.1 503 Service Unavailable\r\nServer: hexolan\r\nContent-Type: " + reply.contentType +
+                    "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                    "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" + reply.body;
+                // The listening socket does not block, and neither does what it accepts on
+                // Linux: an answer that does not fit the socket's buffer at once is dropped.
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(client, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::close(client);
+                metrics_.request("-", 503, 0);
+            }
+            spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        net::steady_timer pause(strand_, std::chrono::milliseconds(50));
+        boost::system::error_code ignored;
+        co_await pause.async_wait(net::redirect_error(net::use_awaitable, ignored));
+    }
+
+    // Runs the connections until the service stops. Whatever a handler throws ends that
+    // handler's work (its connection is dropped), never the service.
+    void runGuarded() {
+        for (;;) {
+            try {
+                io_.run();
+                return;
+            } catch (const std::exception& e) {
+                std::cerr << "hexolan: a connection ended by an error: " << e.what() << std::endl;
+            }
+        }
+    }
+
     // Stops accepting, wakes the connections that wait for a request, and lets the others
     // finish theirs.
     void stop() {
+        stoppedAt_.store(Clock::now().time_since_epoch().count());
         stopping_ = true;
         boost::system::error_code ignored;
         acceptor_.close(ignored);
@@ -589,23 +701,23 @@ class Server {
                 co_await acceptor_.async_accept(net::make_strand(io_), net::redirect_error(net::use_awaitable, ec));
             if (ec) {
                 if (stopping_ || ec == net::error::operation_aborted) break;
-                continue; // a connection that went away before it was accepted, or no descriptor left
+                if (ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_buffer_space ||
+                    ec == net::error::no_memory) {
+                    co_await refuseWithoutDescriptors();
+                }
+                continue; // else a connection that went away before it was accepted
             }
             auto session = std::make_shared<Session>(std::move(socket));
             const auto executor = session->stream.get_executor();
-            if (open_.fetch_add(1) >= options_.maxConnections) {
-                --open_;
-                net::co_spawn(executor, refuseBusy(session), net::detached);
+            if (std::optional<std::string> full = takeRoom(session)) {
+                net::co_spawn(executor, refuseBusy(session, std::move(*full)), net::detached);
                 continue;
-            }
-            {
-                std::lock_guard<std::mutex> lock(sessionsLock_);
-                sessions_.insert(session);
             }
             metrics_.connections(1);
             net::co_spawn(executor, serveConnection(session), [this, session](const std::exception_ptr&) {
                 std::lock_guard<std::mutex> lock(sessionsLock_);
                 sessions_.erase(session);
+                if (--perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
                 --open_;
                 metrics_.connections(-1);
             });
@@ -634,6 +746,35 @@ class Server {
             co_await http::async_write(s.stream, res, net::redirect_error(net::use_awaitable, ec));
         }
         co_return !ec && keepAlive;
+    }
+
+    // The origin and the method of a request, for the CORS headers of its answer: from its
+    // parsed headers, or, when they were too long to parse, from the bytes read of them.
+    static Request corsPartOf(const http::request_header<>& header, const beast::flat_buffer& buffer) {
+        Request out;
+        // A request line that did not parse has no method; setting "unknown" would throw.
+        if (header.method() != http::verb::unknown) out.method(header.method());
+        if (const auto origin = header.find(http::field::origin); origin != header.end()) {
+            out.set(http::field::origin, origin->value());
+            return out;
+        }
+        const auto data = buffer.data();
+        const std::string_view raw(static_cast<const char*>(data.data()), data.size());
+        const std::string_view head = raw.substr(0, raw.find("\r\n\r\n"));
+        for (std::size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1)) {
+            constexpr std::string_view kName = "origin:";
+            const std::string_view line = head.substr(at + 1, head.find('\r', at + 1) - at - 1);
+            if (line.size() < kName.size() || !std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+                    return a == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                continue;
+            }
+            std::string_view value = line.substr(kName.size());
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            out.set(http::field::origin, beast::string_view(value.data(), value.size()));
+            break;
+        }
+        return out;
     }
 
     void addCors(const Request& request, http::response<http::string_body>& res) const {
@@ -671,15 +812,78 @@ class Server {
         s.stream.close();
     }
 
-    net::awaitable<void> refuseBusy(std::shared_ptr<Session> session) {
-        Reply reply = errorReply({503,
-                                  Error::kInvalidArgument,
-                                  "the service has " + std::to_string(options_.maxConnections) +
-                                      " connections open, as many as it takes; try again",
-                                  {}});
+    // Counts `session` in, or says why there is no room for it. At a cap (the service's, or
+    // that of connections from one address), the connection that has waited longest for a
+    // request (from that address, at its cap) is closed to make room: connections that say
+    // nothing, or keep themselves alive doing nothing, never lock others out. Only when every
+    // connection there is busy is the new one refused.
+    std::optional<std::string> takeRoom(const std::shared_ptr<Session>& session) {
+        std::lock_guard<std::mutex> lock(sessionsLock_);
+        const bool peerFull =
+            options_.maxConnectionsPerPeer != 0 && perPeer_[session->peer] >= options_.maxConnectionsPerPeer;
+        const bool serviceFull = open_.load() >= options_.maxConnections;
+        if (peerFull || serviceFull) {
+            const std::shared_ptr<Session> oldest = oldestIdle(peerFull ? &session->peer : nullptr);
+            if (!oldest) {
+                if (perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
+                return peerFull ? "the service has " + std::to_string(options_.maxConnectionsPerPeer) +
+                                      " connections open from " + session->peer +
+                                      ", as many as it takes from one "
+                                      "address; try again"
+                                : "the service has " + std::to_string(options_.maxConnections) +
+                                      " connections open, as many as it takes; try again";
+            }
+            // Counted out when its coroutine ends; meanwhile the new one is counted in.
+            oldest->idle.store(false);
+            net::post(oldest->stream.get_executor(), [oldest] { oldest->stream.cancel(); });
+            metrics_.evicted();
+        }
+        ++open_;
+        ++perPeer_[session->peer];
+        sessions_.insert(session);
+        return std::nullopt;
+    }
+
+    // The connection that has waited longest for a request (from `peer` when given); null when
+    // none waits. Called with sessionsLock_ held.
+    std::shared_ptr<Session> oldestIdle(const std::string* peer) const {
+        std::shared_ptr<Session> oldest;
+        Clock::rep since = 0;
+        for (const std::shared_ptr<Session>& s : sessions_) {
+            if (!s->idle.load() || (peer && s->peer != *peer)) continue;
+            const Clock::rep t = s->idleSince.load();
+            if (!oldest || t < since) {
+                oldest = s;
+                since = t;
+            }
+        }
+        return oldest;
+    }
+
+    net::awaitable<void> refuseBusy(std::shared_ptr<Session> session, std::string why) {
+        // The request's headers first, for a moment, so that the refusal carries the CORS
+        // headers its origin is allowed.
+        beast::flat_buffer buffer{options_.maxHeader + kReadSize};
+        http::request_parser<http::empty_body> head;
+        head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
+        // The wait is cut short by cancelling the read, not by the stream's deadline, which would
+        // close the socket before the client hears why.
+        session->stream.expires_never();
+        net::steady_timer patience(
+            session->stream.get_executor(),
+            std::chrono::milliseconds(std::min<long long>(1000, static_cast<long long>(options_.readTimeout * 1000))));
+        patience.async_wait([session](const boost::system::error_code& e) {
+            boost::system::error_code ignored;
+            if (!e) session->stream.socket().cancel(ignored);
+        });
+        boost::system::error_code ec;
+        co_await http::async_read_header(session->stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
+        patience.cancel();
+        Request askedBy = corsPartOf(head.get(), buffer);
+        Reply reply = errorReply({503, Error::kInvalidArgument, std::move(why), {}});
         reply.headers.emplace_back("Retry-After", "1");
         metrics_.request("-", 503, 0);
-        co_await send(*session, nullptr, std::move(reply), false);
+        co_await send(*session, &askedBy, std::move(reply), false);
         co_await linger(*session);
     }
 
@@ -688,31 +892,50 @@ class Server {
 
     net::awaitable<void> serveConnection(std::shared_ptr<Session> session) {
         Session& s = *session;
-        beast::flat_buffer buffer;
-        // A refusal that ends the connection, since the rest of its request cannot be read.
+        // The buffer holds what is read and not yet parsed: the headers, a chunk's header, the
+        // trailer. Bounded, a trailer longer than the headers may be is refused (buffer_overflow)
+        // instead of reaching the parser's 64 KiB field limit, which throws.
+        beast::flat_buffer buffer{options_.maxHeader + kReadSize};
+        // A refusal that ends the connection, since the rest of its request cannot be read, and
+        // what of the request its CORS headers need (the origin and the method).
         std::optional<Refusal> closing;
+        Request askedBy;
         std::string closingRoute = "-";
         Clock::time_point started = Clock::now();
+        const Clock::time_point connected = started;
         for (std::size_t served = 0;; ++served) {
             // Waiting for the next request: a shutdown ends the wait.
             if (stopping_) break;
             boost::system::error_code ec;
             if (buffer.size() == 0) {
-                s.idle = true;
-                s.stream.expires_after(durationOf(served == 0 ? options_.readTimeout : options_.idleTimeout));
-                const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(4096),
+                s.setIdle(true);
+                if (served == 0) {
+                    // A client that connects says something soon: a connection that stays
+                    // silent holds a place others wait for.
+                    s.stream.expires_at(connected +
+                                        durationOf(std::min(options_.firstByteTimeout, options_.readTimeout)));
+                } else {
+                    s.stream.expires_after(durationOf(options_.idleTimeout));
+                }
+                const std::size_t n = co_await s.stream.async_read_some(buffer.prepare(kReadSize),
                                                                         net::redirect_error(net::use_awaitable, ec));
-                s.idle = false;
+                s.setIdle(false);
                 if (ec) break;
                 buffer.commit(n);
             }
             started = Clock::now();
-            // The headers, with one deadline for all of them.
+            // The headers, with one deadline for all of them: the first request's from the
+            // connection's start, a later one's from its first byte.
             http::request_parser<http::empty_body> head;
             head.header_limit(static_cast<std::uint32_t>(options_.maxHeader));
             head.body_limit(std::max(options_.maxBody, options_.maxBatch));
-            s.stream.expires_after(durationOf(options_.readTimeout));
+            if (served == 0) {
+                s.stream.expires_at(connected + durationOf(options_.readTimeout));
+            } else {
+                s.stream.expires_after(durationOf(options_.readTimeout));
+            }
             co_await http::async_read_header(s.stream, buffer, head, net::redirect_error(net::use_awaitable, ec));
+            askedBy = corsPartOf(head.get(), buffer);
             if (ec == http::error::header_limit) {
                 // The parser has taken the request line when it has its target: then the
                 // headers after it are too long, else the line itself.
@@ -720,11 +943,7 @@ class Server {
                     closing = uriTooLong();
                     closingRoute = "-";
                 } else {
-                    closing = Refusal{431,
-                                      Error::kOverflow,
-                                      "the request's headers are longer than " + std::to_string(options_.maxHeader) +
-                                          " bytes",
-                                      {}};
+                    closing = headersTooLong("the request's headers are");
                 }
                 break;
             }
@@ -736,8 +955,7 @@ class Server {
             if (ec) {
                 // A deadline passed (the stream is closed), the client left, or the request is
                 // not HTTP: a malformed one is told so.
-                if (ec != beast::error::timeout && ec != http::error::end_of_stream && ec != net::error::eof &&
-                    ec != net::error::operation_aborted && ec != net::error::connection_reset) {
+                if (!endsTheConnection(ec)) {
                     closing = {400, Error::kInvalidArgument, "malformed request: " + ec.message(), {}};
                     closingRoute = "-";
                 }
@@ -746,6 +964,11 @@ class Server {
             const auto& header = head.get();
             // A request whose headers came in after the signal is not begun.
             const bool tooLate = stopping_;
+            if (std::optional<Refusal> framing = framingFault(header)) {
+                closing = std::move(framing);
+                closingRoute = "-";
+                break;
+            }
             const std::string target(header.target());
             const std::string path = target.substr(0, target.find('?'));
             const std::string route = routeOf(path);
@@ -776,7 +999,23 @@ class Server {
                 closingRoute = route;
                 break;
             }
-            if (ec) break;
+            if (ec == http::error::buffer_overflow) {
+                closing = headersTooLong("the request's trailer is");
+                closingRoute = route;
+                break;
+            }
+            if (ec == http::error::partial_message) {
+                closing = {400, Error::kInvalidArgument, "the body ends before its length", {}};
+                closingRoute = route;
+                break;
+            }
+            if (ec) {
+                if (!endsTheConnection(ec)) {
+                    closing = {400, Error::kInvalidArgument, "malformed body: " + ec.message(), {}};
+                    closingRoute = route;
+                }
+                break;
+            }
             Request request = full.release();
             bool keepAlive = request.keep_alive() && !lastAllowed;
             if (tooLate) {
@@ -800,7 +1039,7 @@ class Server {
             metrics_.request(closingRoute, closing->status,
                              std::chrono::duration<double>(Clock::now() - started).count());
             Reply reply = errorReply(*closing);
-            co_await send(s, nullptr, std::move(reply), false);
+            co_await send(s, &askedBy, std::move(reply), false);
             co_await linger(s);
         }
         if (s.stream.socket().is_open()) {
@@ -808,6 +1047,44 @@ class Server {
             s.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
             s.stream.close();
         }
+    }
+
+    // Errors after which nothing can be answered: a deadline passed (the stream is closed), or
+    // the client left.
+    static bool endsTheConnection(const boost::system::error_code& ec) {
+        return ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
+               ec == net::error::operation_aborted || ec == net::error::connection_reset;
+    }
+
+    Refusal headersTooLong(const std::string& what) const {
+        return {431, Error::kOverflow, what + " longer than " + std::to_string(options_.maxHeader) + " bytes", {}};
+    }
+
+    // What makes a request's framing or target unsafe to act on: a transfer coding other than
+    // exactly "chunked" (a proxy in front may frame the body otherwise, and its rest would be
+    // read as another request), an HTTP/1.1 request without exactly one Host, or two Host
+    // fields in any version, and a target that is not a path.
+    static std::optional<Refusal> framingFault(const http::request_header<>& header) {
+        const auto fault = [](std::string description) {
+            return Refusal{400, Error::kInvalidArgument, std::move(description), {}};
+        };
+        const auto codings = header.equal_range(http::field::transfer_encoding);
+        const auto codingCount = static_cast<std::size_t>(std::distance(codings.first, codings.second));
+        if (codingCount > 1 || (codingCount == 1 && !isChunked(codings.first->value()))) {
+            return fault("Transfer-Encoding must be \"chunked\" alone");
+        }
+        if (codingCount == 1 && header.count(http::field::content_length) != 0) {
+            return fault("a request has Transfer-Encoding or Content-Length, not both");
+        }
+        const std::size_t hosts = header.count(http::field::host);
+        if (hosts > 1 || (hosts == 0 && header.version() >= 11)) {
+            return fault("an HTTP/1.1 request has exactly one Host field, not " + std::to_string(hosts));
+        }
+        const std::string_view target(header.target().data(), header.target().size());
+        if (target.empty() || target.front() != '/') {
+            return fault("the request target must be a path starting with /");
+        }
+        return std::nullopt;
     }
 
     Refusal uriTooLong() const {
@@ -818,6 +1095,34 @@ class Server {
     }
     static Refusal bodyTooLarge(std::size_t limit) {
         return {413, Error::kOverflow, "the body is longer than " + std::to_string(limit) + " bytes", {}};
+    }
+
+    // What a batch may draw: the pixels of its records at its resolution, within
+    // ServeOptions::maxBatchPixels, refused before anything is drawn (a few bytes a record
+    // would otherwise ask for gigabytes of pixels). Vector files are drawn by their geometry
+    // and count as none.
+    void checkBatchWork(std::size_t records, Prepared& base, std::optional<output::Format> format) const {
+        if (format && *format != output::Format::Png && *format != output::Format::Bmp) return;
+        const output::Layout layout = layoutOf(base.canvas, base.files);
+        const output::SizeMm size = output::printedSizeMm(layout);
+        const double perSymbol = (size.width / 25.4 * layout.dpi) * (size.height / 25.4 * layout.dpi);
+        const double pixels = perSymbol * static_cast<double>(records);
+        if (pixels <= static_cast<double>(options_.maxBatchPixels)) return;
+        const auto millions = [](double n) { return std::to_string(static_cast<long long>(std::ceil(n / 1e6))); };
+        throw Refusal{413,
+                      Error::kOverflow,
+                      "a batch of " + std::to_string(records) + " records at " + std::to_string(layout.dpi) +
+                          " dpi draws " + millions(pixels) + " M pixels; the service draws at most " +
+                          millions(static_cast<double>(options_.maxBatchPixels)) +
+                          " M pixels a batch (--max-batch-pixels): send fewer records a batch or a lower dpi",
+                      {}};
+    }
+
+    // Whether the service was stopped longer ago than the grace its batches have.
+    bool pastGrace() const {
+        if (!stopping_) return false;
+        return Clock::now().time_since_epoch().count() - stoppedAt_.load() >
+               std::chrono::duration_cast<Clock::duration>(durationOf(options_.shutdownGrace)).count();
     }
 
     // The route a path is counted under.
@@ -1020,6 +1325,7 @@ class Server {
             drawing.erase("format");
             drawing["data"] = "A";
             prepare(drawing, false, format.value_or(output::Format::Bmp), base);
+            checkBatchWork(records, base, format);
         } catch (const Refusal& r) {
             refused = errorReply(r);
         } catch (const FieldError& e) {
@@ -1045,8 +1351,11 @@ class Server {
             addCors(request, probe);
             for (const auto& field : probe) res.set(field.name_string(), field.value());
         }
+        // HTTP/1.0 has no chunks: the archive goes as it is, and the end of the connection ends it.
+        const bool chunked = request.version() >= 11;
+        if (!chunked) keepAlive = false;
         res.keep_alive(keepAlive);
-        res.chunked(true);
+        res.chunked(chunked);
         http::response_serializer<http::empty_body> sr{res};
         boost::system::error_code ec;
         s.stream.expires_after(durationOf(options_.readTimeout));
@@ -1057,14 +1366,18 @@ class Server {
         }
 
         ZipWriter zip;
-        std::string out, errors;
+        std::string out;
         std::size_t written = 0;
         auto flush = [&](bool force) -> net::awaitable<bool> {
             if (out.empty() || (!force && out.size() < (64u << 10))) co_return true;
             s.stream.expires_after(durationOf(options_.readTimeout));
             boost::system::error_code e;
-            co_await net::async_write(s.stream, http::make_chunk(net::buffer(out)),
-                                      net::redirect_error(net::use_awaitable, e));
+            if (chunked) {
+                co_await net::async_write(s.stream, http::make_chunk(net::buffer(out)),
+                                          net::redirect_error(net::use_awaitable, e));
+            } else {
+                co_await net::async_write(s.stream, net::buffer(out), net::redirect_error(net::use_awaitable, e));
+            }
             out.clear();
             co_return !e;
         };
@@ -1075,7 +1388,12 @@ class Server {
             j["error"] = number;
             j["description"] = printable(description);
             if (!field.empty()) j["field"] = field;
-            errors += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            nlohmann::json closing;
+            closing["line"] = line;
+            closing["error"] = Error::kOverflow;
+            closing["description"] = "the archive would pass 4 GiB: the errors of this record and the ones after it "
+                                     "were not recorded";
+            zip.log(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", closing.dump() + "\n");
         };
         std::istringstream in(request.body());
         RecordReader reader(in, !csv);
@@ -1101,13 +1419,23 @@ class Server {
                                                             std::to_string(earlier)),
                                      "name");
                 }
+                if (pastGrace()) {
+                    fail(record.line, Error::kInternalError,
+                         "the service was stopped: this record and the ones after it were not written", {});
+                    break;
+                }
                 Parameters fields = record.fields;
                 fields.erase("name");
                 for (const auto& [k, v] : drawingOnly) fields[k] = v;
-                Prepared p;
-                prepare(fields, false, file.format, p);
-                const std::vector<std::uint8_t> bytes = symbolBytes(p.canvas, file.format, p.files);
-                if (!zip.add(file.path, bytes, out, errors.size() + 4096)) {
+                // Drawn on the drawing threads, so that the connections on this one go on.
+                auto draw = [&]() -> net::awaitable<std::vector<std::uint8_t>> {
+                    Prepared p;
+                    prepare(fields, false, file.format, p);
+                    co_return symbolBytes(p.canvas, file.format, p.files);
+                };
+                net::awaitable<std::vector<std::uint8_t>> drawing = net::co_spawn(drawPool_, draw, net::use_awaitable);
+                const std::vector<std::uint8_t> bytes = co_await std::move(drawing);
+                if (!zip.add(file.path, bytes, out, 4096)) {
                     full = true;
                     fail(record.line, Error::kOverflow,
                          "the archive would pass 4 GiB: this record and the ones after it were not written", {});
@@ -1129,16 +1457,16 @@ class Server {
                 co_return 200u;
             }
         }
-        zip.finish("errors.jsonl",
-                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(errors.data()), errors.size()),
-                   out);
+        zip.finish("errors.jsonl", out);
         if (!co_await flush(true)) {
             keepAlive = false;
             co_return 200u;
         }
-        s.stream.expires_after(durationOf(options_.readTimeout));
-        co_await net::async_write(s.stream, http::make_chunk_last(), net::redirect_error(net::use_awaitable, ec));
-        if (ec) keepAlive = false;
+        if (chunked) {
+            s.stream.expires_after(durationOf(options_.readTimeout));
+            co_await net::async_write(s.stream, http::make_chunk_last(), net::redirect_error(net::use_awaitable, ec));
+            if (ec) keepAlive = false;
+        }
         co_return 200u;
     }
 
@@ -1150,9 +1478,14 @@ class Server {
     tcp::acceptor acceptor_;
     net::signal_set signals_;
     std::atomic<bool> stopping_{false};
+    std::atomic<Clock::rep> stoppedAt_{0};
+    // The threads batches draw on; the connections' threads only read and write.
+    net::thread_pool drawPool_;
+    int spare_ = -1; // a descriptor held for the moment none is left (refuseWithoutDescriptors)
     std::atomic<std::size_t> open_{0};
     std::mutex sessionsLock_;
     std::set<std::shared_ptr<Session>> sessions_;
+    std::map<std::string, std::size_t> perPeer_; // open connections by client address
     Metrics metrics_;
 };
 

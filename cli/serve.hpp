@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,19 @@ struct ServeOptions {
     unsigned short port = 8080; // 0: any free port
     unsigned workers = 1;       // threads that run the connections and draw the symbols
     std::size_t maxConnections = 256;
+    std::size_t maxConnectionsPerPeer = 64; // from one client address; 0: no cap of its own
     std::size_t maxRequestsPerConnection = 100;
     std::size_t maxRequestLine = 8192; // bytes of the request line: 414 beyond
     std::size_t maxHeader = 16384;     // bytes of the request line and the headers: 431 beyond
     std::size_t maxBody = 1 << 20;     // bytes of a symbol request's body: 413 beyond
     std::size_t maxBatch = 16u << 20;  // bytes of a batch's records: 413 beyond
-    double readTimeout = 10;           // seconds for the headers, and again for the body, each in all
-    double idleTimeout = 5;            // seconds a kept-alive connection waits for its next request
-    unsigned maxAge = 86400;           // Cache-Control max-age of a symbol
+    // Pixels a batch's rasters may take in all, their records by the pixels of one: 413 beyond.
+    std::uint64_t maxBatchPixels = 4'000'000'000;
+    double shutdownGrace = 10;   // seconds a batch goes on after SIGTERM before it closes its archive
+    double readTimeout = 10;     // seconds for the headers, and again for the body, each in all
+    double idleTimeout = 5;      // seconds a kept-alive connection waits for its next request
+    double firstByteTimeout = 2; // seconds a new connection waits for its first byte
+    unsigned maxAge = 86400;     // Cache-Control max-age of a symbol
     std::vector<std::string> corsOrigins;
 };
 

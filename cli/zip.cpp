@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "hexolan/error.hpp"
+
 namespace hexolan::cli {
 
 namespace {
@@ -58,14 +60,41 @@ std::uint64_t ZipWriter::directoryBytes() const {
 
 bool ZipWriter::add(std::string_view name, std::span<const std::uint8_t> data, std::string& out,
                     std::uint64_t reserve) {
+    // A closed log would not say what became of this entry.
+    if (logClosed_) return false;
     bool fitted = false;
-    write(name, data, out, true, reserve, fitted);
+    write(name, data, out, true, reserve + log_.size(), fitted);
     return fitted;
+}
+
+bool ZipWriter::log(std::string_view line, std::string_view closing) {
+    if (logClosed_) return false;
+    // What the last entry may still take: the limit less what is written, the directory so far
+    // and the last entry's own headers and directory record.
+    const std::uint64_t taken =
+        written_ + directoryBytes() + kLocalHeader + kDescriptor + kCentralHeader + 2 * kMostLogNameBytes;
+    const std::uint64_t room = taken < maxBytes_ ? maxBytes_ - taken : 0;
+    if (log_.size() + line.size() + closing.size() <= room) {
+        log_ += line;
+        return true;
+    }
+    log_ += closing;
+    logClosed_ = true;
+    return false;
+}
+
+void ZipWriter::finish(std::string_view lastName, std::string& out) {
+    const std::string log = std::move(log_);
+    finish(lastName, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(log.data()), log.size()), out);
 }
 
 void ZipWriter::write(std::string_view name, std::span<const std::uint8_t> data, std::string& out, bool checked,
                       std::uint64_t reserve, bool& fitted) {
     fitted = false;
+    if (name.size() > 0xFFFF) {
+        throw Error::invalidArgument("an archive's entry name is at most 65535 bytes, not " +
+                                     std::to_string(name.size()));
+    }
     const std::vector<std::uint8_t> packed = deflated(data);
     const std::span<const std::uint8_t> body = packed.empty() ? data : std::span<const std::uint8_t>(packed);
     const std::uint64_t entryBytes = kLocalHeader + name.size() + body.size() + kDescriptor;

@@ -15,13 +15,16 @@ _hexolan() {
     # hexolan serve [options]: the service's own options.
     if [ "$COMP_CWORD" -ge 2 ] && [ "${COMP_WORDS[1]}" = serve ]; then
         case "$prev" in
-            --listen | --workers | --max-connections | --max-requests-per-connection | --max-request-line | \
-                --max-header-bytes | --max-body-bytes | --max-batch-bytes | --read-timeout | --idle-timeout | \
-                --max-age | --cors) COMPREPLY=(); return ;;
+            --listen | --workers | --max-connections | --max-connections-per-peer | --max-requests-per-connection | \
+                --max-request-line | --max-header-bytes | --max-body-bytes | --max-batch-bytes | --max-batch-pixels | \
+                --read-timeout | --idle-timeout | --first-byte-timeout | --shutdown-grace | --max-age | --cors)
+                COMPREPLY=()
+                return
+                ;;
         esac
-        _hexolan_words -W "-h --help --listen --workers --max-connections --max-requests-per-connection
-            --max-request-line --max-header-bytes --max-body-bytes --max-batch-bytes --read-timeout --idle-timeout
-            --max-age --cors" -- "$cur"
+        _hexolan_words -W "-h --help --listen --workers --max-connections --max-connections-per-peer
+            --max-requests-per-connection --max-request-line --max-header-bytes --max-body-bytes --max-batch-bytes
+            --max-batch-pixels --read-timeout --idle-timeout --first-byte-timeout --shutdown-grace --max-age --cors" -- "$cur"
         return
     fi
     # hexolan read takes pictures and its own options.

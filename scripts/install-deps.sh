@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libgmock-dev libzxing-dev libcli11-dev nlohmann-json3-dev libboost-dev libdeflate-dev
-  libpng-dev libjpeg-dev libtiff-dev libzint-dev file librsvg2-bin ghostscript python3 python3-pytest python3-zxing-cpp python3-pil)
+  libpng-dev libjpeg-dev libtiff-dev libzint-dev file librsvg2-bin ghostscript python3 python3-pytest python3-zxing-cpp python3-pil unzip)
 for arg in "$@"; do
   case "$arg" in
     --bench) packages+=(libbenchmark-dev zint wrk curl) ;;

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +20,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.hpp"
+#include "expect_error.hpp"
 #include "png_picture.hpp"
 #include "zip.hpp"
 
@@ -37,12 +40,17 @@ using Clock = std::chrono::steady_clock;
 // The tool serving on a free port of 127.0.0.1, stopped by SIGTERM when it goes.
 class Server {
   public:
-    explicit Server(std::vector<std::string> args) {
+    // `descriptors`: the process's limit of open descriptors, soft and hard (0: as inherited).
+    explicit Server(std::vector<std::string> args, rlim_t descriptors = 0) {
         args.insert(args.begin(), {HEXOLAN_CLI_PATH, "serve", "--listen", "127.0.0.1:0"});
         int err[2];
         if (::pipe(err) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (descriptors != 0) {
+                const rlimit limit{descriptors, descriptors};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             ::dup2(err[1], 2);
             ::close(err[0]);
             ::close(err[1]);
@@ -80,6 +88,31 @@ class Server {
     Server& operator=(const Server&) = delete;
 
     int port() const { return port_; }
+    // The processor time the service has used so far, in seconds.
+    double processorSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        // Fields 14 and 15 (user and system time) are the 12th and 13th after the name.
+        for (int k = 3; k <= 15 && fields >> field; ++k) {
+            if (k >= 14) ticks += std::stod(field);
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    std::string errors() {
+        std::string out;
+        char c[4096];
+        for (;;) {
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) break;
+            const ssize_t n = ::read(err_, c, sizeof c);
+            if (n <= 0) break;
+            out.append(c, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
     const std::string& firstLine() const { return firstLine_; }
     void signal(int sig) const { ::kill(pid_, sig); }
     // Sends `sig` and waits for the exit status (-1 when it did not exit by itself).
@@ -147,6 +180,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // Ends the client's side: the server reads the end of the stream after what was sent.
+    void endSending() { ::shutdown(fd_, SHUT_WR); }
     bool send(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -1058,6 +1093,100 @@ TEST_F(Cli, ServeZipWriterStopsBeforeItsLimit) {
     EXPECT_EQ(o.out, "entry0.bin:1000 entry1.bin:1000 entry2.bin:1000 errors.jsonl:8\n");
 }
 
+// A batch whose records keep failing after the archive is nearly full: its log stops with one
+// line that says so, and the archive stays within its limit and opens. Names too long for an
+// entry are refused, never cut.
+TEST_F(Cli, ServeZipWriterBoundsItsLogAndNames) {
+    cli::ZipWriter zip(4000);
+    std::string out;
+    const std::vector<std::uint8_t> data(2500, 7);
+    ASSERT_TRUE(zip.add("a.bin", data, out));
+    const std::string line = "{\"line\":1,\"error\":5,\"description\":\"refused\"}\n";
+    const std::string closing = "{\"error\":6,\"description\":\"not recorded\"}\n";
+    std::size_t logged = 0;
+    while (zip.log(line, closing)) ++logged;
+    EXPECT_GT(logged, 10);
+    EXPECT_FALSE(zip.log(line, closing)); // closed
+    EXPECT_EQ(zip.logged().size(), logged * line.size() + closing.size());
+    EXPECT_FALSE(zip.add("b.bin", std::vector<std::uint8_t>(1, 1), out));
+    zip.finish("errors.jsonl", out);
+    EXPECT_LE(out.size(), 4000u);
+    std::ofstream(dir / "log.zip", std::ios::binary) << out;
+    std::ofstream(dir / "check.py") << "import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "assert z.testzip() is None\n"
+                                       "log = z.read('errors.jsonl').decode().splitlines()\n"
+                                       "print(' '.join(z.namelist()), len(log), log[-1])\n";
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py log.zip && unzip -tq log.zip");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "a.bin errors.jsonl " + std::to_string(logged + 1) +
+                         " {\"error\":6,\"description\":\"not recorded\"}\nNo errors detected in compressed data of "
+                         "log.zip.\n");
+
+    cli::ZipWriter names;
+    std::string bytes;
+    EXPECT_TRUE(testkit::raises([&] { names.add(std::string(65536, 'n'), data, bytes); }, 5,
+                                "Invalid procedure call or argument: an archive's entry name is at most 65535 bytes, "
+                                "not 65536"));
+    EXPECT_TRUE(bytes.empty());
+}
+
+// Requests that are not what they claim: each is answered with its status and the connection
+// closed, never dropped without an answer, and the service goes on answering others.
+TEST_F(Cli, ServeAnswersMalformedRequestsAndLivesOn) {
+    Server server({"--workers", "2", "--max-header-bytes", "16384"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string chunkedHead = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+        bool halfClose = false; // the client ends its side after the request
+    };
+    const Case cases[] = {
+        {.note = "a trailer field of 70,000 bytes",
+         .request = chunkedHead + "2\r\n{}\r\n0\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n",
+         .status = 431},
+        {.note = "a trailer field within the limit",
+         .request = chunkedHead + "c\r\n{\"data\":\"A\"}\r\n0\r\nX-Short: a\r\n\r\n",
+         .status = 200},
+        {.note = "a target that starts with ?", .request = "GET ?data=A HTTP/1.1\r\nHost: test\r\n\r\n", .status = 400},
+        {.note = "a chunk size that is no number", .request = chunkedHead + "zz\r\n{}\r\n0\r\n\r\n", .status = 400},
+        {.note = "a body cut short",
+         .request = post("/v1/symbol.png", "application/json", "{\"data\":").substr(0, 120),
+         .status = 400,
+         .halfClose = true},
+        {.note = "a transfer coding other than chunked",
+         .request = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: gzip\r\n\r\n{\"data\":\"A\"}",
+         .status = 400},
+        {.note = "chunked after another coding",
+         .request = "POST /v1/symbol.png HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         .status = 400},
+        {.note = "HTTP/1.1 without Host", .request = "GET /healthz HTTP/1.1\r\n\r\n", .status = 400},
+        {.note = "two Host fields", .request = "GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", .status = 400},
+        {.note = "HTTP/1.0 without Host", .request = "GET /healthz HTTP/1.0\r\n\r\n", .status = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Connection connection(server.port());
+        ASSERT_TRUE(connection.connected());
+        connection.send(c.request);
+        if (c.halfClose) connection.endSending();
+        const Response r = connection.read();
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status >= 400) {
+            EXPECT_TRUE(connection.closedWithin(3000));
+            const nlohmann::json j = jsonOf(r.body);
+            EXPECT_EQ(j.is_object() ? j.value("error", 0) : -1, c.status == 431 ? 6 : 5) << r.body;
+        }
+        ASSERT_EQ(exchange(server.port(), get("/healthz")).status, 200) << "the service is gone";
+    }
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // A client that sends its headers a byte a second is cut off when the deadline for all of
 // them passes, and others are served meanwhile.
 TEST_F(Cli, ServeCutsOffASlowClientAtTheDeadline) {
@@ -1091,19 +1220,17 @@ TEST_F(Cli, ServeCutsOffASlowClientAtTheDeadline) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-// Past --max-connections a connection is answered 503 and closed; once one closes, another
-// is taken.
+// Past --max-connections a connection is answered 503 and closed while every connection is busy
+// (here in the middle of its headers); once one closes, another is taken.
 TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
     Server server({"--max-connections", "2", "--read-timeout", "5"});
     ASSERT_GT(server.port(), 0) << server.firstLine();
     auto first = std::make_unique<Connection>(server.port());
     Connection second(server.port());
     ASSERT_TRUE(first->connected() && second.connected());
-    // Both are taken: each answers a request and stays open.
-    ASSERT_TRUE(first->send(get("/healthz")));
-    EXPECT_EQ(first->read().status, 200);
-    ASSERT_TRUE(second.send(get("/healthz")));
-    EXPECT_EQ(second.read().status, 200);
+    ASSERT_TRUE(first->send("GET /healthz HTTP/1.1\r\n"));
+    ASSERT_TRUE(second.send("GET /healthz HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Connection third(server.port());
     ASSERT_TRUE(third.connected());
     third.send(get("/healthz"));
@@ -1121,6 +1248,44 @@ TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
         if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// Connections that wait for a request (silent since they opened, or kept alive doing nothing)
+// never lock others out: at a cap, the one that has waited longest is closed for the new one.
+// So with 256 silent connections open, and 64 of them from one address, the health check is
+// answered; past the cap of one address, that address's own idle connections make room.
+TEST_F(Cli, ServeSilentConnectionsMakeRoomForOthers) {
+    Server server({"--read-timeout", "30", "--first-byte-timeout", "30"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::vector<std::unique_ptr<Connection>> silent;
+    for (int k = 0; k < 256; ++k) silent.push_back(std::make_unique<Connection>(server.port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
+    }
+    // The oldest were closed; the newest are still open.
+    EXPECT_TRUE(silent.front()->closedWithin(1000));
+    EXPECT_FALSE(silent.back()->closedWithin(200));
+    const Response metrics = exchange(server.port(), get("/metrics"));
+    EXPECT_NE(metrics.body.find("hexolan_connections_evicted_total "), std::string::npos);
+    EXPECT_EQ(metrics.body.find("hexolan_connections_evicted_total 0\n"), std::string::npos);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A connection that sends nothing is closed after --first-byte-timeout, well before the
+// deadline of its headers.
+TEST_F(Cli, ServeClosesASilentConnectionAfterItsFirstByteDeadline) {
+    Server server({"--first-byte-timeout", "0.3", "--read-timeout", "10"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    Connection silent(server.port());
+    ASSERT_TRUE(silent.connected());
+    const Clock::time_point started = Clock::now();
+    EXPECT_TRUE(silent.closedWithin(3000));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_GE(seconds, 0.25);
+    EXPECT_LT(seconds, 2.0);
     EXPECT_EQ(server.stop(), 0);
 }
 
@@ -1173,6 +1338,60 @@ TEST_F(Cli, ServeFinishesTheRequestInFlightOnSigterm) {
                           "\n");
     EXPECT_EQ(server.waitForExit(), 0);
     EXPECT_FALSE(Connection(server.port()).connected());
+}
+
+// A batch's work is bounded before anything is drawn: a few bytes a record at a high resolution
+// would ask for gigabytes of pixels.
+TEST_F(Cli, ServeBatchRefusesMoreWorkThanItsBound) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string body;
+    for (int k = 0; k < 400; ++k) body += "{\"data\":\"A\"}\n";
+    const Clock::time_point started = Clock::now();
+    const Response r = exchange(server.port(), post("/v1/batch?dpi=7500&format=png", "application/x-ndjson", body));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(
+        r.body,
+        R"({"description":"a batch of 400 records at 7500 dpi draws 26678 M pixels; the service draws at most 4000 M pixels a batch (--max-batch-pixels): send fewer records a batch or a lower dpi","error":6})"
+        "\n");
+    EXPECT_LT(seconds, 2.0) << "drawn before it was refused";
+    // The same records as SVG are drawn by their geometry.
+    EXPECT_EQ(exchange(server.port(), post("/v1/batch?dpi=7500&format=svg", "application/x-ndjson", body)).status, 200);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// SIGTERM in the middle of a long batch: the batch goes on for its grace, then closes its
+// archive over what it wrote, errors.jsonl saying where it stopped, and the service exits.
+TEST_F(Cli, ServeBatchClosesItsArchiveWhenItsGraceEnds) {
+    Server server({"--shutdown-grace", "0.3", "--workers", "1"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    std::string body;
+    for (int k = 0; k < 4000; ++k) body += "{\"data\":\"RECORD " + std::to_string(k) + "\"}\n";
+    Connection c(server.port());
+    ASSERT_TRUE(c.send(post("/v1/batch?dpi=600&format=png", "application/x-ndjson", body)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point signalled = Clock::now();
+    server.signal(SIGTERM);
+    const Response r = c.read();
+    ASSERT_EQ(r.status, 200);
+    ASSERT_TRUE(r.complete);
+    EXPECT_EQ(server.waitForExit(), 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    EXPECT_LT(seconds, 3.0);
+    std::ofstream(dir / "stopped.zip", std::ios::binary) << r.body;
+    std::ofstream(dir / "check.py") << "import json, sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "assert z.testzip() is None\n"
+                                       "log = [json.loads(l) for l in z.read('errors.jsonl').decode().splitlines()]\n"
+                                       "names = [n for n in z.namelist() if n != 'errors.jsonl']\n"
+                                       "assert 0 < len(names) < 4000, len(names)\n"
+                                       "assert len(log) == 1 and log[0]['line'] == len(names) + 1, log\n"
+                                       "print(log[0]['description'])\n";
+    const Outcome o = runShell(HEXOLAN_SYSTEM_PYTHON " check.py stopped.zip && unzip -tq stopped.zip");
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
+              "the service was stopped: this record and the ones after it were not written");
 }
 
 // CORS headers only for the origins given, exactly; Vary: Origin whenever any are.
@@ -1241,6 +1460,64 @@ TEST_F(Cli, ServeCorsOnlyForTheOriginsGiven) {
         EXPECT_EQ(r.header("access-control-allow-methods"), c.allowMethods);
         EXPECT_EQ(server.stop(), 0);
     }
+}
+
+// Refusals carry the CORS headers too, so that a page sees the error and not a failed request:
+// those that close the connection (413, 414, 431, 400) and the 503 past the connection cap.
+TEST_F(Cli, ServeRefusalsCarryCorsHeaders) {
+    Server server({"--cors", "https://labels.example", "--max-header-bytes", "1024", "--max-request-line", "512",
+                   "--max-body-bytes", "100"});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string origin = "Origin: https://labels.example\r\n";
+    struct Case {
+        const char* note;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {.note = "a body too long",
+         .request = post("/v1/symbol.png", "application/json", std::string(200, ' '), origin),
+         .status = 413},
+        {.note = "a request line too long",
+         .request = get("/v1/symbol.png?data=" + std::string(600, 'A'), origin),
+         .status = 414},
+        {.note = "headers too long, the origin before the long one",
+         .request = get("/healthz", origin + "X-Long: " + std::string(2000, 'a') + "\r\n"),
+         .status = 431},
+        {.note = "two Host fields", .request = get("/healthz", origin + "Host: again\r\n"), .status = 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        const Response r = exchange(server.port(), c.request);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.header("access-control-allow-origin"), "https://labels.example");
+    }
+    Server one({"--cors", "https://labels.example", "--max-connections", "1"});
+    ASSERT_GT(one.port(), 0) << one.firstLine();
+    // A connection in the middle of its headers is busy, so the cap refuses the next.
+    Connection held(one.port());
+    ASSERT_TRUE(held.send("GET /healthz HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Response busy = exchange(one.port(), get("/healthz", origin));
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy.header("access-control-allow-origin"), "https://labels.example");
+}
+
+// HTTP/1.0 has no chunked framing: a batch is answered as the bytes of its archive, the end of
+// the connection ending them.
+TEST_F(Cli, ServeBatchToHttp10EndsWithTheConnection) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string body = "{\"data\":\"ONE\"}\n";
+    const Response r = exchange(server.port(), "POST /v1/batch HTTP/1.0\r\nContent-Type: application/x-ndjson\r\n"
+                                               "Content-Length: " +
+                                                   std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("transfer-encoding"), "");
+    ASSERT_TRUE(r.complete);
+    std::ofstream(dir / "one.zip", std::ios::binary) << r.body;
+    const Outcome o = runShell("unzip -tq one.zip");
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
 }
 
 // The metrics count the requests by route and status, their latency, and the symbols drawn.

@@ -39,8 +39,9 @@ expect "inside it, a file and a folder with blanks" "my folder/a b.png" "my fold
 expect "a file with a blank, typed in part" "my folder/a b.png" -- --data-file "my folder/a"
 expect "a plain file name" "plain.txt" -- --settings pl
 expect "the service is a first word" "serve" -- se
-expect "its options after it" "--max-age" "--max-batch-bytes" "--max-body-bytes" "--max-connections" "--max-header-bytes" \
-    "--max-request-line" "--max-requests-per-connection" -- serve --max-
+expect "its options after it" "--max-age" "--max-batch-bytes" "--max-batch-pixels" "--max-body-bytes" \
+    "--max-connections-per-peer" "--max-connections" "--max-header-bytes" "--max-request-line" \
+    "--max-requests-per-connection" -- serve --max-
 expect "no file names for its numbers" -- serve --workers ""
 expect "serve is only the first word" -- -d serve se
 expect "formats" "png" "pdf" -- --format p

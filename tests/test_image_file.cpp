@@ -148,6 +148,83 @@ std::vector<std::uint8_t> jpegOf(const GreyImage& in, int quality) {
     return out;
 }
 
+// A CMYK JPEG of 8 x 8 pixels.
+std::vector<std::uint8_t> cmykJpeg() {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(8 * 4, 100);
+    while (c.next_scanline < c.image_height) {
+        JSAMPLE* rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A progressive JPEG whose last scan is repeated `repeats` more times before its end: each
+// repeat is a few bytes, and each is decoded over the whole picture again.
+std::vector<std::uint8_t> jpegOfManyScans(const GreyImage& in, int repeats) {
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(in.width);
+    c.image_height = static_cast<JDIMENSION>(in.height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        auto* row = const_cast<JSAMPLE*>(in.pixels.data() + c.next_scanline * static_cast<std::size_t>(in.width));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<std::uint8_t> file(buffer, buffer + size);
+    std::free(buffer);
+    // The last start-of-scan marker up to the end-of-image marker is the last scan.
+    std::size_t lastScan = 0;
+    for (std::size_t i = 0; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) lastScan = i;
+    }
+    const std::vector<std::uint8_t> scan(file.begin() + static_cast<std::ptrdiff_t>(lastScan), file.end() - 2);
+    std::vector<std::uint8_t> out(file.begin(), file.end() - 2);
+    for (int k = 0; k < repeats; ++k) out.insert(out.end(), scan.begin(), scan.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+TEST(ImageFile, ProgressiveJpegsOfSomeScansReadAndOfThousandsAreRefused) {
+    const GreyImage picture = ramp(64, 64);
+    // Within the bound: the picture as it was written (a few repeats of a refinement scan
+    // change nothing but the library's warning).
+    const GreyImage read = decodeImage(jpegOfManyScans(picture, 20), "f");
+    EXPECT_EQ(read.width, 64);
+    EXPECT_EQ(read.height, 64);
+    EXPECT_TRUE(testkit::raises([&] { decodeImage(jpegOfManyScans(picture, 3000), "f"); }, 5,
+                                "Invalid procedure call or argument: f: a damaged JPEG picture: more than 100 "
+                                "progressive scans"));
+}
+
 TEST(ImageFile, JpegReadsBackCloseToWhatWasWritten) {
     output::Layout layout;
     layout.dpi = 300;
@@ -312,6 +389,10 @@ TEST(ImageFile, DamagedAndHugePicturesAreRefused) {
          .file = jpegShort,
          .number = 5,
          .description = bad + "f: a damaged JPEG picture: the data ends before the picture does"},
+        {.note = "a CMYK JPEG",
+         .file = cmykJpeg(),
+         .number = 5,
+         .description = bad + "f: a CMYK JPEG picture is not read; save it in RGB or grey"},
         {.note = "a BMP of its first bytes",
          .file = bytesOf("BM\x10"),
          .number = 5,

@@ -557,6 +557,15 @@ TEST(OutputFiles, ABatchNamesItsFilesByTheRecordsNameOrNumber) {
         {.note = "a NUL",
          .name = std::string("a\0b", 3),
          .description = "Invalid procedure call or argument: name \"a\0b\" must be a plain file name"s},
+        {.note = "255 bytes with its extension", .name = std::string(251, 'n'), .path = std::string(251, 'n') + ".bmp"},
+        {.note = "256 bytes with its extension",
+         .name = std::string(252, 'n'),
+         .description = "Invalid procedure call or argument: name \"" + std::string(32, 'n') +
+                        "...\" makes a file name of 256 bytes; file systems take at most 255"},
+        {.note = "65,536 bytes, too long for an archive's entry",
+         .name = std::string(65536, 'n') + ".png",
+         .description = "Invalid procedure call or argument: name \"" + std::string(32, 'n') +
+                        "...\" makes a file name of 65540 bytes; file systems take at most 255"},
         {.note = "an unknown extension",
          .name = "label.gif",
          .description = "Invalid procedure call or argument: name \"label.gif\": the extension \".gif\" is none of "

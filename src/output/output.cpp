@@ -141,11 +141,20 @@ std::string batchFileName(const std::optional<std::string>& name, std::size_t nu
 }
 
 OutputFile batchFileOf(const std::string& name, std::optional<Format> format, std::string_view formatOption) {
+    // A name that long is shown by its start alone.
+    const auto shown = [&] { return name.size() > 40 ? name.substr(0, 32) + "..." : name; };
+    OutputFile file;
     try {
-        return outputFileOf(name, format, formatOption);
+        file = outputFileOf(name, format, formatOption);
     } catch (const Error& e) {
-        throw Error::invalidArgument("name \"" + name + "\": " + e.detail());
+        throw Error::invalidArgument("name \"" + shown() + "\": " + e.detail());
     }
+    if (file.path.size() > kMostFileNameBytes) {
+        throw Error::invalidArgument("name \"" + shown() + "\" makes a file name of " +
+                                     std::to_string(file.path.size()) + " bytes; file systems take at most " +
+                                     std::to_string(kMostFileNameBytes));
+    }
+    return file;
 }
 
 std::string batchFileKey(std::string path) {

@@ -66,8 +66,11 @@ HEXOLAN_API OutputFile outputFileOf(const std::string& name, std::optional<Forma
 // without "/", "\\" or NUL), else the number in at least six digits ("000042"). Raises
 // error 5 for a name that is not a plain file name.
 HEXOLAN_API std::string batchFileName(const std::optional<std::string>& name, std::size_t number);
+// The longest file name, in bytes, that common file systems take.
+inline constexpr std::size_t kMostFileNameBytes = 255;
 // Where a batch writes the file called `name` (batchFileName), and in which format: as
-// outputFileOf has it, its refusal of an extension naming the name.
+// outputFileOf has it, its refusal of an extension naming the name. Error 5 too for a file
+// name (the extension added) longer than kMostFileNameBytes.
 HEXOLAN_API OutputFile batchFileOf(const std::string& name, std::optional<Format> format,
                                    std::string_view formatOption);
 
