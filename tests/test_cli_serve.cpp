@@ -1805,8 +1805,10 @@ TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
         const std::string field = accepted ? "" : refused["field"].get<std::string>();
         const std::string says = accepted ? "" : refused["says"].get<std::string>();
         const int number = accepted ? 0 : refused["error"].get<int>();
-        // A warning made an error by strict, not a value refused.
+        // A warning made an error by strict, or a message the library refuses as it reads it
+        // (a malformed escape), not a value refused at its field.
         const bool strict = !accepted && refused.value("kind", "") == "strict";
+        const bool message = !accepted && refused.value("kind", "") == "message";
         std::string option = "--" + field;
         std::replace(option.begin(), option.end(), '_', '-');
         // What the tool says of a value it refuses at its option.
@@ -1828,7 +1830,7 @@ TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
         if (accepted) {
             EXPECT_EQ(tool.status, 0) << tool.err;
             if (tool.status == 0) expectReads(readFile(dir / "one.png"), c["reads"], "the tool");
-        } else if (strict) {
+        } else if (strict || message) {
             EXPECT_EQ(tool.status, 1) << tool.err;
             EXPECT_TRUE(tool.err.starts_with("hexolan: error " + std::to_string(number) + ": ")) << tool.err;
             EXPECT_NE(tool.err.find(says), std::string::npos) << tool.err;
@@ -1868,7 +1870,7 @@ TEST_F(Cli, FieldsHaveOneAnswerInEveryHost) {
             }
             EXPECT_EQ(batch.status, 1) << batch.err;
             const std::string start = "hexolan: " + std::string(file) + (file == std::string("in.csv") ? ":2" : ":1") +
-                                      ": error " + std::to_string(number) + ": " + field;
+                                      ": error " + std::to_string(number) + ": " + (message ? "" : field);
             EXPECT_NE(batch.err.find(start), std::string::npos) << batch.err;
             EXPECT_NE(batch.err.find(says), std::string::npos) << batch.err;
             EXPECT_FALSE(fs::exists(dir / "out" / "000001.png"));

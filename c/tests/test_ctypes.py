@@ -387,16 +387,19 @@ FIELD_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..
 FIELD_CASES = [c for c in json.load(open(FIELD_TABLE, encoding="utf-8"))["cases"] if "c" not in c.get("not_in", [])]
 MEMBERS = {"mode": "mode", "zip": "postal_code", "country": "country", "service": "service_class",
            "codes": "number_of_codes", "position": "position_of_code", "eci": "eci", "zip_fill": "zip_fill",
-           "carrier_header": "carrier_header", "encoder": "encoder"}
+           "carrier_header": "carrier_header", "encoder": "encoder", "escapes": "escapes"}
 OUTPUT_MEMBERS = {"dpi": "dpi", "quiet_zone": "quiet_zone", "rotate": "rotation", "module_mm": "module_mm",
                   "fg": "bar_colour", "bg": "background_colour"}
 FLAGS = {True: 1, "true": 1, False: 0, "false": 0}
 ENCODERS = {"rules": ENCODER_RULES, "shortest": ENCODER_SHORTEST}
+ESCAPES = {"tilde": 0, "zint": 1, "caret": 2}
 
 
 def member_value(name, value):
     if name == "encoder":
         return ENCODERS[value]
+    if name == "escapes":
+        return ESCAPES[value]
     if name in ("zip", "country", "service"):
         return value.encode()
     if name in ("quiet_zone", "module_mm"):

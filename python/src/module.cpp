@@ -336,8 +336,7 @@ class PySymbol {
         const auto style =
             py::isinstance<py::str>(escapes) ? encoding::escapeStyleNamed(std::string(py::str(escapes))) : std::nullopt;
         if (!style) {
-            throw Error::invalidArgument("escapes " + std::string(py::repr(escapes)) +
-                                         " is not \"tilde\", \"zint\" or \"caret\"");
+            throw Error::invalidArgument("escapes takes tilde, zint or caret, not " + std::string(py::repr(escapes)));
         }
         const bool tildeOn = flagOf(tilde, "tilde");
         if (!tildeOn && *style != encoding::EscapeStyle::Tilde) {

@@ -268,7 +268,7 @@ INVALID = ""  # descriptions carry no standard text
      INVALID + '"\\d256" at character 2 is not an escape: \\dNNN takes three decimal digits, a code 000 to 255; '
      "\\\\ is a backslash"),
     ("a style of no escapes", "A", {"escapes": "esc"}, None,
-     INVALID + "escapes 'esc' is not \"tilde\", \"zint\" or \"caret\""),
+     INVALID + "escapes takes tilde, zint or caret, not 'esc'"),
     ("a style with tilde=False", "A", {"escapes": "zint", "tilde": False}, None,
      INVALID + "escapes='zint' reads escapes, and tilde=False takes the data as it stands"),
 ])
