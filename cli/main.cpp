@@ -177,7 +177,7 @@ std::variant<CommandLine, int> parseCommandLine(int argc, char** argv) {
         ->check(CLI::IsMember({"codewords", "grid", "geometry"}));
     app.add_option("--batch", c.batch,
                    "CSV (with header) or JSON Lines (.jsonl) of records: data, mode, zip, country, service, "
-                   "codes, position, eci, zip_fill, carrier_header, encoder, name (the options' values; a CSV "
+                   "codes, position, eci, zip_fill, carrier_header, encoder, escapes, name (the options' values; a CSV "
                    "field left empty is not given); '-' for standard input");
     app.add_option("--batch-format", c.batchFormat, "csv or jsonl (default: from the file name; csv for '-')")
         ->check(CLI::IsMember({"csv", "jsonl"}));

@@ -544,7 +544,7 @@ TEST_F(Cli, HelpListsEveryBatchColumn) {
     ASSERT_NE(at, std::string::npos) << help.out;
     const std::string entry = help.out.substr(at, help.out.find("\n  --", at + 1) - at);
     for (const char* column : {"data", "mode", "zip", "country", "service", "codes", "position", "eci", "zip_fill",
-                               "carrier_header", "encoder", "name"}) {
+                               "carrier_header", "encoder", "escapes", "name"}) {
         SCOPED_TRACE(column);
         EXPECT_TRUE(std::regex_search(entry, std::regex(std::string("[ :,]") + column + "[,; ]"))) << entry;
         std::ofstream(dir / "columns.csv")
