@@ -122,7 +122,7 @@ TEST(ImageFile, PgmAndPpmInTextAndBinary) {
     }
 }
 
-std::vector<std::uint8_t> jpegOf(const GreyImage& in, int quality) {
+std::vector<std::uint8_t> jpegOf(const GreyImage& in, int quality, bool progressive = false) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_compress_struct c{};
@@ -136,6 +136,7 @@ std::vector<std::uint8_t> jpegOf(const GreyImage& in, int quality) {
     c.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         auto* row = const_cast<JSAMPLE*>(in.pixels.data() + c.next_scanline * static_cast<std::size_t>(in.width));
@@ -178,28 +179,7 @@ std::vector<std::uint8_t> cmykJpeg() {
 // A progressive JPEG whose last scan is repeated `repeats` more times before its end: each
 // repeat is a few bytes, and each is decoded over the whole picture again.
 std::vector<std::uint8_t> jpegOfManyScans(const GreyImage& in, int repeats) {
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr error{};
-    c.err = jpeg_std_error(&error);
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(in.width);
-    c.image_height = static_cast<JDIMENSION>(in.height);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        auto* row = const_cast<JSAMPLE*>(in.pixels.data() + c.next_scanline * static_cast<std::size_t>(in.width));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<std::uint8_t> file(buffer, buffer + size);
-    std::free(buffer);
+    const std::vector<std::uint8_t> file = jpegOf(in, 75, true);
     // The last start-of-scan marker up to the end-of-image marker is the last scan.
     std::size_t lastScan = 0;
     for (std::size_t i = 0; i + 1 < file.size(); ++i) {
