@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "hexolan/basics.hpp"
 #include "hexolan/ecc/correction.hpp"
@@ -22,6 +23,13 @@ HEXOLAN_API std::int16_t secondaryBlockData(std::int16_t mode) noexcept;
 // nothing is written.
 HEXOLAN_API void addReedSolomon(SymbolCodewords& symbol, std::int16_t mode);
 
+// Check symbols a correction that uses erasures must leave unused. Erasures cost one check
+// symbol each and leave nothing to confirm the result once they use the last ones: a block
+// whose every position is guessed at, right or wrong, is then always "corrected", and only
+// the unused check symbols catch a wrong guess: with 4 of them, a block of garbage passes
+// about once in 64^4 (16.8 million) tries.
+inline constexpr std::int16_t kErasureReserve = 4;
+
 // What correcting a whole symbol did, block by block.
 struct HEXOLAN_API SymbolCorrection {
     BlockCorrection primary;   // codewords 0-19
@@ -30,14 +38,20 @@ struct HEXOLAN_API SymbolCorrection {
     std::int16_t mode = 0;     // the low four bits of codeword 0 once the primary block is corrected
 
     bool corrected() const noexcept { return primary.corrected && even.corrected && odd.corrected; }
+    // Corrected, but with too little of a block's capacity left to confirm the result: the
+    // primary block with fewer than kErasureReserve check symbols unused (errors alone, 4 or 5
+    // of them), or a secondary block with none. Damage beyond what a block corrects now and
+    // then lies that close to another block of the code: a few in a million damaged primary
+    // blocks come out as another symbol's mode, postal code, country and class with all 10
+    // check symbols spent, none found with 3 errors or fewer; a secondary block spent to its
+    // last check symbol does so far more rarely, but does.
+    bool doubtful() const noexcept {
+        return corrected() && (primary.unused() < kErasureReserve || even.unused() == 0 || odd.unused() == 0);
+    }
+    // Why the correction is doubtful, e.g. "the primary block's correction leaves 0 of its 10
+    // check symbols to confirm it"; empty when it is not (or the symbol was not corrected).
+    std::string doubt() const;
 };
-
-// Check symbols a correction that uses erasures must leave unused. Erasures cost one check
-// symbol each and leave nothing to confirm the result once they use the last ones: a block
-// whose every position is guessed at, right or wrong, is then always "corrected", and only
-// the unused check symbols catch a wrong guess: with 4 of them, a block of garbage passes
-// about once in 64^4 (16.8 million) tries.
-inline constexpr std::int16_t kErasureReserve = 4;
 
 // Corrects a symbol read back, in the layout addReedSolomon gives it: the primary block first,
 // whose codeword 0 holds the mode, then the two secondary blocks in the sizes of that mode (34
