@@ -207,9 +207,9 @@ TEST(Verify, AReadWithoutMarginIsNotVerified) {
         {"3 wrong codewords in the primary block", 3, 0, std::nullopt},
         {"4 wrong codewords in the primary block", 4, 0,
          doubtful + "primary block's correction leaves 2 of its 10 check symbols to confirm it"},
-        {"9 wrong codewords in the even block", 0, 9, std::nullopt},
-        {"10 wrong codewords in the even block", 0, 10,
-         doubtful + "even block's correction leaves 0 of its 20 check symbols to confirm it"},
+        {"8 wrong codewords in the even block", 0, 8, std::nullopt},
+        {"9 wrong codewords in the even block", 0, 9,
+         doubtful + "even block's correction leaves 2 of its 20 check symbols to confirm it"},
     };
     const SymbolSettings made{.message = "HELLO WORLD"};
     const Symbol symbol = makeSymbol(made);

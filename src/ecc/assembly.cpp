@@ -80,7 +80,7 @@ std::string SymbolCorrection::doubt() const {
                std::to_string(b.checkSymbols) + " check symbols to confirm it";
     };
     if (primary.unused() < kErasureReserve) return spent("primary", primary);
-    return even.unused() == 0 ? spent("even", even) : spent("odd", odd);
+    return even.unused() < kErasureReserve ? spent("even", even) : spent("odd", odd);
 }
 
 SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased) {

@@ -4,6 +4,7 @@
 
 #include "hexolan/export.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,15 +39,14 @@ struct HEXOLAN_API SymbolCorrection {
     std::int16_t mode = 0;     // the low four bits of codeword 0 once the primary block is corrected
 
     bool corrected() const noexcept { return primary.corrected && even.corrected && odd.corrected; }
-    // Corrected, but with too little of a block's capacity left to confirm the result: the
-    // primary block with fewer than kErasureReserve check symbols unused (errors alone, 4 or 5
-    // of them), or a secondary block with none. Damage beyond what a block corrects now and
-    // then lies that close to another block of the code: a few in a million damaged primary
-    // blocks come out as another symbol's mode, postal code, country and class with all 10
-    // check symbols spent, none found with 3 errors or fewer; a secondary block spent to its
-    // last check symbol does so far more rarely, but does.
+    // Corrected, but a block's correction left fewer than kErasureReserve check symbols unused
+    // to confirm it (errors alone: 4 or 5 in the primary block, 9 or 10 in a secondary block of
+    // 20 check symbols, 13 or 14 of 28). Damage beyond what a block corrects now and then lies
+    // that close to another block of the code: about 3 in a million damaged primary blocks come
+    // out as another symbol's mode, postal code, country and class with all 10 check symbols
+    // spent, and 1 in 50 million with 2 left; a damaged secondary block about 1 in 10 million.
     bool doubtful() const noexcept {
-        return corrected() && (primary.unused() < kErasureReserve || even.unused() == 0 || odd.unused() == 0);
+        return corrected() && std::min({primary.unused(), even.unused(), odd.unused()}) < kErasureReserve;
     }
     // Why the correction is doubtful, e.g. "the primary block's correction leaves 0 of its 10
     // check symbols to confirm it"; empty when it is not (or the symbol was not corrected).
