@@ -89,6 +89,9 @@ struct Table {
     bool ran = false;
     std::map<std::pair<Degradation, Encoder>, Cell> cells;
     std::vector<std::string> misses; // what ours did not read exactly
+    // What ours read exactly but with too little margin (DecodedSymbol::doubtful): hexolan
+    // read exits 3 on these without --accept-doubtful.
+    std::vector<std::string> doubtful;
     bool zxing = false;
     double seconds = 0;
 };
@@ -156,6 +159,7 @@ void DegradationTable(benchmark::State& state) {
     struct Result {
         testkit::Outcome ours = testkit::Outcome::None, zxing = testkit::Outcome::None;
         std::string failure;
+        std::string doubt; // why ours read it doubtfully; empty when it did not
     };
     std::vector<Result> results(jobs.size());
     for (auto _ : state) {
@@ -168,6 +172,7 @@ void DegradationTable(benchmark::State& state) {
             const reading::PictureRead read = reading::readPicture(picture.view());
             results[i].ours = testkit::judge(read, expected);
             if (!read.unread.empty()) results[i].failure = read.unread.front().decoded.failure;
+            if (!read.symbols.empty()) results[i].doubt = read.symbols.front().decoded.correction.doubt();
 #ifdef HEXOLAN_BENCH_READER
             const testkit::Decoded z = testkit::decode(picture.view(), testkit::Search::Normal);
             results[i].zxing = testkit::judge(z.valid, z.bytes, z.mode, expected);
@@ -176,7 +181,7 @@ void DegradationTable(benchmark::State& state) {
         table().seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     Table& t = table();
-    t = Table{.ran = true, .cells = {}, .misses = {}, .zxing = kZxing, .seconds = t.seconds};
+    t = Table{.ran = true, .cells = {}, .misses = {}, .doubtful = {}, .zxing = kZxing, .seconds = t.seconds};
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& j = jobs[i];
         Cell& c = t.cells[{j.row, j.encoder}];
@@ -185,6 +190,13 @@ void DegradationTable(benchmark::State& state) {
         if (j.degrees == 0) {
             c.oursUpright.add(results[i].ours);
             c.zxingUpright.add(results[i].zxing);
+        }
+        if (!results[i].doubt.empty()) {
+            std::ostringstream m;
+            m << testkit::nameOf(j.row) << ", " << testkit::nameOf(j.encoder) << ", "
+              << testkit::rateMessages()[j.message].note << ", " << j.dpi << " dpi, " << j.degrees
+              << " degrees, variant " << j.variant << ": " << results[i].doubt;
+            t.doubtful.push_back(m.str());
         }
         if (results[i].ours != testkit::Outcome::Exact) {
             std::ostringstream m;
@@ -196,6 +208,7 @@ void DegradationTable(benchmark::State& state) {
         }
     }
     state.counters["pictures"] = static_cast<double>(jobs.size());
+    state.counters["doubtful"] = static_cast<double>(t.doubtful.size());
 }
 BENCHMARK(DegradationTable)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -398,6 +411,8 @@ void printReadingTables() {
         std::printf("\n(%.0f s on %u threads.) Our misses:\n\n", t.seconds,
                     std::max(1u, std::thread::hardware_concurrency() - 1));
         for (const std::string& m : t.misses) std::printf("- %s\n", m.c_str());
+        std::printf("\n%zu pictures read doubtfully (hexolan read exits 3 on them):\n\n", t.doubtful.size());
+        for (const std::string& m : t.doubtful) std::printf("- %s\n", m.c_str());
     }
     const FalseReads& f = falseReads();
     if (f.ran) {

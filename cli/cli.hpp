@@ -420,14 +420,16 @@ struct ReadOptions {
     std::vector<std::string> files; // "-" is standard input
     bool json = false;              // JSON Lines, one object a symbol
     bool grade = false;             // each symbol's print-quality report too (reading::grade)
+    bool acceptDoubtful = false;    // a doubtful symbol (DecodedSymbol::doubtful) does not fail the run
 };
 
 using reading::ReadSymbol;
 
 // Prints every symbol read from each picture to standard output, plain or as JSON Lines; a
 // picture that cannot be read is an error on standard error, and the others go on; a symbol
-// found but not decoded, or a picture without a symbol, is said on standard error. Returns 0
-// when at least one symbol was read, 1 when none was.
+// found but not decoded, or a picture without a symbol, is said on standard error, and so is
+// a doubtful symbol, which is printed marked as such. Returns 3 when a symbol read is doubtful
+// (unless options.acceptDoubtful), else 0 when at least one symbol was read, 1 when none was.
 int runRead(const ReadOptions& options);
 
 } // namespace hexolan::cli

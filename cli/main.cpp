@@ -99,7 +99,10 @@ const char* const kReadDescription =
     "Plain text shows control characters and '~' as the tool's tilde escapes (GS as ~d029, ~ as\n"
     "~~), so the text can be given back to -d; --json prints one JSON object a symbol a line\n"
     "(the fields are in hexolan(1)).\n"
-    "Exit status: 0 when a symbol was read, 1 when none was, 2 for a usage error.\n\n"
+    "A symbol read with too little error correction left over to confirm it (it may be another\n"
+    "symbol's) is printed marked doubtful and said on standard error.\n"
+    "Exit status: 0 when a symbol was read, 1 when none was, 2 for a usage error, 3 when a symbol\n"
+    "read was doubtful (unless --accept-doubtful).\n\n"
     "Examples:\n"
     "  hexolan read label.png\n"
     "  hexolan read --json scans/*.jpg\n"
@@ -115,6 +118,8 @@ std::variant<ReadOptions, int> parseReadCommandLine(int argc, char** argv) {
     app.add_flag("--grade", r.grade,
                  "Also grade each symbol's print quality (the parameters of ISO/IEC 15415 a picture shows; "
                  "not a calibrated verifier)");
+    app.add_flag("--accept-doubtful", r.acceptDoubtful,
+                 "Exit 0 with a doubtful symbol too (it is still marked doubtful)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

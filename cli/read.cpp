@@ -21,6 +21,12 @@ namespace {
 // Pixels and degrees to a tenth.
 double tenth(double v) { return std::round(v * 10) / 10; }
 
+// A direction to a tenth of a degree in [0, 360): just under 360 rounds to 0, not 360.0.
+double directionTenth(double degrees) {
+    const double d = tenth(degrees);
+    return d >= 360 ? d - 360 : d;
+}
+
 std::string fixed1(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", tenth(v));
@@ -67,8 +73,9 @@ std::string plainOf(const std::string& file, const ReadSymbol& s, std::size_t nu
         out << (k ? ", " : " ") << kBlockNames[k] << ' ' << b->errors + b->erasures << '/' << b->checkSymbols;
     }
     out << '\n';
+    if (s.decoded.doubtful()) out << "  doubtful: " << s.decoded.correction.doubt() << '\n';
     out << "  centre: " << fixed1(s.found.centreX) << ", " << fixed1(s.found.centreY) << " px\n";
-    out << "  rotation: " << fixed1(s.found.rotation) << " degrees\n";
+    out << "  rotation: " << fixed1(directionTenth(s.found.rotation)) << " degrees\n";
     out << "  module: " << fixed1(s.found.moduleSize) << " px\n";
     if (s.found.mirrored) out << "  mirrored\n";
     if (s.found.inverted) out << "  inverted\n";
@@ -96,8 +103,9 @@ std::string jsonOf(const std::string& file, const ReadSymbol& s) {
         correction[kBlockNames[k]] = {{"errors", b->errors}, {"erasures", b->erasures}, {"capacity", b->checkSymbols}};
     }
     j["correction"] = correction;
+    j["doubtful"] = s.decoded.doubtful();
     j["centre"] = {tenth(s.found.centreX), tenth(s.found.centreY)};
-    j["rotation"] = tenth(s.found.rotation);
+    j["rotation"] = directionTenth(s.found.rotation);
     j["module_px"] = tenth(s.found.moduleSize);
     j["mirrored"] = s.found.mirrored;
     j["inverted"] = s.found.inverted;
@@ -114,6 +122,7 @@ reading::GreyImage pictureOf(const std::string& file) {
 
 int runRead(const ReadOptions& options) {
     std::size_t read = 0;
+    std::size_t doubtful = 0;
     bool firstBlock = true;
     for (const std::string& file : options.files) {
         const std::string name = file == "-" ? "standard input" : file;
@@ -133,6 +142,13 @@ int runRead(const ReadOptions& options) {
         if (found.symbols.empty() && found.unread.empty()) std::cerr << "hexolan: " << name << ": no symbol found\n";
         for (std::size_t i = 0; i < found.symbols.size(); ++i) {
             const ReadSymbol& s = found.symbols[i];
+            if (s.decoded.doubtful()) {
+                ++doubtful;
+                std::cerr << "hexolan: " << name << ": the symbol at (" << fixed1(s.found.centreX) << ", "
+                          << fixed1(s.found.centreY) << ") is doubtful: " << s.decoded.correction.doubt()
+                          << ", and it may read as another symbol"
+                          << (options.acceptDoubtful ? "\n" : " (--accept-doubtful takes it)\n");
+            }
             if (options.json) {
                 std::string line = jsonOf(name, s);
                 if (options.grade) {
@@ -153,6 +169,7 @@ int runRead(const ReadOptions& options) {
         read += found.symbols.size();
     }
     std::cout.flush();
+    if (doubtful > 0 && !options.acceptDoubtful) return 3;
     return read > 0 ? 0 : 1;
 }
 

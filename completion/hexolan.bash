@@ -29,7 +29,7 @@ _hexolan() {
     fi
     # hexolan read takes pictures and its own options.
     if [ "$COMP_CWORD" -gt 1 ] && [ "${COMP_WORDS[1]}" = read ]; then
-        local read_options="-h --help --json --grade"
+        local read_options="-h --help --json --grade --accept-doubtful"
         if [[ "$cur" == -* ]]; then
             _hexolan_words -W "$read_options" -- "$cur"
         else

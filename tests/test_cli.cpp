@@ -661,7 +661,7 @@ TEST_F(Cli, TheManualAndTheCompletionListEveryOption) {
     std::set<std::string> everyOption = expected;
     everyOption.insert(serveOptions.begin(), serveOptions.end());
     const std::set<std::string> reading = helpOptions({"read", "--help"});
-    EXPECT_EQ(reading, (std::set<std::string>{"-h", "--help", "--json", "--grade"}));
+    EXPECT_EQ(reading, (std::set<std::string>{"-h", "--help", "--json", "--grade", "--accept-doubtful"}));
     everyOption.insert(reading.begin(), reading.end());
     const std::string manual = slurp(fs::path(HEXOLAN_SOURCE_DIR) / "docs/hexolan.1.in");
     // Lines right after .TP name the options.

@@ -7,6 +7,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_fixture.hpp"
+#include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/reading/image.hpp"
@@ -184,8 +187,8 @@ TEST_F(CliRead, ACarrierSymbolInFull) {
     std::set<std::string> keys;
     for (const auto& [key, value] : o.items()) keys.insert(key);
     EXPECT_EQ(keys, (std::set<std::string>{"file", "text", "bytes", "mode", "postal_code", "country", "service",
-                                           "position", "count", "ecis", "correction", "centre", "rotation", "module_px",
-                                           "mirrored", "inverted"}));
+                                           "position", "count", "ecis", "correction", "doubtful", "centre", "rotation",
+                                           "module_px", "mirrored", "inverted"}));
 }
 
 // A label of two symbols, from standard input; a mode-4 symbol has null carrier fields.
@@ -486,6 +489,115 @@ TEST_F(CliRead, GradeReportsThePrintQuality) {
     EXPECT_EQ(grey["grade"]["symbolContrast"]["grade"], 1);
     EXPECT_EQ(grey["grade"]["overall"], 1);
     EXPECT_EQ(grey["grade"]["decode"]["grade"], 4);
+}
+
+} // namespace hexolan::testkit
+
+namespace hexolan::testkit {
+namespace {
+
+// A carrier label with its primary block replaced, drawn at 300 dpi. The damaged blocks lie
+// within 5 and 4 errors of other blocks of the code (found by bench/misreads.cpp).
+GreyImage labelWithPrimary(const std::array<Codeword, 20>& primary) {
+    Symbol s = makeSymbol({.message = "[)>\x1e"
+                                      "01\x1d"
+                                      "961Z00004951\x1dUPSN\x1d"
+                                      "06X610\x1d"
+                                      "159\x1d"
+                                      "1234567\x1d"
+                                      "1/1\x1d\x1dY\x1d"
+                                      "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04",
+                           .mode = 2,
+                           .postalCode = "152382802",
+                           .country = "840",
+                           .serviceClass = "001"});
+    std::copy(primary.begin(), primary.end(), s.codewords.begin());
+    s.modules = ModuleMatrix(s.codewords, model::standardGrid());
+    output::Layout layout;
+    layout.dpi = 300;
+    return reading::greyOf(output::rasterize(s, layout));
+}
+
+} // namespace
+
+// A read whose correction may have reached another symbol is printed marked doubtful and fails
+// the run, so that no script routes a parcel by it; --accept-doubtful takes it.
+TEST_F(CliRead, ADoubtfulSymbolFailsTheRunUnlessAccepted) {
+    struct Case {
+        const char* note;
+        std::array<Codeword, 20> primary;
+        std::string reads; // a line of the plain block
+        std::string doubt; // empty: not doubtful
+    };
+    const std::string spent = "the primary block's correction leaves ";
+    const Case cases[] = {
+        {"5 errors from another carrier message",
+         {34, 16, 45, 5, 17, 18, 2, 18, 27, 0, 33, 4, 11, 1, 4, 55, 55, 37, 19, 0},
+         "  postal code: 152137178\n",
+         spent + "0 of its 10 check symbols to confirm it"},
+        {"4 errors from a block of mode 6",
+         {54, 20, 45, 60, 17, 10, 33, 32, 7, 50, 61, 53, 12, 15, 38, 55, 55, 26, 48, 7},
+         "  mode: 6\n",
+         spent + "2 of its 10 check symbols to confirm it"},
+        // The label's own primary block, 34 20 45 20 17 18 2 18 7 0 61 53 12 1 38 55 55 6 31 40,
+        // with 3 codewords wrong.
+        {"3 errors from the label's own block",
+         {34, 21, 45, 20, 17, 19, 2, 18, 7, 0, 61, 53, 12, 1, 38, 55, 55, 6, 31, 41},
+         "  postal code: 152382802\n",
+         ""},
+    };
+    writePgm(dir / "clean.pgm", drawn({.message = "CLEAN"}, 300));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        writePgm(dir / "label.pgm", labelWithPrimary(c.primary));
+        const bool doubtful = !c.doubt.empty();
+        const Outcome plain = run({"read", "label.pgm"});
+        EXPECT_EQ(plain.status, doubtful ? 3 : 0);
+        EXPECT_NE(plain.out.find(c.reads), std::string::npos) << plain.out;
+        EXPECT_EQ(plain.out.find("  doubtful: " + c.doubt + "\n") != std::string::npos, doubtful) << plain.out;
+        const std::string said = doubtful ? "is doubtful: " + c.doubt + ", and it may read as another symbol" : "";
+        EXPECT_EQ(plain.err.find(said + " (--accept-doubtful takes it)\n") != std::string::npos, doubtful) << plain.err;
+        EXPECT_EQ(jsonLines(run({"read", "--json", "label.pgm"}).out).at(0)["doubtful"], doubtful);
+        // A clean picture beside it does not make the run succeed.
+        EXPECT_EQ(run({"read", "clean.pgm", "label.pgm"}).status, doubtful ? 3 : 0);
+        const Outcome accepted = run({"read", "--accept-doubtful", "label.pgm"});
+        EXPECT_EQ(accepted.status, 0);
+        EXPECT_EQ(accepted.out, plain.out);
+        EXPECT_EQ(accepted.err, doubtful ? plain.err.substr(0, plain.err.find(" (--accept")) + "\n" : "");
+    }
+}
+
+// The direction of a symbol barely turned either way is given in [0, 360): never as 360.0.
+TEST_F(CliRead, RotationIsUnder360Degrees) {
+    const GreyImage upright = drawn({.message = "NEARLY UPRIGHT"}, 300);
+    for (const double degrees : {-0.06, -0.04, -0.03, -0.02, -0.01, 0.01, 0.02}) {
+        SCOPED_TRACE(degrees);
+        // Turned about the centre, bilinear, on a light margin.
+        const double a = degrees * 3.14159265358979 / 180, ca = std::cos(a), sa = std::sin(a);
+        GreyImage turned(upright.width + 40, upright.height + 40, 255);
+        const double cx = (turned.width - 1) / 2.0, cy = (turned.height - 1) / 2.0;
+        for (std::int32_t y = 0; y < turned.height; ++y) {
+            for (std::int32_t x = 0; x < turned.width; ++x) {
+                const double sx = ca * (x - cx) + sa * (y - cy) + (upright.width - 1) / 2.0;
+                const double sy = -sa * (x - cx) + ca * (y - cy) + (upright.height - 1) / 2.0;
+                const auto x0 = static_cast<std::int32_t>(std::floor(sx)),
+                           y0 = static_cast<std::int32_t>(std::floor(sy));
+                if (x0 < 0 || y0 < 0 || x0 + 1 >= upright.width || y0 + 1 >= upright.height) continue;
+                const double fx = sx - x0, fy = sy - y0;
+                const double v = (1 - fy) * ((1 - fx) * upright.at(x0, y0) + fx * upright.at(x0 + 1, y0)) +
+                                 fy * ((1 - fx) * upright.at(x0, y0 + 1) + fx * upright.at(x0 + 1, y0 + 1));
+                turned.at(x, y) = static_cast<std::uint8_t>(std::lround(v));
+            }
+        }
+        writePgm(dir / "turned.pgm", turned);
+        const Outcome plain = run({"read", "turned.pgm"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out.find("rotation: 360"), std::string::npos) << plain.out;
+        const double r = jsonLines(run({"read", "--json", "turned.pgm"}).out).at(0)["rotation"].get<double>();
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 360.0);
+        EXPECT_LE(std::min(r, 360 - r), 0.5);
+    }
 }
 
 } // namespace hexolan::testkit

@@ -447,6 +447,95 @@ TEST(ReadingCorrection, ASymbolsBlocksAreCorrectedInTheirOwnLayout) {
     }
 }
 
+// A carrier label, and two damaged primary blocks of it that correct into another block of
+// the code: 5 errors into another postal code, country and class, 4 into mode 6. Both came
+// from a run of hexolan_misreads (bench/misreads.cpp).
+const SymbolSettings& carrierLabel() {
+    static const SymbolSettings s{.message = "[)>\x1e"
+                                             "01\x1d"
+                                             "961Z00004951\x1dUPSN\x1d"
+                                             "06X610\x1d"
+                                             "159\x1d"
+                                             "1234567\x1d"
+                                             "1/1\x1d\x1dY\x1d"
+                                             "634 ALPHA DR\x1dPITTSBURGH\x1dPA\x1e\x04",
+                                  .mode = 2,
+                                  .postalCode = "152382802",
+                                  .country = "840",
+                                  .serviceClass = "001"};
+    return s;
+}
+const std::array<Codeword, 20> kPrimaryNearAnotherCarrier = {34, 16, 45, 5, 17, 18, 2,  18, 27, 0,
+                                                             33, 4,  11, 1, 4,  55, 55, 37, 19, 0};
+const std::array<Codeword, 20> kPrimaryNearMode6 = {54, 20, 45, 60, 17, 10, 33, 32, 7,  50,
+                                                    61, 53, 12, 15, 38, 55, 55, 26, 48, 7};
+
+TEST(ReadingCorrection, ACorrectionWithoutMarginIsDoubtful) {
+    struct Case {
+        const char* note;
+        std::optional<std::array<Codeword, 20>> primary{}; // the primary block as read; else as made
+        int primaryErrors = 0, primaryErasures = 0, evenErrors = 0;
+        std::string doubt{};      // empty: not doubtful
+        std::string postalCode{}; // what the message reads as when it is not the label's
+        std::int16_t mode = 2;
+    };
+    const std::string spentPrimary = "the primary block's correction leaves ";
+    const Case cases[] = {
+        {.note = "3 errors in the primary block leave 4 check symbols", .primaryErrors = 3},
+        {.note = "4 errors in the primary block",
+         .primaryErrors = 4,
+         .doubt = spentPrimary + "2 of its 10 check symbols to confirm it"},
+        {.note = "5 errors in the primary block",
+         .primaryErrors = 5,
+         .doubt = spentPrimary + "0 of its 10 check symbols to confirm it"},
+        {.note = "6 erasures in the primary block leave 4", .primaryErasures = 6},
+        {.note = "8 errors in the even block leave 4", .evenErrors = 8},
+        {.note = "9 errors in the even block",
+         .evenErrors = 9,
+         .doubt = "the even block's correction leaves 2 of its 20 check symbols to confirm it"},
+        {.note = "10 errors in the even block",
+         .evenErrors = 10,
+         .doubt = "the even block's correction leaves 0 of its 20 check symbols to confirm it"},
+        {.note = "a primary block 5 errors from another carrier message",
+         .primary = kPrimaryNearAnotherCarrier,
+         .doubt = spentPrimary + "0 of its 10 check symbols to confirm it",
+         .postalCode = "152137178"},
+        {.note = "a primary block 4 errors from one of mode 6",
+         .primary = kPrimaryNearMode6,
+         .doubt = spentPrimary + "2 of its 10 check symbols to confirm it",
+         .mode = 6},
+    };
+    const Symbol label = makeSymbol(carrierLabel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SymbolCodewords read = label.codewords;
+        if (c.primary) std::copy(c.primary->begin(), c.primary->end(), read.begin());
+        reading::SampledGrid grid = reading::sampledFrom(ModuleMatrix(read, model::standardGrid()));
+        for (int k = 0; k < c.primaryErrors; ++k) flip(grid, static_cast<std::size_t>(2 * k), 3);
+        for (int k = 0; k < c.primaryErasures; ++k) {
+            flip(grid, static_cast<std::size_t>(19 - k), 1);
+            doubt(grid, static_cast<std::size_t>(19 - k), 1);
+        }
+        for (int k = 0; k < c.evenErrors; ++k) flip(grid, static_cast<std::size_t>(20 + 2 * k), 4);
+        const reading::DecodedSymbol d = reading::decode(grid);
+        // Every one reads: the doubt is reported beside the message, not in place of it.
+        ASSERT_TRUE(d.ok()) << d.failure;
+        EXPECT_EQ(d.doubtful(), !c.doubt.empty());
+        EXPECT_EQ(d.correction.doubtful(), !c.doubt.empty());
+        EXPECT_EQ(d.correction.doubt(), c.doubt);
+        EXPECT_EQ(d.message->mode, c.mode);
+        if (c.primary) {
+            EXPECT_NE(d.codewords, label.codewords);
+            if (!c.postalCode.empty()) {
+                EXPECT_EQ(d.message->postalCode, c.postalCode);
+            }
+        } else {
+            EXPECT_EQ(d.codewords, label.codewords);
+            EXPECT_EQ(d.message->postalCode, "152382802");
+        }
+    }
+}
+
 // ---- The message ----
 
 TEST(ReadingDecode, EveryModeAndTheCarrierFields) {

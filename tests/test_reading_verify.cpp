@@ -9,6 +9,7 @@
 
 #include "degrade.hpp"
 #include "expect_error.hpp"
+#include "hexolan/model/grid.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/raster.hpp"
 #include "hexolan/reading/verify.hpp"
@@ -331,5 +332,34 @@ TEST(Verify, TheShownPictureIsEachColoursReflectance) {
             ASSERT_TRUE(zx.valid) << zx.error;
             EXPECT_EQ(zx.text, settings.message);
         }
+    }
+}
+
+// A picture that reads as made only by spending a block's margin is not verified: another
+// reader, or the same one on a slightly worse print, may take it for another symbol.
+TEST(Verify, AReadWithoutMarginIsNotVerified) {
+    struct Case {
+        const char* note;
+        std::size_t primaryErrors, evenErrors;
+        std::optional<std::string> difference;
+    };
+    const std::string doubtful = "the symbol reads back doubtfully: the ";
+    const Case cases[] = {
+        {"3 wrong codewords in the primary block", 3, 0, std::nullopt},
+        {"4 wrong codewords in the primary block", 4, 0,
+         doubtful + "primary block's correction leaves 2 of its 10 check symbols to confirm it"},
+        {"8 wrong codewords in the even block", 0, 8, std::nullopt},
+        {"9 wrong codewords in the even block", 0, 9,
+         doubtful + "even block's correction leaves 2 of its 20 check symbols to confirm it"},
+    };
+    const SymbolSettings made{.message = "HELLO WORLD"};
+    const Symbol symbol = makeSymbol(made);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Symbol worn = symbol;
+        for (std::size_t k = 0; k < c.primaryErrors; ++k) worn.codewords[2 * k] ^= 9;
+        for (std::size_t k = 0; k < c.evenErrors; ++k) worn.codewords[20 + 4 * k] ^= 17;
+        worn.modules = ModuleMatrix(worn.codewords, model::standardGrid());
+        EXPECT_EQ(reading::verifySymbol(made, symbol, testkit::render(worn, 300).view()), c.difference);
     }
 }

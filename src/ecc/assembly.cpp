@@ -73,6 +73,16 @@ BlockCorrection correctCautiously(std::span<Codeword> block, std::int16_t checkS
 
 } // namespace
 
+std::string SymbolCorrection::doubt() const {
+    if (!doubtful()) return {};
+    const auto spent = [](const char* name, const BlockCorrection& b) {
+        return std::string("the ") + name + " block's correction leaves " + std::to_string(b.unused()) + " of its " +
+               std::to_string(b.checkSymbols) + " check symbols to confirm it";
+    };
+    if (primary.unused() < kErasureReserve) return spent("primary", primary);
+    return even.unused() < kErasureReserve ? spent("even", even) : spent("odd", odd);
+}
+
 SymbolCorrection correctSymbol(SymbolCodewords& symbol, const std::array<std::uint8_t, 144>& erased) {
     SymbolCorrection out;
     out.primary =

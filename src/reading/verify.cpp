@@ -211,6 +211,8 @@ std::optional<std::string> verifySymbol(const SymbolSettings& settings, const Sy
                    "; the symbol has " + std::to_string(symbol.codewords[i]);
         }
     }
+    // Right this time, but a reader that needs as many corrections may take it for another.
+    if (decoded.doubtful()) return "the symbol reads back doubtfully: " + decoded.correction.doubt();
     return std::nullopt;
 }
 

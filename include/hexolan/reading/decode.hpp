@@ -24,6 +24,9 @@ struct HEXOLAN_API DecodedSymbol {
     std::string failure;              // why there is no message; empty with one
 
     bool ok() const noexcept { return message.has_value(); }
+    // A message whose correction kept too little margin (ecc::SymbolCorrection::doubtful): it
+    // may be another symbol's.
+    bool doubtful() const noexcept { return ok() && correction.doubtful(); }
 };
 
 // Reads the grid's codewords, corrects them with the doubtful codewords as erasures, and

@@ -27,11 +27,13 @@ namespace hexolan::reading {
 HEXOLAN_API Message expectedMessage(const SymbolSettings& settings, const Symbol& symbol);
 
 // Nothing when `picture` holds exactly one symbol and it reads as `symbol` of `settings`:
-// its message as expectedMessage has it and, after correction, the symbol's 144 codewords.
-// Otherwise what differs, first the count of symbols, then the mode, the carrier fields, the
-// structured-append position, the message text, the bytes, the ECI designators and the
-// codewords, e.g. "the picture holds 2 symbols; one was expected", "the message reads
-// \"HELLO\"; the symbol carries \"HELLO WORLD\"".
+// its message as expectedMessage has it and, after correction, the symbol's 144 codewords,
+// without a doubtful correction (DecodedSymbol::doubtful). Otherwise what differs, first the
+// count of symbols, then the mode, the carrier fields, the structured-append position, the
+// message text, the bytes, the ECI designators, the codewords and the doubt, e.g. "the
+// picture holds 2 symbols; one was expected", "the message reads \"HELLO\"; the symbol
+// carries \"HELLO WORLD\"", "the symbol reads back doubtfully: the primary block's correction
+// leaves 2 of its 10 check symbols to confirm it".
 HEXOLAN_API std::optional<std::string> verifySymbol(const SymbolSettings& settings, const Symbol& symbol,
                                                     const GreyImageView& picture);
 
