@@ -133,15 +133,15 @@ TEST(Escapes, MalformedEscapesAreRefusedWithWhatWasMeant) {
              backslash},
         {EscapeStyle::Zint, "A\\xE9B",
          "\"\\xE9\" at character 2 is not an escape: in UTF-8 text a code above 127 is a byte of a UTF-8 character "
-         "(\\xC3\\xA9 is U+00E9); the character U+00E9 is \\u00E9" +
+         "(\\xC3\\xA9 is U+00E9); for U+00E9 write \\u00E9" +
              backslash},
         {EscapeStyle::Zint, "\\xC3",
          "\"\\xC3\" at character 1 is not an escape: in UTF-8 text a code above 127 is a byte of a UTF-8 character "
-         "(\\xC3\\xA9 is U+00E9); the character U+00C3 is \\u00C3" +
+         "(\\xC3\\xA9 is U+00E9); for U+00C3 write \\u00C3" +
              backslash},
         {EscapeStyle::Zint, "\xc3\xa9\\xA9",
          "\"\\xA9\" at character 2 is not an escape: in UTF-8 text a code above 127 is a byte of a UTF-8 character "
-         "(\\xC3\\xA9 is U+00E9); the character U+00A9 is \\u00A9" +
+         "(\\xC3\\xA9 is U+00E9); for U+00A9 write \\u00A9" +
              backslash},
         {EscapeStyle::Zint, "\\u0416",
          "\"\\u0416\" at character 1 is not an escape: ISO-8859-1 text holds characters to U+00FF; a character "

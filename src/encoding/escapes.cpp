@@ -278,8 +278,8 @@ std::string fromZint(std::string_view text, bool utf8) {
         std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(static_cast<unsigned char>(out[r->out])));
         reader.refuse(r->at, text.substr(r->at, r->length),
                       std::string("in UTF-8 text a code above 127 is a byte of a UTF-8 character (\\xC3\\xA9 is "
-                                  "U+00E9); the character U+") +
-                          hex + " is \\u" + hex + tail);
+                                  "U+00E9); for U+") +
+                          hex + " write \\u" + hex + tail);
     }
     return out;
 }
