@@ -404,7 +404,10 @@ class Batch {
                 if (warning == kUsPostalCodeWarning && usWarned_.exchange(true)) continue;
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
-            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files);
+            // The output directory may be shared: a link put there by someone else is refused,
+            // never written through to a file outside it.
+            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files,
+                        host::Links::Refuse);
             ++written_;
         } catch (const Error& e) {
             fail(record, e);

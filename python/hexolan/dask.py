@@ -147,7 +147,8 @@ def _write(partition, offset, files, directory, frame, format, strict, options):
             symbol = hexolan._symbol_warning_into(
                 sink, settings.pop("data"), strict=strict,
                 **{key: settings.pop(key) for key in _SYMBOL_SETTINGS if key in settings})
-            path = symbol.save(os.path.join(directory, file), format=format, **settings)
+            # The directory may be shared: a link there is refused, never written through.
+            path = symbol._save(os.path.join(directory, file), False, format=format, **settings)
             written.append((index, path))
             warnings.extend((index, text) for text in sink)
         except Exception as error:  # the record fails; the others go on
