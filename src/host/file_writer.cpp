@@ -96,7 +96,8 @@ Destination destinationOf(std::filesystem::path target, Links links) {
         }
         if (S_ISREG(st.st_mode)) return {target, st.st_mode & 07777};
         if (S_ISLNK(st.st_mode) && links == Links::Refuse) {
-            throw Error::invalidArgument(target.string() + " is a symbolic link, and a link is not written through here");
+            throw Error::invalidArgument(target.string() +
+                                         " is a symbolic link, and a link is not written through here");
         }
         if (!S_ISLNK(st.st_mode) || hops == 40) {
             // A directory, a FIFO, a device or a socket is never replaced by a file.

@@ -148,8 +148,7 @@ std::vector<std::uint32_t> decomposed(const std::vector<std::uint32_t>& text) {
 
 // The character `first` and `second` compose into, or 0.
 std::uint32_t composed(std::uint32_t first, std::uint32_t second) {
-    if (first >= kLeadFirst && first < kLeadFirst + kLeads && second >= kVowelFirst &&
-        second < kVowelFirst + kVowels) {
+    if (first >= kLeadFirst && first < kLeadFirst + kLeads && second >= kVowelFirst && second < kVowelFirst + kVowels) {
         return kHangulFirst + ((first - kLeadFirst) * kVowels + (second - kVowelFirst)) * kTrails;
     }
     if (first >= kHangulFirst && first < kHangulFirst + kSyllables && (first - kHangulFirst) % kTrails == 0 &&
@@ -159,8 +158,8 @@ std::uint32_t composed(std::uint32_t first, std::uint32_t second) {
     const auto before = [](const Composition& p, std::pair<std::uint32_t, std::uint32_t> v) {
         return p.first < v.first || (p.first == v.first && p.second < v.second);
     };
-    const auto* it = std::lower_bound(std::begin(kCompositions), std::end(kCompositions),
-                                      std::pair{first, second}, before);
+    const auto* it =
+        std::lower_bound(std::begin(kCompositions), std::end(kCompositions), std::pair{first, second}, before);
     return it != std::end(kCompositions) && it->first == first && it->second == second ? it->composed : 0;
 }
 
