@@ -373,7 +373,7 @@ class Batch {
   private:
     // The next record and the name its file takes, claimed in the order of the input so that
     // the first of two records with one file is written, whatever the workers' timing. Two
-    // names are one file when they are once the extension is added, letter case aside.
+    // names are one file when their keys are once the extension is added (output::batchFileKey).
     bool nextRecord(Record& record, std::string& name) {
         std::lock_guard<std::mutex> lock(readLock_);
         if (stopSignal.load(std::memory_order_relaxed) || !reader_.next(record)) return false;
