@@ -196,6 +196,15 @@ void EncodeBmp(benchmark::State& state) {
 }
 BENCHMARK(EncodeBmp);
 
+// The key a batch compares each record's file name by: ASCII, and a name in NFD with letters
+// beyond ASCII (folded between decompositions, then composed).
+void BatchFileKey(benchmark::State& state) {
+    const std::string name = state.range(0) == 0 ? "Label-000123.PNG" : "Caf\x65\xCC\x81-\xC3\x84rger-\xCE\xA3.png";
+    for (auto _ : state) benchmark::DoNotOptimize(hexolan::output::batchFileKey(name));
+    state.SetLabel(state.range(0) == 0 ? "ASCII" : "NFD, beyond ASCII");
+}
+BENCHMARK(BatchFileKey)->Arg(0)->Arg(1);
+
 // Files in memory from the model: the symbol, its raster or shapes, the file's bytes.
 void OutputFile(benchmark::State& state) {
     const auto format = static_cast<hexolan::output::Format>(state.range(0));

@@ -373,7 +373,7 @@ class Batch {
   private:
     // The next record and the name its file takes, claimed in the order of the input so that
     // the first of two records with one file is written, whatever the workers' timing. Two
-    // names are one file when they are once the extension is added, letter case aside.
+    // names are one file when their keys are once the extension is added (output::batchFileKey).
     bool nextRecord(Record& record, std::string& name) {
         std::lock_guard<std::mutex> lock(readLock_);
         if (stopSignal.load(std::memory_order_relaxed) || !reader_.next(record)) return false;
@@ -404,7 +404,10 @@ class Batch {
                 if (warning == kUsPostalCodeWarning && usWarned_.exchange(true)) continue;
                 report("hexolan: " + where_ + ":" + std::to_string(record.line) + ": warning: " + warning);
             }
-            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files);
+            // The output directory may be shared: a link put there by someone else is refused,
+            // never written through to a file outside it.
+            writeSymbol(canvas, (std::filesystem::path(options_.outputDir) / name).string(), options_.files,
+                        host::Links::Refuse);
             ++written_;
         } catch (const Error& e) {
             fail(record, e);

@@ -200,7 +200,9 @@ OutputFile outputFileOf(const std::string& name, std::optional<output::Format> f
 // outputFileOf, or to standard output for "-". With options.verify the picture is read back
 // first (error 51 and nothing written when it does not read as made). Raises the numbered
 // error of whatever failed, a file error naming the file; no partial file is left behind.
-void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options);
+// `links`: whether a symbolic link as the file is written through (output::save).
+void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options,
+                 host::Links links = host::Links::Follow);
 
 // Nothing when the control draws at `dpi`; else the largest resolution it draws at (its
 // pixel geometry leaves 16 bits beyond it).

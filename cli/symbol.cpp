@@ -203,7 +203,7 @@ std::vector<std::uint8_t> symbolBytes(Canvas& canvas, output::Format format, con
     return bytes;
 }
 
-void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options) {
+void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& options, host::Links links) {
     if (name == "-")
         return writeToStandardOutput(symbolBytes(canvas, options.format.value_or(output::Format::Bmp), options));
     const output::Layout layout = layoutOf(canvas, options);
@@ -216,7 +216,7 @@ void writeSymbol(Canvas& canvas, const std::string& name, const FileOptions& opt
         reading::checkDrawn(settings, symbol, layout, file.format);
     }
     try {
-        output::save(symbol, layout, file.format, file.path);
+        output::save(symbol, layout, file.format, file.path, links);
     } catch (const Error& e) {
         throw namingFile(e, file.path);
     }

@@ -333,6 +333,16 @@ TEST_F(Cli, BatchNamesAreComparedAsTheFilesTheyWrite) {
                 "hexolan: case.csv:4: error 5: name \"LABEL\" is taken by the record on line 2\n"
                 "hexolan: 2 symbols written, 2 failed\n",
          .files = {{"Label.bmp", "FIRST"}, {"other.bmp", "FOURTH"}}},
+        {.note = "letters beyond ASCII, and one letter in NFC and NFD, are one file each",
+         .input = "u.csv",
+         .content = "data,name\nFIRST,\xC3\x84\nSECOND,\xC3\xA4.bmp\nTHIRD,caf\xC3\xA9\nFOURTH,CAFE\xCC\x81\n"
+                    "FIFTH,e\n",
+         .args = {},
+         .status = 1,
+         .err = "hexolan: u.csv:3: error 5: name \"\xC3\xA4.bmp\" is taken by the record on line 2\n"
+                "hexolan: u.csv:5: error 5: name \"CAFE\xCC\x81\" is taken by the record on line 4\n"
+                "hexolan: 3 symbols written, 2 failed\n",
+         .files = {{"\xC3\x84.bmp", "FIRST"}, {"caf\xC3\xA9.bmp", "THIRD"}, {"e.bmp", "FIFTH"}}},
         {.note = "JSON Lines names as --format svg writes them",
          .input = "j.jsonl",
          .content = "{\"data\": \"FIRST\", \"name\": \"j\"}\n{\"data\": \"SECOND\", \"name\": \"j.svg\"}\n",
@@ -372,6 +382,36 @@ TEST_F(Cli, BatchNamesAreComparedAsTheFilesTheyWrite) {
                 }
             }
         }
+    }
+}
+
+// The output directory of a batch may be shared: a symbolic link put there, to a file or to
+// where a file would be made, is refused with the name it has, and nothing outside is written.
+TEST_F(Cli, BatchesWriteNoFileThroughASymbolicLink) {
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "outside.bmp") << "KEEP";
+    fs::create_symlink("../outside.bmp", dir / "out" / "taken.bmp");
+    fs::create_symlink(dir / "made.png", dir / "out" / "dangling.png"); // leads to no file yet
+    fs::create_symlink("taken.bmp", dir / "out" / "chain.bmp");
+    std::ofstream(dir / "links.csv") << "data,name\nFIRST,taken\nSECOND,dangling.png\nTHIRD,chain\nFOURTH,plain\n";
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const Outcome r = run({"--batch", "links.csv", "-o", "out", "--jobs", jobs});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(sortedLines(r.err),
+                  sortedLines("hexolan: links.csv:2: error 5: out/taken.bmp is a symbolic link, and a link is not "
+                              "written through here\n"
+                              "hexolan: links.csv:3: error 5: out/dangling.png is a symbolic link, and a link is not "
+                              "written through here\n"
+                              "hexolan: links.csv:4: error 5: out/chain.bmp is a symbolic link, and a link is not "
+                              "written through here\n"
+                              "hexolan: 1 symbols written, 3 failed\n"));
+        EXPECT_EQ(slurp(dir / "outside.bmp"), "KEEP");
+        EXPECT_FALSE(fs::exists(dir / "made.png"));
+        for (const char* link : {"taken.bmp", "dangling.png", "chain.bmp"})
+            EXPECT_TRUE(fs::is_symlink(dir / "out" / link)) << link;
+        EXPECT_EQ(decodeBmp(fs::path("out") / "plain.bmp").bytes, "FOURTH");
+        EXPECT_TRUE(temporaries(dir / "out").empty());
     }
 }
 

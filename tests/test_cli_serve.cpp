@@ -918,6 +918,36 @@ print(json.dumps(out))
     EXPECT_EQ(server.stop(), 0);
 }
 
+// A batch's names are compared as a file system that ignores letter case and normalises
+// names compares them, and names with control characters are refused: the archive unpacks
+// there without one entry replacing another.
+TEST_F(Cli, ServeBatchNamesCollideAsOnAFoldingFileSystem) {
+    Server server({});
+    ASSERT_GT(server.port(), 0) << server.firstLine();
+    const std::string records = "{\"data\":\"FIRST\",\"name\":\"\u00c4\"}\n"
+                                "{\"data\":\"SECOND\",\"name\":\"\u00e4\"}\n"
+                                "{\"data\":\"THIRD\",\"name\":\"caf\u00e9\"}\n"
+                                "{\"data\":\"FOURTH\",\"name\":\"CAFE\u0301\"}\n"
+                                "{\"data\":\"FIFTH\",\"name\":\"tab\\there\"}\n"
+                                "{\"data\":\"SIXTH\",\"name\":\"\u00df\"}\n";
+    const Response r = exchange(server.port(), post("/v1/batch?format=png", "application/x-ndjson", records));
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::ofstream(dir / "names.zip", std::ios::binary) << r.body;
+    const Outcome o =
+        runShell(HEXOLAN_SYSTEM_PYTHON " -c \"import json, zipfile; z = zipfile.ZipFile('names.zip'); "
+                                       "print(json.dumps([z.namelist(), z.read('errors.jsonl').decode()]))\"");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const nlohmann::json j = jsonOf(o.out);
+    EXPECT_EQ(j[0], nlohmann::json({"\xC3\x84.png", "caf\xC3\xA9.png", "\xC3\x9F.png", "errors.jsonl"}));
+    EXPECT_EQ(j[1], "{\"description\":\"name \\\"\xC3\xA4\\\" is taken by the record on line 1\",\"error\":5,"
+                    "\"field\":\"name\",\"line\":2}\n"
+                    "{\"description\":\"name \\\"CAFE\xCC\x81\\\" is taken by the record on line 3\",\"error\":5,"
+                    "\"field\":\"name\",\"line\":4}\n"
+                    "{\"description\":\"the name has the control character U+0009 at byte 4: a plain file name has "
+                    "none\",\"error\":5,\"field\":\"name\",\"line\":5}\n");
+    EXPECT_EQ(server.stop(), 0);
+}
+
 // An archive holds at most 65535 entries, errors.jsonl one of them: a batch of more records is
 // refused before anything is drawn.
 TEST_F(Cli, ServeBatchRefusesMoreRecordsThanAnArchiveHolds) {

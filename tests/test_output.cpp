@@ -557,6 +557,37 @@ TEST(OutputFiles, ABatchNamesItsFilesByTheRecordsNameOrNumber) {
         {.note = "a NUL",
          .name = std::string("a\0b", 3),
          .description = "Invalid procedure call or argument: name \"a\0b\" must be a plain file name"s},
+        {.note = "a tab (C0)",
+         .name = "a\tb",
+         .description = "Invalid procedure call or argument: the name has the control character U+0009 at byte 2: a "
+                        "plain file name has none"},
+        {.note = "an escape (C0), first",
+         .name = "\x1B[31mred",
+         .description = "Invalid procedure call or argument: the name has the control character U+001B at byte 1: a "
+                        "plain file name has none"},
+        {.note = "U+001F, the last of C0",
+         .name = "x\x1F",
+         .description = "Invalid procedure call or argument: the name has the control character U+001F at byte 2: a "
+                        "plain file name has none"},
+        {.note = "DEL",
+         .name = "a\x7F",
+         .description = "Invalid procedure call or argument: the name has the control character U+007F at byte 2: a "
+                        "plain file name has none"},
+        {.note = "U+0080, the first of C1",
+         .name = "\xC3\xA9\xC2\x80.png",
+         .description = "Invalid procedure call or argument: the name has the control character U+0080 at byte 3: a "
+                        "plain file name has none"},
+        {.note = "U+009B, the C1 escape",
+         .name = "a\xC2\x9B"
+                 "31m",
+         .description = "Invalid procedure call or argument: the name has the control character U+009B at byte 2: a "
+                        "plain file name has none"},
+        {.note = "U+00A0 follows C1 and is no control",
+         .name = "a\xC2\xA0"
+                 "b",
+         .path = "a\xC2\xA0"
+                 "b.bmp"},
+        {.note = "a space and U+0020 are no control", .name = "a b ~", .path = "a b ~.bmp"},
         {.note = "255 bytes with its extension", .name = std::string(251, 'n'), .path = std::string(251, 'n') + ".bmp"},
         {.note = "256 bytes with its extension",
          .name = std::string(252, 'n'),
@@ -581,8 +612,49 @@ TEST(OutputFiles, ABatchNamesItsFilesByTheRecordsNameOrNumber) {
         }
         EXPECT_EQ(file().path, c.path);
     }
-    EXPECT_EQ(output::batchFileKey("Out/LABEL.Png"), "out/label.png");
-    EXPECT_EQ(output::batchFileKey("\xC3\x84.bmp"), "\xC3\x84.bmp"); // only ASCII letters fold
+}
+
+// Names that a file system ignoring letter case, or normalising names, takes for one file
+// have one key; names it keeps apart do not.
+TEST(OutputFiles, BatchFileKeysFoldCaseInCanonicalComposition) {
+    struct Pair {
+        const char* note;
+        std::string a, b;
+        bool one; // one key
+    };
+    const Pair pairs[] = {
+        {"ASCII letters", "Out/LABEL.Png", "out/label.png", true},
+        {"A and a umlaut", "\xC3\x84.png", "\xC3\xA4.png", true},
+        {"e acute, NFC and NFD", "caf\xC3\xA9.png", "cafe\xCC\x81.png", true},
+        {"E acute in NFD and e acute in NFC", "CAFE\xCC\x81", "caf\xC3\xA9", true},
+        {"Angstrom sign and A ring", "\xE2\x84\xAB", "\xC3\xA5", true},
+        {"Kelvin sign and k", "\xE2\x84\xAA.svg", "k.svg", true},
+        {"Greek final and plain sigma", "\xCF\x82", "\xCE\xA3", true},
+        {"long s and s", "\xC5\xBF", "S", true},
+        {"capital sharp s and sharp s", "\xE1\xBA\x9E", "\xC3\x9F", true},
+        {"Cyrillic", "\xD0\x96", "\xD0\xB6", true},
+        {"Cherokee folds to its capitals", "\xEA\xAD\xB0", "\xE1\x8E\xA0", true},
+        {"a letter past U+FFFF (Deseret)", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", true},
+        {"marks in either order", "a\xCC\xA3\xCC\x87", "a\xCC\x87\xCC\xA3", true},
+        {"Hangul syllable and its jamo", "\xEA\xB0\x81", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", true},
+        {"Greek with the iota subscript", "\xE1\xBE\x88", "\xE1\xBE\x80", true},
+        {"a mark that folds to a letter", "\xCE\xB1\xCD\x85", "\xCE\xB1\xCE\xB9", true},
+        {"sharp s and ss: full folding only", "\xC3\x9F", "ss", false},
+        {"dotted capital I and i", "\xC4\xB0", "i", false},
+        {"e acute and e", "\xC3\xA9", "e", false},
+        {"a compatibility ligature", "\xEF\xAC\x81", "fi", false},
+        {"a full-width letter", "\xEF\xBC\xA1", "a", false},
+        {"two bytes that are no UTF-8", "\xC4", "\xE4", false},
+        {"extensions", "label.png", "label.bmp", false},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.note);
+        EXPECT_EQ(output::batchFileKey(p.a) == output::batchFileKey(p.b), p.one)
+            << output::batchFileKey(p.a) << " / " << output::batchFileKey(p.b);
+    }
+    // The key is a name in NFC itself, and bytes that are no UTF-8 stay as they are.
+    EXPECT_EQ(output::batchFileKey("CAFE\xCC\x81.PNG"), "caf\xC3\xA9.png");
+    EXPECT_EQ(output::batchFileKey("\xFF\xC3\x84\xC3"), "\xFF\xC3\xA4\xC3");
 }
 
 TEST(OutputFiles, ColoursAreReadAsTheyAreWritten) {

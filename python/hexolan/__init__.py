@@ -229,9 +229,15 @@ class Symbol:
         kind as str or bytes. `dpi` (default 200) is for PNG and BMP: a vector refuses it.
         verify=True reads the symbol back first (see verify()): one that does not read back
         raises hexolan.Error 51 and no file is written."""
+        return self._save(path, True, dpi, quiet_zone, rotate, module_mm, fg, bg, format, verify)
+
+    def _save(self, path, follow_links, dpi=None, quiet_zone=1, rotate=0, module_mm=_MODULE_MM, fg="#000000",
+              bg="#FFFFFF", format=None, verify=False):
+        """save(), and with follow_links False a symbolic link as `path` is refused (hexolan.Error
+        5) rather than written through: for a batch's directory, which others may write to."""
         name = os.fsencode(path)
         layout = _hexolan._layout(200 if dpi is None else dpi, quiet_zone, rotate, module_mm, fg, bg)
-        written = self._symbol.save(name, format, layout, dpi is not None, verify)
+        written = self._symbol.save(name, format, layout, dpi is not None, verify, follow_links)
         return written if isinstance(path, bytes) else os.fsdecode(written)
 
 

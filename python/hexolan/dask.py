@@ -147,7 +147,8 @@ def _write(partition, offset, files, directory, frame, format, strict, options):
             symbol = hexolan._symbol_warning_into(
                 sink, settings.pop("data"), strict=strict,
                 **{key: settings.pop(key) for key in _SYMBOL_SETTINGS if key in settings})
-            path = symbol.save(os.path.join(directory, file), format=format, **settings)
+            # The directory may be shared: a link there is refused, never written through.
+            path = symbol._save(os.path.join(directory, file), False, format=format, **settings)
             written.append((index, path))
             warnings.extend((index, text) for text in sink)
         except Exception as error:  # the record fails; the others go on
@@ -196,8 +197,12 @@ def write(records, directory, *, npartitions=None, client=None, format=None, str
     name, no folders), else its number from 1 in six digits ("000001" for the record at index
     0), the extension of `format` ("png", "bmp", "svg", "eps" or "pdf") added unless the name
     has it; without a format the name's extension chooses, and a name without one is BMP.
-    Two records with one file (letter case aside) are one too many: the first in the order
-    of the records is written, the later fails (error 5). Each file is written whole or not
+    A name with a control character (U+0000 to U+001F, U+007F, U+0080 to U+009F) fails its
+    record (error 5). Two records with one file, compared as a file system that ignores
+    letter case or normalises names compares them (Unicode simple case folding in NFC), are
+    one too many: the first in the order of the records is written, the later fails (error
+    5). A symbolic link in `directory` as a record's file fails the record (error 5): nothing
+    is written through it. Each file is written whole or not
     at all (a hidden temporary beside it, renamed into place).
 
     A record that fails is listed in Summary.failures as (index, error number, description)

@@ -442,10 +442,11 @@ class PySymbol {
 
     // Writes the file `name` (the name's bytes, as os.fsencode has them) in the format of
     // output::outputFileOf: `formatName` when given, else the extension's, else BMP.
-    // `dpiGiven`: a resolution asked for, which only rasters have. Issues the warnings about
-    // the file and returns the path written.
+    // `dpiGiven`: a resolution asked for, which only rasters have. `followLinks` false refuses
+    // a symbolic link as the file (a batch's shared directory). Issues the warnings about the
+    // file and returns the path written.
     py::bytes save(const py::bytes& name, const py::object& formatName, const output::Layout& layout, bool dpiGiven,
-                   bool verify) const {
+                   bool verify, bool followLinks) const {
         const output::OutputFile file = output::outputFileOf(std::string(name), formatOf(formatName), "format=");
         checkDpi(file.format, dpiGiven);
         std::vector<std::string> warnings;
@@ -457,7 +458,8 @@ class PySymbol {
                 output::checkColours(layout, file.format);
                 reading::checkDrawn(settings_, symbol_, layout, file.format);
             }
-            output::save(symbol_, layout, file.format, file.path);
+            output::save(symbol_, layout, file.format, file.path,
+                         followLinks ? host::Links::Follow : host::Links::Refuse);
         }
         warn(warnings, sink_);
         return py::bytes(file.path);

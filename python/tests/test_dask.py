@@ -187,3 +187,58 @@ def test_the_rows_of_a_dataframe_are_records(client, tmp_path):
     assert summary.files == [str(tmp_path / f) for f in ["one.bmp", "000002.bmp", "three.bmp", "000004.bmp"]]
     assert [read(tmp_path / f) for f in ["one.bmp", "000002.bmp", "three.bmp", "000004.bmp"]] == \
         ["ONE", "TWO", "THREE", "FOUR"]
+
+
+@pytest.mark.parametrize("first, second, one", [
+    ("\u00c4", "\u00e4.bmp", True),            # a letter beyond ASCII in either case
+    ("caf\u00e9", "CAFE\u0301", True),         # NFC and NFD
+    ("\u212b", "\u00e5", True),                # the Angstrom sign is the letter
+    ("\u00df", "ss", False),                   # only full folding makes them one
+    ("\u00e9", "e", False),
+])
+def test_names_one_file_system_takes_for_one_file_collide(client, tmp_path, first, second, one):
+    summary = hexolan.dask.write([{"data": "FIRST", "name": first}, {"data": "SECOND", "name": second}], tmp_path,
+                                 client=client)
+    if one:
+        assert summary.failures == [(1, 5, f'name "{second}" is taken by record 0')]
+        assert os.listdir(tmp_path) == [f"{first}.bmp"]  # the name as given
+    else:
+        assert summary.failures == []
+        assert sorted(os.listdir(tmp_path)) == sorted([f"{first}.bmp", second if second.endswith(".bmp")
+                                                       else f"{second}.bmp"])
+    assert read(tmp_path / f"{first}.bmp") == "FIRST"
+
+
+def test_names_with_control_characters_are_refused(client, tmp_path):
+    records = [{"data": "A", "name": "tab\there"}, {"data": "B", "name": "del\x7f"},
+               {"data": "C", "name": "csi\x9b1m"}, {"data": "D", "name": "nbsp\u00a0"}]
+    summary = hexolan.dask.write(records, tmp_path, client=client)
+    assert summary.failures == [
+        (0, 5, "the name has the control character U+0009 at byte 4: a plain file name has none"),
+        (1, 5, "the name has the control character U+007F at byte 4: a plain file name has none"),
+        (2, 5, "the name has the control character U+009B at byte 4: a plain file name has none"),
+    ]
+    assert os.listdir(tmp_path) == ["nbsp\u00a0.bmp"]
+
+
+def test_no_file_is_written_through_a_symbolic_link_in_the_directory(client, tmp_path):
+    out = tmp_path / "shared"
+    out.mkdir()
+    outside = tmp_path / "outside.bmp"
+    outside.write_bytes(b"KEEP")
+    (out / "taken.bmp").symlink_to(outside)
+    (out / "dangling.png").symlink_to(tmp_path / "made.png")  # leads to no file yet
+    records = [{"data": "A", "name": "taken"}, {"data": "B", "name": "dangling.png"}, {"data": "C", "name": "plain"}]
+    summary = hexolan.dask.write(records, out, client=client, npartitions=3)
+    assert summary.failures == [
+        (0, 5, f"{out / 'taken.bmp'} is a symbolic link, and a link is not written through here"),
+        (1, 5, f"{out / 'dangling.png'} is a symbolic link, and a link is not written through here"),
+    ]
+    assert summary.files == [str(out / "plain.bmp")]
+    assert outside.read_bytes() == b"KEEP"
+    assert not (tmp_path / "made.png").exists()
+    assert (out / "taken.bmp").is_symlink() and (out / "dangling.png").is_symlink()
+    assert read(out / "plain.bmp") == "C"
+    # Symbol.save on its own still writes through a link, as a single file does.
+    assert hexolan.Symbol("ONE").save(out / "taken.bmp") == str(out / "taken.bmp")
+    assert read(outside) == "ONE"

@@ -83,7 +83,11 @@ struct Destination {
     std::optional<mode_t> keepMode;
 };
 
-Destination destinationOf(std::filesystem::path target) {
+// With Links::Refuse a link as the target is refused rather than followed. Nothing after
+// this opens the target by name: the bytes go into an unnamed or a new hidden file (created
+// exclusively, so never through a link) that is linked or renamed onto the name itself, so
+// a link put there after this check is replaced, not written through.
+Destination destinationOf(std::filesystem::path target, Links links) {
     for (int hops = 0;; ++hops) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) {
@@ -91,6 +95,10 @@ Destination destinationOf(std::filesystem::path target) {
             throw Error::file(fileError(errno));
         }
         if (S_ISREG(st.st_mode)) return {target, st.st_mode & 07777};
+        if (S_ISLNK(st.st_mode) && links == Links::Refuse) {
+            throw Error::invalidArgument(target.string() +
+                                         " is a symbolic link, and a link is not written through here");
+        }
         if (!S_ISLNK(st.st_mode) || hops == 40) {
             // A directory, a FIFO, a device or a socket is never replaced by a file.
             throw Error::file(Error::kPathFileAccess);
@@ -179,16 +187,20 @@ void checkFileName(std::string_view path) {
                                  "; no file can be named so");
 }
 
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const Destination target = destinationOf(fileTarget(path));
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Links links) {
+    const Destination target = destinationOf(fileTarget(path), links);
 #ifdef O_TMPFILE
     if (writeThroughUnnamedFile(target, bytes)) return;
 #endif
     writeThroughNamedFile(target, bytes);
 }
 
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    writeFileAtomically(path, bytes, Links::Follow);
+}
+
 void writeFileByRename(const std::string& path, std::span<const std::uint8_t> bytes) {
-    writeThroughNamedFile(destinationOf(fileTarget(path)), bytes);
+    writeThroughNamedFile(destinationOf(fileTarget(path), Links::Follow), bytes);
 }
 
 std::size_t removeStaleTemporaries(const std::string& directory) {

@@ -103,8 +103,8 @@ std::vector<std::uint8_t> encode(const Symbol& symbol, const Layout& layout, For
     return {};
 }
 
-void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path) {
-    host::writeFileAtomically(path, encode(symbol, layout, format));
+void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path, host::Links links) {
+    host::writeFileAtomically(path, encode(symbol, layout, format), links);
 }
 
 OutputFile outputFileOf(const std::string& name, std::optional<Format> format, std::string_view formatOption) {
@@ -137,6 +137,19 @@ std::string batchFileName(const std::optional<std::string>& name, std::size_t nu
         name->find('\0') != std::string::npos) {
         throw Error::invalidArgument("name \"" + *name + "\" must be a plain file name");
     }
+    // Control characters (C0, DEL and C1 in UTF-8) are refused too: they garble listings and
+    // terminals, and the name is shown in messages.
+    for (std::size_t k = 0; k < name->size(); ++k) {
+        const auto b = static_cast<unsigned char>((*name)[k]);
+        const bool c1 = b == 0xC2 && k + 1 < name->size() && static_cast<unsigned char>((*name)[k + 1]) >= 0x80 &&
+                        static_cast<unsigned char>((*name)[k + 1]) <= 0x9F;
+        if (b < 0x20 || b == 0x7F || c1) {
+            const unsigned code = c1 ? static_cast<unsigned char>((*name)[k + 1]) : b;
+            char text[80];
+            std::snprintf(text, sizeof text, "the name has the control character U+%04X at byte %zu", code, k + 1);
+            throw Error::invalidArgument(std::string(text) + ": a plain file name has none");
+        }
+    }
     return *name;
 }
 
@@ -155,13 +168,6 @@ OutputFile batchFileOf(const std::string& name, std::optional<Format> format, st
                                      std::to_string(kMostFileNameBytes));
     }
     return file;
-}
-
-std::string batchFileKey(std::string path) {
-    for (char& c : path) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return path;
 }
 
 std::vector<std::string> outputWarnings(const Layout& layout, Format format, std::string_view transparentOption) {

@@ -13,6 +13,11 @@
 
 namespace hexolan::host {
 
+// What a writer does with a symbolic link as its target: write the file it leads to (Follow),
+// or refuse it with error 5 naming it and leave both alone (Refuse), as a batch does in a
+// directory others may write to, where a link could lead anywhere.
+enum class Links { Follow, Refuse };
+
 // Writes `bytes` to `path` so that the name only ever shows a complete file: into an
 // unnamed file in the target's directory, linked into place when done (renamed over an
 // existing target), or where unnamed files are not available into a temporary file beside
@@ -21,8 +26,9 @@ namespace hexolan::host {
 // denied", 61 "Disk full", 52 "Bad file name or number" (empty or over-long name), 75
 // "Path/File access error"; and error 5 for a name that holds a NUL character (checkFileName).
 HEXOLAN_API void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-// A symbolic link as the target is written through: the link stays and the file it leads to
-// is replaced. A target that exists and is not a regular file (a directory, a FIFO, a
+HEXOLAN_API void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, Links links);
+// A symbolic link as the target is written through unless `links` is Links::Refuse: the link
+// stays and the file it leads to is replaced. A target that exists and is not a regular file (a directory, a FIFO, a
 // device) is refused with error 75 and left alone. A replaced file keeps its permission
 // bits; a new one gets 0666 less the umask. Temporary names are hidden: ".NAME.tmp-PID-N".
 //

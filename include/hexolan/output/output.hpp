@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hexolan/host/file_writer.hpp"
 #include "hexolan/model/symbol.hpp"
 #include "hexolan/output/layout.hpp"
 #include "hexolan/output/raster.hpp"
@@ -43,8 +44,10 @@ HEXOLAN_API void checkColours(const Layout& layout, Format format);
 // Raises as encode does for the layout.
 HEXOLAN_API SizeMm symbolSizeMm(const Layout& layout, Format format);
 
-// Writes the file atomically (see host::writeFileAtomically): complete or not at all.
-HEXOLAN_API void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path);
+// Writes the file atomically (see host::writeFileAtomically): complete or not at all. A
+// symbolic link as `path` is written through, or with host::Links::Refuse refused (error 5).
+HEXOLAN_API void save(const Symbol& symbol, const Layout& layout, Format format, const std::string& path,
+                      host::Links links = host::Links::Follow);
 
 // Where a symbol asked for as `name` is written, and in which format. The extension of a
 // name is what follows the last dot of its file name part, unless that dot is the part's
@@ -63,7 +66,8 @@ HEXOLAN_API OutputFile outputFileOf(const std::string& name, std::optional<Forma
 
 // The name of the file a batch writes for its record number `number` (from 1): the record's
 // own `name` when it gives one, which must be a plain file name (not empty, "." or "..",
-// without "/", "\\" or NUL), else the number in at least six digits ("000042"). Raises
+// without "/", "\\", NUL or another control character: U+0001 to U+001F, U+007F and, in
+// UTF-8, U+0080 to U+009F), else the number in at least six digits ("000042"). Raises
 // error 5 for a name that is not a plain file name.
 HEXOLAN_API std::string batchFileName(const std::optional<std::string>& name, std::size_t number);
 // The longest file name, in bytes, that common file systems take.
@@ -74,9 +78,11 @@ inline constexpr std::size_t kMostFileNameBytes = 255;
 HEXOLAN_API OutputFile batchFileOf(const std::string& name, std::optional<Format> format,
                                    std::string_view formatOption);
 
-// What a batch compares its files by: the path with the ASCII letters in lower case, as the
-// output directory may be on a file system that ignores letter case. Two records whose files
-// have one key would write one file.
+// What a batch compares its files by, as the output directory may be on a file system that
+// ignores letter case or normalises names: the path in Unicode simple case folding, in
+// canonical composition (NFC), so that "\u00C4.png" and "\u00E4.png", or "\u00E9" and "e\u0301",
+// have one key. Bytes that are not UTF-8 are kept as they are. Two records whose files have
+// one key would write one file.
 HEXOLAN_API std::string batchFileKey(std::string path);
 
 // What to tell the user about a file of `layout` in `format` that is still drawn: a symbol
