@@ -9,7 +9,8 @@ installed libzxing-dev). A character either of them reads otherwise is left out 
     scripts/eci_misread.py           rewrites the file
     scripts/eci_misread.py --check   fails when the committed file differs from what it makes
 
-The sets come from the kCharsets table of src/encoding/eci.cpp, so the two cannot drift."""
+The sets come from the kCharsets table of src/encoding/eci_charsets.cpp (the sets the automatic
+choice takes), so the two cannot drift."""
 import codecs
 import ctypes
 import ctypes.util
@@ -33,7 +34,7 @@ FAILED = ctypes.c_size_t(-1).value
 
 
 def charsets():
-    with open(os.path.join(ROOT, "src", "encoding", "eci.cpp"), encoding="utf-8") as f:
+    with open(os.path.join(ROOT, "src", "encoding", "eci_charsets.cpp"), encoding="utf-8") as f:
         source = f.read()
     table = re.search(r"kCharsets\[\] = \{(.*?)\};", source, re.S).group(1)
     return [(int(eci), name) for eci, name in re.findall(r'\{(\d+), "([^"]+)"\}', table)]
