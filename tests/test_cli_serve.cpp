@@ -1286,22 +1286,26 @@ TEST_F(Cli, ServeRefusesConnectionsBeyondItsCap) {
 // So with 256 silent connections open, and 64 of them from one address, the health check is
 // answered; past the cap of one address, that address's own idle connections make room.
 TEST_F(Cli, ServeSilentConnectionsMakeRoomForOthers) {
-    Server server({"--read-timeout", "30", "--first-byte-timeout", "30"});
-    ASSERT_GT(server.port(), 0) << server.firstLine();
-    std::vector<std::unique_ptr<Connection>> silent;
-    for (int k = 0; k < 256; ++k) silent.push_back(std::make_unique<Connection>(server.port()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int k = 0; k < 5; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
+    // With the cap of one address, and with none (all 256 open at once, the service's cap).
+    for (const char* perPeer : {"64", "0"}) {
+        SCOPED_TRACE(perPeer);
+        Server server({"--read-timeout", "30", "--first-byte-timeout", "30", "--max-connections-per-peer", perPeer});
+        ASSERT_GT(server.port(), 0) << server.firstLine();
+        std::vector<std::unique_ptr<Connection>> silent;
+        for (int k = 0; k < 256; ++k) silent.push_back(std::make_unique<Connection>(server.port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(exchange(server.port(), get("/healthz")).status, 200);
+        }
+        // The oldest were closed; the newest are still open.
+        EXPECT_TRUE(silent.front()->closedWithin(1000));
+        EXPECT_FALSE(silent.back()->closedWithin(200));
+        const Response metrics = exchange(server.port(), get("/metrics"));
+        EXPECT_NE(metrics.body.find("hexolan_connections_evicted_total "), std::string::npos);
+        EXPECT_EQ(metrics.body.find("hexolan_connections_evicted_total 0\n"), std::string::npos);
+        EXPECT_EQ(server.stop(), 0);
     }
-    // The oldest were closed; the newest are still open.
-    EXPECT_TRUE(silent.front()->closedWithin(1000));
-    EXPECT_FALSE(silent.back()->closedWithin(200));
-    const Response metrics = exchange(server.port(), get("/metrics"));
-    EXPECT_NE(metrics.body.find("hexolan_connections_evicted_total "), std::string::npos);
-    EXPECT_EQ(metrics.body.find("hexolan_connections_evicted_total 0\n"), std::string::npos);
-    EXPECT_EQ(server.stop(), 0);
 }
 
 // A connection that sends nothing is closed after --first-byte-timeout, well before the
