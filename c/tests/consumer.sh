@@ -16,7 +16,7 @@ done
 mv "$work/installed" "$work/prefix"
 libdir="$(dirname "$(find "$work/prefix" -name 'libhexolan_c.so' | head -1)")"
 [ -L "$libdir/libhexolan_c.so" ] || { echo "no namelink libhexolan_c.so"; exit 1; }
-[ "$(readlink "$libdir/libhexolan_c.so.1")" = "libhexolan_c.so.1.1.0" ] || { echo "libhexolan_c.so.1 is not the library"; exit 1; }
+[ "$(readlink "$libdir/libhexolan_c.so.1")" = "libhexolan_c.so.1.0.0" ] || { echo "libhexolan_c.so.1 is not the library"; exit 1; }
 
 # The .pc file finds its prefix from where it lies.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
