@@ -324,8 +324,8 @@ int tiffError(TIFF*, void* user, const char*, const char* format, va_list args) 
 }
 int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-GreyImage decodeTiff(std::span<const std::uint8_t> bytes, const std::string& name) {
-    TiffSource source{bytes, 0, {}};
+// The TIFF in `bytes` opened from memory, errors into `source`; null when it cannot be.
+TIFF* openTiff(TiffSource& source, const std::string& name) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &source);
@@ -335,7 +335,28 @@ GreyImage decodeTiff(std::span<const std::uint8_t> bytes, const std::string& nam
     TIFF* tiff = TIFFClientOpenExt(name.c_str(), "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
                                    tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+// The number of pages (directories) of a TIFF, 0 when it cannot be opened.
+std::size_t tiffPages(std::span<const std::uint8_t> bytes) {
+    TiffSource source{bytes, 0, {}};
+    TIFF* tiff = openTiff(source, "TIFF");
+    if (tiff == nullptr) return 0;
+    // libtiff stops at a loop of directories, and after 65535 of them.
+    const std::size_t pages = TIFFNumberOfDirectories(tiff);
+    TIFFClose(tiff);
+    return pages;
+}
+
+GreyImage decodeTiff(std::span<const std::uint8_t> bytes, const std::string& name, std::size_t page) {
+    TiffSource source{bytes, 0, {}};
+    TIFF* tiff = openTiff(source, name);
     if (tiff == nullptr) throw damaged(name, ImageFormat::Tiff, source.error.empty() ? "unreadable" : source.error);
+    if (page > 0 && (page > 65535 || TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) == 0)) {
+        TIFFClose(tiff);
+        throw damaged(name, ImageFormat::Tiff, source.error.empty() ? "no such page" : source.error);
+    }
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
@@ -389,15 +410,21 @@ const char* nameOf(ImageFormat format) noexcept {
     return "?";
 }
 
-GreyImage decodeImage(std::span<const std::uint8_t> bytes, const std::string& name) {
+std::size_t pictureCount(std::span<const std::uint8_t> bytes) {
+    if (sniffImageFormat(bytes) != ImageFormat::Tiff) return 1;
+    return std::max<std::size_t>(tiffPages(bytes), 1);
+}
+
+GreyImage decodeImage(std::span<const std::uint8_t> bytes, const std::string& name, std::size_t page) {
     const auto format = sniffImageFormat(bytes);
     if (!format) throw Error::typeMismatch(name + " is not a PNG, JPEG, BMP, PGM, PPM or TIFF picture");
+    if (page > 0 && *format != ImageFormat::Tiff) throw damaged(name, *format, "no such page");
     switch (*format) {
     case ImageFormat::Png: return decodePng(bytes, name);
     case ImageFormat::Jpeg: return decodeJpeg(bytes, name);
     case ImageFormat::Bmp: return decodeBmp(bytes, name);
     case ImageFormat::Pnm: return decodePnm(bytes, name);
-    case ImageFormat::Tiff: return decodeTiff(bytes, name);
+    case ImageFormat::Tiff: return decodeTiff(bytes, name, page);
     }
     throw Error::typeMismatch(name + " is not a PNG, JPEG, BMP, PGM, PPM or TIFF picture");
 }

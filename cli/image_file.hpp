@@ -29,7 +29,13 @@ inline constexpr std::size_t kMaxImageFileBytes = std::size_t{256} << 20;
 // it in messages. Raises error 13 "NAME is not a PNG, JPEG, BMP, PGM, PPM or TIFF picture",
 // error 5 "NAME: a damaged FORMAT picture: ..." for one that cannot be read, error 7 for a
 // picture beyond the library's pixel limit (64 M pixels), checked before its pixels are read.
-reading::GreyImage decodeImage(std::span<const std::uint8_t> bytes, const std::string& name);
+// `page` picks a page of a TIFF of several (from 0; error 5 for one it does not have); the
+// other formats hold one picture, and take only page 0.
+reading::GreyImage decodeImage(std::span<const std::uint8_t> bytes, const std::string& name, std::size_t page = 0);
+
+// How many pictures `bytes` hold: a TIFF's pages (1 when they cannot be counted: decodeImage
+// then says what is wrong), 1 for every other format.
+std::size_t pictureCount(std::span<const std::uint8_t> bytes);
 
 // The picture in the file at `path`: the errors of openInput (53, 70, 75), error 6 for a file
 // larger than kMaxImageFileBytes, and those of decodeImage.

@@ -11,12 +11,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -707,23 +710,76 @@ class Server {
                 }
                 continue; // else a connection that went away before it was accepted
             }
-            auto session = std::make_shared<Session>(std::move(socket));
-            const auto executor = session->stream.get_executor();
-            if (std::optional<std::string> full = takeRoom(session)) {
-                net::co_spawn(executor, refuseBusy(session, std::move(*full)), net::detached);
-                continue;
-            }
-            metrics_.connections(1);
-            net::co_spawn(executor, serveConnection(session), [this, session](const std::exception_ptr&) {
-                std::lock_guard<std::mutex> lock(sessionsLock_);
-                sessions_.erase(session);
-                if (--perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
-                --open_;
-                metrics_.connections(-1);
-            });
+            admit(std::move(socket));
         }
     }
 
+    // A connection accepted: served, or refused when there is no room for it.
+    void admit(tcp::socket socket) {
+        auto session = std::make_shared<Session>(std::move(socket));
+        const auto executor = session->stream.get_executor();
+        if (std::optional<std::string> full = takeRoom(session)) {
+            net::co_spawn(executor, refuseBusy(session, std::move(*full)), net::detached);
+            return;
+        }
+        metrics_.connections(1);
+        net::co_spawn(executor, serveConnection(session), [this, session](const std::exception_ptr&) {
+            std::lock_guard<std::mutex> lock(sessionsLock_);
+            sessions_.erase(session);
+            if (--perPeer_[session->peer] == 0) perPeer_.erase(session->peer);
+            --open_;
+            metrics_.connections(-1);
+        });
+    }
+
+  public:
+    // One connection over a socket pair instead of the network: a client that sends `bytes`,
+    // then closes its side, and reads the answers until the service closes; the connection is
+    // run on this thread, as run() would run it. Returns what the client read.
+    std::string converse(std::string_view bytes) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            throw Error::internal("socketpair: " + std::string(std::strerror(errno)));
+        }
+        tcp::socket socket(net::make_strand(io_));
+        boost::system::error_code ec;
+        // The connection code asks a stream socket only what any stream socket answers.
+        socket.assign(tcp::v4(), pair[0], ec);
+        if (ec) {
+            ::close(pair[0]);
+            ::close(pair[1]);
+            throw Error::internal("socket pair: " + ec.message());
+        }
+        const int client = pair[1];
+        // The client writes and reads at once: an answer larger than the socket's buffer
+        // waits for the client to read it, perhaps before the client has sent everything.
+        std::thread writer([client, bytes] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::send(client, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::shutdown(client, SHUT_WR);
+        });
+        std::string answer;
+        std::thread reader([client, &answer] {
+            std::array<char, 65536> chunk;
+            for (;;) {
+                const ssize_t n = ::recv(client, chunk.data(), chunk.size(), 0);
+                if (n <= 0) break;
+                answer.append(chunk.data(), static_cast<std::size_t>(n));
+            }
+        });
+        admit(std::move(socket));
+        io_.restart();
+        runGuarded();
+        writer.join();
+        reader.join();
+        ::close(client);
+        return answer;
+    }
+
+  private:
     // Writes `reply` (with the headers every answer has) and reports whether the connection
     // may carry another request.
     net::awaitable<bool> send(Session& s, const Request* request, Reply reply, bool keepAlive, bool headOnly = false) {
@@ -1490,6 +1546,16 @@ class Server {
 };
 
 } // namespace
+
+struct ServiceProbe::Impl {
+    explicit Impl(const ServeOptions& o) : options(o), server(options) {}
+    ServeOptions options; // the server keeps a reference to its options
+    Server server;
+};
+
+ServiceProbe::ServiceProbe(const ServeOptions& options) : impl_(std::make_unique<Impl>(options)) {}
+ServiceProbe::~ServiceProbe() = default;
+std::string ServiceProbe::converse(std::string_view bytes) { return impl_->server.converse(bytes); }
 
 int serve(const ServeOptions& options) {
     // A client that goes away does not end the service.

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hexolan::cli {
@@ -28,6 +30,22 @@ struct ServeOptions {
     double firstByteTimeout = 2; // seconds a new connection waits for its first byte
     unsigned maxAge = 86400;     // Cache-Control max-age of a symbol
     std::vector<std::string> corsOrigins;
+};
+
+// The service without a listening socket, for the fuzzer: converse hands `bytes` to the
+// connection code as one client's, who then closes its side, and returns all the service
+// wrote back (the same framing, limits and answers as serve's connections).
+class ServiceProbe {
+  public:
+    explicit ServiceProbe(const ServeOptions& options);
+    ~ServiceProbe();
+    ServiceProbe(const ServiceProbe&) = delete;
+    ServiceProbe& operator=(const ServiceProbe&) = delete;
+    std::string converse(std::string_view bytes);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // Serves until SIGINT or SIGTERM, then finishes the requests in flight; returns 0. Raises

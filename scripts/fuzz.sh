@@ -12,7 +12,7 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEXOLAN
 cmake --build build-fuzz -j "$(nproc)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in encode tilde primary paint settings batch unicode output decode image; do
+for target in encode tilde primary paint settings batch batch_files unicode output decode image serve; do
   mkdir -p "$scratch/$target"
   echo "fuzz_$target: $seconds s"
   build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \

@@ -69,9 +69,7 @@ void writeJpeg(const fs::path& path, const GreyImage& g) {
     std::free(buffer);
 }
 
-void writeTiff(const fs::path& path, const GreyImage& g) {
-    TIFF* t = TIFFOpen(path.string().c_str(), "w");
-    ASSERT_NE(t, nullptr);
+void writeTiffPage(TIFF* t, const GreyImage& g) {
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, g.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, g.height);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
@@ -84,8 +82,19 @@ void writeTiff(const fs::path& path, const GreyImage& g) {
                                               static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width));
         ASSERT_EQ(TIFFWriteScanline(t, row, static_cast<std::uint32_t>(y), 0), 1);
     }
+}
+
+// A TIFF of one page a picture.
+void writeTiff(const fs::path& path, const std::vector<GreyImage>& pages) {
+    TIFF* t = TIFFOpen(path.string().c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    for (const GreyImage& g : pages) {
+        writeTiffPage(t, g);
+        ASSERT_EQ(TIFFWriteDirectory(t), 1);
+    }
     TIFFClose(t);
 }
+void writeTiff(const fs::path& path, const GreyImage& g) { writeTiff(path, std::vector<GreyImage>{g}); }
 
 // The lines of a plain block before its place in the picture, which the reader measures.
 std::string withoutPlace(const std::string& block) {
@@ -186,9 +195,9 @@ TEST_F(CliRead, ACarrierSymbolInFull) {
     EXPECT_EQ(o["inverted"], false);
     std::set<std::string> keys;
     for (const auto& [key, value] : o.items()) keys.insert(key);
-    EXPECT_EQ(keys, (std::set<std::string>{"file", "text", "bytes", "mode", "postal_code", "country", "service",
+    EXPECT_EQ(keys, (std::set<std::string>{"file", "page", "text", "bytes", "mode", "postal_code", "country", "service",
                                            "position", "count", "ecis", "correction", "doubtful", "centre", "rotation",
-                                           "module_px", "mirrored", "inverted"}));
+                                           "module_px", "mirrored", "inverted", "warnings"}));
 }
 
 // A label of two symbols, from standard input; a mode-4 symbol has null carrier fields.
@@ -466,6 +475,105 @@ TEST_F(CliRead, ThePlainTextTypesTheSameSymbol) {
     ASSERT_EQ(run({"--mode", "3", "-d", typed, "-o", "b.png"}).status, 0);
     const Outcome second = run({"read", "--json", "b.png"});
     EXPECT_EQ(jsonLines(second.out).at(0)["bytes"], jsonLines(first.out).at(0)["bytes"]);
+}
+
+// Every page of a TIFF is a picture: its symbols are reported with the page they are on.
+TEST_F(CliRead, EveryPageOfATiffIsRead) {
+    const GreyImage first = drawn({.message = "PAGE ONE"}, 300), third = drawn({.message = "PAGE THREE"}, 250);
+    writeTiff(dir / "pages.tif", {first, GreyImage(200, 200, 255), third});
+    const Outcome r = run({"read", "pages.tif"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "hexolan: pages.tif, page 2: no symbol found\n");
+    EXPECT_EQ(withoutPlace(r.out), "pages.tif, page 1: symbol 1 of 1\n"
+                                   "  text: PAGE ONE\n"
+                                   "  mode: 4\n"
+                                   "  corrected: primary 0/10, even 0/20, odd 0/20\n"
+                                   "\n"
+                                   "pages.tif, page 3: symbol 1 of 1\n"
+                                   "  text: PAGE THREE\n"
+                                   "  mode: 4\n"
+                                   "  corrected: primary 0/10, even 0/20, odd 0/20\n");
+    const std::vector<nlohmann::json> objects = jsonLines(run({"read", "--json", "pages.tif"}).out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["file"], "pages.tif");
+    EXPECT_EQ(objects[0]["page"], 1);
+    EXPECT_EQ(objects[0]["text"], "PAGE ONE");
+    EXPECT_EQ(objects[1]["page"], 3);
+    EXPECT_EQ(objects[1]["text"], "PAGE THREE");
+    // A picture of one page keeps its plain name, and is page 1.
+    writeTiff(dir / "one.tif", first);
+    const Outcome one = run({"read", "one.tif"});
+    EXPECT_EQ(one.out.substr(0, one.out.find('\n')), "one.tif: symbol 1 of 1");
+    EXPECT_EQ(jsonLines(run({"read", "--json", "one.tif"}).out).at(0)["page"], 1);
+}
+
+// A picture with more places like a finder than the reader tries is read as far as it goes,
+// and says so: on standard error and with each symbol in JSON. A plain picture says nothing.
+TEST_F(CliRead, ThePlacesNotTriedAreSaid) {
+    const GreyImage symbol = drawn({.message = "MANY"}, 120);
+    constexpr int kAcross = 24; // 576 symbols
+    GreyImage sheet(symbol.width * kAcross, symbol.height * kAcross, 255);
+    for (int k = 0; k < kAcross * kAcross; ++k)
+        for (std::int32_t y = 0; y < symbol.height; ++y)
+            for (std::int32_t x = 0; x < symbol.width; ++x)
+                sheet.at(x + k % kAcross * symbol.width, y + k / kAcross * symbol.height) = symbol.at(x, y);
+    writePgm(dir / "sheet.pgm", sheet);
+    const Outcome r = run({"read", "--json", "sheet.pgm"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("hexolan: warning: sheet.pgm: more places looked like finders than the 512 tried ("),
+              std::string::npos)
+        << r.err;
+    const std::vector<nlohmann::json> objects = jsonLines(r.out);
+    ASSERT_FALSE(objects.empty());
+    EXPECT_LT(objects.size(), 576u);
+    for (const nlohmann::json& o : objects) {
+        ASSERT_EQ(o["warnings"].size(), 1u);
+        EXPECT_TRUE(o["warnings"][0].get<std::string>().starts_with("more places looked like finders"));
+    }
+    writePgm(dir / "single.pgm", symbol);
+    const Outcome single = run({"read", "--json", "single.pgm"});
+    EXPECT_EQ(single.err, "");
+    EXPECT_EQ(jsonLines(single.out).at(0)["warnings"], nlohmann::json::array());
+}
+
+// Characters that would move or hide text on a terminal are printed as escapes that -d takes
+// back: C1 controls as ~dNNN; a text with a bidirectional control, which has no tilde escape,
+// in zint's escapes, said on the line. In JSON both are \u escapes.
+TEST_F(CliRead, ControlsThatMoveTextArePrintedAsEscapes) {
+    struct Case {
+        const char* message; // as typed with --no-tilde
+        const char* shown;   // the text line
+        const char* escapes; // the style that takes it back
+    };
+    const Case cases[] = {
+        {"A\u0085B~\\", "  text: A~d133B~~\\", "tilde"},
+        {"\u009B31mRED",
+         "  text: ~d155"
+         "31mRED",
+         "tilde"},
+        {"ABC\u202EFED~\\", "  text (zint escapes): ABC\\u202EFED~\\\\", "zint"},
+        {"x\u2066y\u2069\u061C\u200F\u0090\t", "  text (zint escapes): x\\u2066y\\u2069\\u061C\\u200F\\u0090\\d009",
+         "zint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(run({"--no-tilde", "-d", c.message, "-o", "a.png"}).status, 0);
+        const Outcome plain = run({"read", "a.png"});
+        const std::size_t at = plain.out.find("  text");
+        ASSERT_NE(at, std::string::npos) << plain.out;
+        const std::string line = plain.out.substr(at, plain.out.find('\n', at) - at);
+        EXPECT_EQ(line, c.shown);
+        const Outcome json = run({"read", "--json", "a.png"});
+        for (const char* raw : {"\u0085", "\u009B", "\u202E", "\u2066", "\u061C", "\u200F", "\u0090"}) {
+            EXPECT_EQ(plain.out.find(raw), std::string::npos);
+            EXPECT_EQ(json.out.find(raw), std::string::npos) << json.out;
+        }
+        EXPECT_EQ(jsonLines(json.out).at(0)["text"], c.message);
+        // Typed back, the text makes the same symbol.
+        const std::string typed = line.substr(line.find(": ") + 2);
+        ASSERT_EQ(run({"--escapes", c.escapes, "-d", typed, "-o", "b.png"}).status, 0);
+        EXPECT_EQ(jsonLines(run({"read", "--json", "b.png"}).out).at(0)["bytes"], jsonLines(json.out).at(0)["bytes"]);
+    }
 }
 
 // --grade adds each symbol's print-quality report: a clean picture of the tool's own grades A,

@@ -608,8 +608,9 @@ double degreesOf(double dx, double dy) {
 
 } // namespace
 
-std::vector<ReadSymbol> detail::findDecoded(const GreyImageView& image) {
+std::vector<ReadSymbol> detail::findDecoded(const GreyImageView& image, std::size_t* untried) {
     std::vector<ReadSymbol> found;
+    if (untried) *untried = 0;
     if (image.width < 16 || image.height < 16 || image.pixels == nullptr) return found;
     const Thresholds t(image);
     if (!t.usable()) return found;
@@ -625,6 +626,7 @@ std::vector<ReadSymbol> detail::findDecoded(const GreyImageView& image) {
     // The seeds most seen first, and no more than 512 of them: grey noise makes tens of
     // thousands that are no finder, and a finder is among the first few dozen seen most.
     constexpr std::size_t kMostSeeds = 512;
+    if (untried) *untried = seeds.size() - std::min(seeds.size(), kMostSeeds);
     for (const Cluster& seed : std::span(seeds).first(std::min(seeds.size(), kMostSeeds))) {
         const Point at{seed.x(), seed.y()};
         // A finder already read well is not read again.

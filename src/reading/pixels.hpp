@@ -127,7 +127,8 @@ struct Sampled {
 Sampled sample(const Lightness& light, const SymbolFrame& frame, double contrast);
 
 // Every symbol found in `image` with its modules decoded, as findSymbols orders them: what
-// findSymbols and readPicture share, so that each symbol is decoded once.
-std::vector<ReadSymbol> findDecoded(const GreyImageView& image);
+// findSymbols and readPicture share, so that each symbol is decoded once. `untried`, when
+// given, is set to the number of places that looked like a finder and were not tried.
+std::vector<ReadSymbol> findDecoded(const GreyImageView& image, std::size_t* untried = nullptr);
 
 } // namespace hexolan::reading::detail

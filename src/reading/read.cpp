@@ -9,7 +9,7 @@ namespace hexolan::reading {
 
 PictureRead readPicture(const GreyImageView& image) {
     PictureRead result;
-    for (ReadSymbol& symbol : detail::findDecoded(image)) {
+    for (ReadSymbol& symbol : detail::findDecoded(image, &result.untried)) {
         auto& into = symbol.decoded.ok() ? result.symbols : result.unread;
         into.push_back(std::move(symbol));
     }

@@ -24,6 +24,10 @@ struct HEXOLAN_API PictureRead {
     std::vector<ReadSymbol> symbols; // decoded, best finder score first
     // Symbols found whose modules did not decode, with their decoding's failure.
     std::vector<ReadSymbol> unread;
+    // Places that looked like a finder and were not tried: only the 512 seen most are, so a
+    // picture of more symbols than that (or of noise) may hold symbols not found. 0 when every
+    // place was tried.
+    std::size_t untried = 0;
 };
 
 // Finds every symbol in `image` (findSymbols) and decodes each one (decode).
