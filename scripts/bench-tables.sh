@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Prints the README's tables of codewords against the peers and of ECI capacity (Markdown),
+# Prints the tables of docs/speed.md of codewords against the peers and of ECI capacity (Markdown),
 # from one run of the comparison and capacity benchmarks (scripts/bench.sh builds and runs them;
 # the rest of its output is dropped).
 set -euo pipefail
