@@ -535,14 +535,9 @@ constexpr std::size_t kReadSize = 4096;
 
 // Whether a Transfer-Encoding value is "chunked" alone, in any letter case, blanks around.
 bool isChunked(beast::string_view value) {
-    std::string_view v(value.data(), value.size());
-    const std::size_t first = v.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    v = v.substr(first, v.find_last_not_of(" \t") - first + 1);
-    constexpr std::string_view kChunked = "chunked";
-    return v.size() == kChunked.size() && std::equal(v.begin(), v.end(), kChunked.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == beast::string_view::npos) return false;
+    return beast::iequals(value.substr(first, value.find_last_not_of(" \t") - first + 1), "chunked");
 }
 
 std::chrono::milliseconds durationOf(double seconds) {
@@ -851,13 +846,18 @@ class Server {
         }
     }
 
+    // How long a connection being closed or refused is waited on: a second, or the read
+    // timeout when that is shorter.
+    std::chrono::milliseconds aMoment() const {
+        return std::min(std::chrono::milliseconds(1000), durationOf(options_.readTimeout));
+    }
+
     // Closes after the answer: the client's further bytes are read and dropped for a moment,
     // so that closing does not reset the connection under the answer.
     net::awaitable<void> linger(Session& s) {
         boost::system::error_code ec;
         s.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        s.stream.expires_after(
-            std::chrono::milliseconds(std::min<long long>(1000, static_cast<long long>(options_.readTimeout * 1000))));
+        s.stream.expires_after(aMoment());
         std::array<char, 4096> scrap;
         for (std::size_t total = 0; total < (1u << 20);) {
             const std::size_t n =
@@ -925,9 +925,7 @@ class Server {
         // The wait is cut short by cancelling the read, not by the stream's deadline, which would
         // close the socket before the client hears why.
         session->stream.expires_never();
-        net::steady_timer patience(
-            session->stream.get_executor(),
-            std::chrono::milliseconds(std::min<long long>(1000, static_cast<long long>(options_.readTimeout * 1000))));
+        net::steady_timer patience(session->stream.get_executor(), aMoment());
         patience.async_wait([session](const boost::system::error_code& e) {
             boost::system::error_code ignored;
             if (!e) session->stream.socket().cancel(ignored);
