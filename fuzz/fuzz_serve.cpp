@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as what a client sends on one connection to the service, with small limits so
-// that they are reached: what comes back is whole HTTP/1.1 answers, one after another, each of
+// that they are reached: what comes back is whole HTTP answers, one after another, each of
 // a status the service gives, an error as a JSON object with its number and description, and
 // never a 500 (the service's own fault).
 #include <cstdint>
@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (!ec && !parser.is_done() && used < rest.size()) {
             used += parser.put(boost::asio::buffer(rest.data() + used, rest.size() - used), ec);
         }
+        // An answer without a length or chunks (a batch to HTTP/1.0) ends with the connection,
+        // which ended where the bytes end.
+        if (!ec && !parser.is_done() && used == rest.size()) parser.put_eof(ec);
         if (ec || !parser.is_done()) std::abort();
         rest.remove_prefix(used);
         const auto& res = parser.get();
